@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the build and test dependencies from Debian's packages.
+# Idempotent: does nothing (quickly) when everything is already installed.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ clang ninja-build ccache pkg-config
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libclang-rt-14-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

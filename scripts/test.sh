@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds the test configuration (clang, Debug,
+# AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors, libFuzzer
+# targets) and runs every test and every fuzz target over its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=${QUILLORY_TEST_BUILD:-$ROOT/build-test}
+JOBS=${JOBS:-$(nproc)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-5}
+
+bash scripts/deps.sh
+bash scripts/check-rand.sh
+
+cmake -S . -B "$BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUILLORY_SANITIZE=ON -DQUILLORY_WERROR=ON -DQUILLORY_TESTS=ON -DQUILLORY_FUZZ=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+run_tests() {
+  ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+}
+# Tests that open a real window need a display: run under Xvfb when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  export -f run_tests; export BUILD JOBS
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run_tests
+else
+  run_tests
+fi
+
+shopt -s nullglob
+for fz in "$BUILD"/fuzz/fuzz_*; do
+  [ -x "$fz" ] || continue
+  name=$(basename "$fz"); name=${name#fuzz_}
+  corpus="$ROOT/fuzz/corpus/$name"
+  work=$(mktemp -d)
+  echo "fuzz: $name for ${FUZZ_SECONDS}s"
+  dirs=("$work"); [ -d "$corpus" ] && dirs+=("$corpus")
+  "$fz" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "${dirs[@]}" > "$work.log" 2>&1 \
+    || { cat "$work.log"; echo "fuzz target $name failed"; exit 1; }
+  rm -rf "$work" "$work.log"
+done
+echo "All tests and fuzz targets passed."
