@@ -27,8 +27,9 @@ run_tests() {
 }
 # Tests that open a real window need a display: run under Xvfb when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  export -f run_tests; export BUILD JOBS
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run_tests
+  # xvfb-run is a POSIX sh script, which drops exported bash functions.
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 else
   run_tests
 fi
