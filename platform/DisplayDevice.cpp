@@ -1,0 +1,714 @@
+#include "platform/DisplayDevice.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace plat {
+
+namespace {
+
+struct Injection {
+    DDResult mCode;
+    int mSkip;
+    int mTimes;
+};
+
+struct DisplayGlobals {
+    std::mutex mMutex;
+    DisplayConfig mConfig;
+    std::vector<Injection> mInjections[int(DisplayCall::Count)];
+    int mCounts[int(DisplayCall::Count)] = {};
+    std::weak_ptr<DisplayDevice> mCurrent;
+};
+
+DisplayGlobals& Globals() {
+    static DisplayGlobals g;
+    return g;
+}
+
+// Counts the call and answers with an injected failure, or DD_OK.
+DDResult Injected(DisplayCall call) {
+    DisplayGlobals& g = Globals();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mCounts[int(call)]++;
+    auto& list = g.mInjections[int(call)];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->mSkip > 0) {
+            it->mSkip--;
+            continue;
+        }
+        DDResult code = it->mCode;
+        if (it->mTimes > 0 && --it->mTimes == 0) list.erase(it);
+        return code;
+    }
+    return DD_OK;
+}
+
+int BytesPerPixel(const PixelFormat& f) { return (f.mBitsPerPixel + 7) / 8; }
+
+bool ValidFormat(const PixelFormat& f) {
+    switch (f.mBitsPerPixel) {
+        case 8: return f.mPalette;
+        case 16:
+        case 24:
+        case 32: return !f.mPalette;
+        default: return false;
+    }
+}
+
+inline uint32_t ReadPixel(const uint8_t* p, int bpp) {
+    switch (bpp) {
+        case 1: return p[0];
+        case 2: { uint16_t v; std::memcpy(&v, p, 2); return v; }
+        case 3: return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
+    }
+}
+
+inline void WritePixel(uint8_t* p, int bpp, uint32_t v) {
+    switch (bpp) {
+        case 1: p[0] = uint8_t(v); break;
+        case 2: { uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); break; }
+        case 3: p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); break;
+        default: std::memcpy(p, &v, 4); break;
+    }
+}
+
+int LowBit(uint32_t m) {
+    if (m == 0) return 0;
+    int n = 0;
+    while (!(m & 1)) { m >>= 1; ++n; }
+    return n;
+}
+
+int Width(uint32_t m) {
+    if (m == 0) return 0;
+    m >>= LowBit(m);
+    int n = 0;
+    while (m) { m >>= 1; ++n; }
+    return n;
+}
+
+// A channel widened to 8 bits with its top bits repeated below.
+uint32_t Expand(uint32_t p, uint32_t mask) {
+    if (mask == 0) return 0;
+    int w = Width(mask);
+    uint32_t c = (p & mask) >> LowBit(mask);
+    if (w >= 8) return (c >> (w - 8)) & 0xFF;
+    uint32_t v = c << (8 - w);
+    for (int s = w; s < 8; s += w) v |= (c << (8 - w)) >> s;
+    return v & 0xFF;
+}
+
+// Linear mix of two pixels channel by channel; frac in 0..65536.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t frac, const PixelFormat& f) {
+    uint32_t out = a & ~(f.mRedMask | f.mGreenMask | f.mBlueMask);
+    for (uint32_t m : {f.mRedMask, f.mGreenMask, f.mBlueMask}) {
+        int64_t ca = a & m, cb = b & m;
+        int64_t c = ca + (((cb - ca) * int64_t(frac)) >> 16);
+        out |= uint32_t(c) & m;
+    }
+    return out;
+}
+
+}  // namespace
+
+const char* DisplayResultName(DDResult code) {
+    switch (code) {
+        case DD_OK: return "DD_OK";
+        case DDERR_UNSUPPORTED: return "DDERR_UNSUPPORTED";
+        case DDERR_GENERIC: return "DDERR_GENERIC";
+        case DDERR_OUTOFMEMORY: return "E_OUTOFMEMORY";
+        case DDERR_INVALIDPARAMS: return "DDERR_INVALIDPARAMS";
+        case DDERR_INVALIDCAPS: return "DDERR_INVALIDCAPS";
+        case DDERR_INVALIDMODE: return "DDERR_INVALIDMODE";
+        case DDERR_INVALIDPIXELFORMAT: return "DDERR_INVALIDPIXELFORMAT";
+        case DDERR_INVALIDRECT: return "DDERR_INVALIDRECT";
+        case DDERR_NOCOLORKEY: return "DDERR_NOCOLORKEY";
+        case DDERR_NOEXCLUSIVEMODE: return "DDERR_NOEXCLUSIVEMODE";
+        case DDERR_NOTFOUND: return "DDERR_NOTFOUND";
+        case DDERR_OUTOFVIDEOMEMORY: return "DDERR_OUTOFVIDEOMEMORY";
+        case DDERR_SURFACEBUSY: return "DDERR_SURFACEBUSY";
+        case DDERR_SURFACELOST: return "DDERR_SURFACELOST";
+        case DDERR_VERTICALBLANKINPROGRESS: return "DDERR_VERTICALBLANKINPROGRESS";
+        case DDERR_PRIMARYSURFACEALREADYEXISTS: return "DDERR_PRIMARYSURFACEALREADYEXISTS";
+        case DDERR_NOTFLIPPABLE: return "DDERR_NOTFLIPPABLE";
+        case DDERR_NOTLOCKED: return "DDERR_NOTLOCKED";
+        case DDERR_NOTPALETTIZED: return "DDERR_NOTPALETTIZED";
+        default: return nullptr;
+    }
+}
+
+DisplayConfig& GetDisplayConfig() { return Globals().mConfig; }
+
+void ResetDisplayConfig() {
+    DisplayGlobals& g = Globals();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mConfig = DisplayConfig();
+    for (auto& l : g.mInjections) l.clear();
+    for (int& c : g.mCounts) c = 0;
+}
+
+void InjectDisplayFailure(DisplayCall call, DDResult code, int skip, int times) {
+    DisplayGlobals& g = Globals();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    if (times == 0) return;
+    g.mInjections[int(call)].push_back({code, skip, times});
+}
+
+void ClearDisplayFailures() {
+    DisplayGlobals& g = Globals();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    for (auto& l : g.mInjections) l.clear();
+}
+
+int DisplayCallCount(DisplayCall call) {
+    DisplayGlobals& g = Globals();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    return g.mCounts[int(call)];
+}
+
+bool DisplayHasCreateEx() { return GetDisplayConfig().mHasCreateEx; }
+
+DDResult CreateDisplayDevice(std::shared_ptr<DisplayDevice>& out, bool legacy) {
+    out.reset();
+    if (!legacy && !DisplayHasCreateEx()) return DDERR_UNSUPPORTED;
+    if (DDResult r = Injected(DisplayCall::Create)) return r;
+    out.reset(new DisplayDevice());
+    std::lock_guard<std::mutex> lock(Globals().mMutex);
+    Globals().mCurrent = out;
+    return DD_OK;
+}
+
+std::shared_ptr<DisplayDevice> CurrentDisplayDevice() {
+    std::lock_guard<std::mutex> lock(Globals().mMutex);
+    return Globals().mCurrent.lock();
+}
+
+// ---------------------------------------------------------------- Clipper
+
+DDResult Clipper::SetWindow(WindowHandle window) {
+    if (DDResult r = Injected(DisplayCall::SetClipperWindow)) return r;
+    mWindow = window;
+    return DD_OK;
+}
+
+// ---------------------------------------------------------------- Palette
+
+DDResult Palette::SetEntries(int first, int count, const PaletteEntry* entries) {
+    if (first < 0 || count < 0 || first + count > 256 || (count && !entries))
+        return DDERR_INVALIDPARAMS;
+    std::copy(entries, entries + count, mEntries + first);
+    return DD_OK;
+}
+
+DDResult Palette::GetEntries(int first, int count, PaletteEntry* entries) const {
+    if (first < 0 || count < 0 || first + count > 256 || (count && !entries))
+        return DDERR_INVALIDPARAMS;
+    std::copy(mEntries + first, mEntries + first + count, entries);
+    return DD_OK;
+}
+
+// ---------------------------------------------------------------- Surface
+
+Surface::Surface(DisplayDevice* device, int w, int h, const PixelFormat& fmt, uint32_t caps)
+    : mDevice(device), mWidth(w), mHeight(h), mFormat(fmt), mCaps(caps) {
+    int bpp = BytesPerPixel(fmt);
+    int alignedWidth = (w + 3) & ~3;  // rows padded to four pixels
+    mPitch = alignedWidth * bpp;
+    mPixels.assign(size_t(mPitch) * size_t(h), 0);
+}
+
+Surface::~Surface() {
+    if (mDevice) mDevice->Forget(this);
+}
+
+DDResult Surface::GetDesc(SurfaceDesc& desc) const {
+    desc.mFlags = DESC_CAPS | DESC_WIDTH | DESC_HEIGHT | DESC_PIXELFORMAT;
+    desc.mWidth = mWidth;
+    desc.mHeight = mHeight;
+    desc.mPitch = mPitch;
+    desc.mCaps = mCaps;
+    desc.mFormat = mFormat;
+    desc.mBackBufferCount = mBackBuffer ? 1 : 0;
+    desc.mPixels = nullptr;
+    return DD_OK;
+}
+
+DDResult Surface::Lock(SurfaceDesc& desc, uint32_t) {
+    if (DDResult r = Injected(DisplayCall::Lock)) return r;
+    if (mLost || !mDevice) return DDERR_SURFACELOST;
+    if (mLocked) return DDERR_SURFACEBUSY;
+    GetDesc(desc);
+    desc.mPixels = mPixels.data();
+    mLocked = true;
+    return DD_OK;
+}
+
+DDResult Surface::Unlock() {
+    if (!mLocked) return DDERR_NOTLOCKED;
+    mLocked = false;
+    Touched();
+    return DD_OK;
+}
+
+void Surface::Touched() {
+    if (mDevice && mDevice->mPrimary == this) mDevice->FrontChanged();
+}
+
+bool Surface::ClipToWindow(DDRect& dst) const {
+    DDRect bounds{0, 0, mWidth, mHeight};
+    if (mClipper && mClipper->mWindow && mDevice) {
+        int x, y, w, h;
+        if (mDevice->WindowClientRect(mClipper->mWindow, x, y, w, h)) {
+            bounds.mLeft = std::max(0, x);
+            bounds.mTop = std::max(0, y);
+            bounds.mRight = std::min(mWidth, x + w);
+            bounds.mBottom = std::min(mHeight, y + h);
+        }
+    }
+    dst.mLeft = std::max(dst.mLeft, bounds.mLeft);
+    dst.mTop = std::max(dst.mTop, bounds.mTop);
+    dst.mRight = std::min(dst.mRight, bounds.mRight);
+    dst.mBottom = std::min(dst.mBottom, bounds.mBottom);
+    return dst.mLeft < dst.mRight && dst.mTop < dst.mBottom;
+}
+
+DDResult Surface::Blt(const DDRect* dstRect, Surface* src, const DDRect* srcRect,
+                      uint32_t flags) {
+    if (DDResult r = Injected(DisplayCall::Blt)) return r;
+    if (!src) return DDERR_INVALIDPARAMS;
+    if (mLost || src->mLost || !mDevice || !src->mDevice) return DDERR_SURFACELOST;
+    if (mLocked || src->mLocked) return DDERR_SURFACEBUSY;
+    if (mFormat != src->mFormat) return DDERR_INVALIDPIXELFORMAT;
+
+    DDRect s = srcRect ? *srcRect : DDRect{0, 0, src->mWidth, src->mHeight};
+    DDRect d = dstRect ? *dstRect : DDRect{0, 0, mWidth, mHeight};
+    if (s.Width() <= 0 || s.Height() <= 0 || s.mLeft < 0 || s.mTop < 0 ||
+        s.mRight > src->mWidth || s.mBottom > src->mHeight)
+        return DDERR_INVALIDRECT;
+    if (d.Width() <= 0 || d.Height() <= 0) return DDERR_INVALIDRECT;
+
+    DDRect clipped = d;
+    if (mClipper) {
+        if (!ClipToWindow(clipped)) return DD_OK;
+    } else if (d.mLeft < 0 || d.mTop < 0 || d.mRight > mWidth || d.mBottom > mHeight) {
+        return DDERR_INVALIDRECT;
+    }
+
+    std::unique_lock<std::recursive_mutex> front;
+    if (mDevice->mPrimary == this) front = std::unique_lock<std::recursive_mutex>(mDevice->mFrontMutex);
+
+    const int bpp = BytesPerPixel(mFormat);
+    // A source overlapping this surface is read from a copy.
+    std::vector<uint8_t> copy;
+    const uint8_t* srcBase = src->mPixels.data();
+    int srcPitch = src->mPitch;
+    if (src == this || src->mPixels.data() == mPixels.data()) {
+        srcPitch = s.Width() * bpp;
+        copy.resize(size_t(srcPitch) * size_t(s.Height()));
+        for (int y = 0; y < s.Height(); ++y)
+            std::memcpy(copy.data() + size_t(y) * srcPitch,
+                        src->Row(s.mTop + y) + size_t(s.mLeft) * bpp, size_t(srcPitch));
+        srcBase = copy.data() - size_t(s.mTop) * srcPitch - size_t(s.mLeft) * bpp;
+    }
+    auto srcRow = [&](int y) { return srcBase + ptrdiff_t(y) * srcPitch; };
+
+    const bool keyed = (flags & BLT_KEYSRC) && src->mHasKey;
+    const uint32_t keyLow = src->mKeyLow, keyHigh = src->mKeyHigh;
+    const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+    const bool smoothY = (flags & BLT_ARITHSTRETCHY) && sh != dh && !mFormat.mPalette;
+    const bool sameSize = dw == sw && dh == sh;
+
+    for (int y = clipped.mTop; y < clipped.mBottom; ++y) {
+        int j = y - d.mTop;
+        int sy0, sy1 = 0;
+        uint32_t frac = 0;
+        if (smoothY) {
+            int64_t pos = ((int64_t(j) * 2 + 1) * sh * 32768) / dh - 32768;
+            pos = std::clamp<int64_t>(pos, 0, int64_t(sh - 1) << 16);
+            sy0 = int(pos >> 16);
+            sy1 = std::min(sy0 + 1, sh - 1);
+            frac = uint32_t(pos & 0xFFFF);
+        } else {
+            sy0 = sameSize ? j : int((int64_t(j) * sh) / dh);
+        }
+        const uint8_t* row0 = srcRow(s.mTop + sy0);
+        const uint8_t* row1 = smoothY ? srcRow(s.mTop + sy1) : nullptr;
+        uint8_t* out = Row(y);
+        if (sameSize && !keyed) {
+            std::memcpy(out + size_t(clipped.mLeft) * bpp,
+                        row0 + size_t(s.mLeft + clipped.mLeft - d.mLeft) * bpp,
+                        size_t(clipped.Width()) * bpp);
+            continue;
+        }
+        for (int x = clipped.mLeft; x < clipped.mRight; ++x) {
+            int i = x - d.mLeft;
+            int sx = s.mLeft + (sameSize ? i : int((int64_t(i) * sw) / dw));
+            uint32_t p = ReadPixel(row0 + size_t(sx) * bpp, bpp);
+            if (keyed && p >= keyLow && p <= keyHigh) continue;
+            if (smoothY && frac) p = Mix(p, ReadPixel(row1 + size_t(sx) * bpp, bpp), frac, mFormat);
+            WritePixel(out + size_t(x) * bpp, bpp, p);
+        }
+    }
+    if (front.owns_lock()) {
+        front.unlock();
+        Touched();
+    }
+    return DD_OK;
+}
+
+DDResult Surface::SetColorKey(uint32_t low, uint32_t high) {
+    mHasKey = true;
+    mKeyLow = low;
+    mKeyHigh = std::max(low, high);
+    return DD_OK;
+}
+
+DDResult Surface::ClearColorKey() {
+    mHasKey = false;
+    return DD_OK;
+}
+
+DDResult Surface::GetColorKey(uint32_t& low, uint32_t& high) const {
+    if (!mHasKey) return DDERR_NOCOLORKEY;
+    low = mKeyLow;
+    high = mKeyHigh;
+    return DD_OK;
+}
+
+DDResult Surface::SetClipper(const std::shared_ptr<Clipper>& clipper) {
+    mClipper = clipper;
+    return DD_OK;
+}
+
+DDResult Surface::SetPalette(const std::shared_ptr<Palette>& palette) {
+    if (!mFormat.mPalette) return DDERR_NOTPALETTIZED;
+    mPalette = palette;
+    return DD_OK;
+}
+
+DDResult Surface::GetAttachedSurface(uint32_t caps, std::shared_ptr<Surface>& out) {
+    out.reset();
+    if (DDResult r = Injected(DisplayCall::GetAttachedSurface)) return r;
+    if (!(caps & CAPS_BACKBUFFER) || !mBackBuffer) return DDERR_NOTFOUND;
+    out = mBackBuffer;
+    return DD_OK;
+}
+
+DDResult Surface::Flip(uint32_t) {
+    if (DDResult r = Injected(DisplayCall::Flip)) return r;
+    if (!mBackBuffer || !mDevice) return DDERR_NOTFLIPPABLE;
+    if (mLost || mBackBuffer->mLost) return DDERR_SURFACELOST;
+    if (mLocked || mBackBuffer->mLocked) return DDERR_SURFACEBUSY;
+    {
+        std::lock_guard<std::recursive_mutex> front(mDevice->mFrontMutex);
+        mPixels.swap(mBackBuffer->mPixels);
+    }
+    Touched();
+    return DD_OK;
+}
+
+DDResult Surface::Restore() {
+    if (!mDevice) return DDERR_SURFACELOST;
+    if (mLost) {
+        std::fill(mPixels.begin(), mPixels.end(), 0);
+        mLost = false;
+    }
+    return DD_OK;
+}
+
+// ---------------------------------------------------------------- Device
+
+DisplayDevice::DisplayDevice() {}
+
+DisplayDevice::~DisplayDevice() {
+    for (Surface* s : mSurfaces) {
+        s->mDevice = nullptr;
+        s->mLost = true;
+    }
+}
+
+void DisplayDevice::Forget(Surface* s) {
+    mSurfaces.erase(std::remove(mSurfaces.begin(), mSurfaces.end(), s), mSurfaces.end());
+    mVideoUsed -= std::min(mVideoUsed, s->mVideoBytes);
+    if (mPrimary == s) {
+        std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+        mPrimary = nullptr;
+    }
+}
+
+void DisplayDevice::FrontChanged() {
+    mFrontSerial.fetch_add(1);
+    std::function<void()> cb;
+    {
+        std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+        cb = mFrontChanged;
+    }
+    if (cb) cb();
+}
+
+void DisplayDevice::SetFrontChangedCallback(std::function<void()> cb) {
+    std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+    mFrontChanged = std::move(cb);
+}
+
+DDResult DisplayDevice::SetCooperativeLevel(WindowHandle window, uint32_t level) {
+    if (DDResult r = Injected(DisplayCall::SetCooperativeLevel)) return r;
+    bool exclusive = (level & COOP_EXCLUSIVE) != 0;
+    if (exclusive != ((level & COOP_FULLSCREEN) != 0)) return DDERR_INVALIDPARAMS;
+    if (!exclusive && (mLevel & COOP_EXCLUSIVE)) RestoreDisplayMode();
+    mLevel = level;
+    mWindow = window;
+    return DD_OK;
+}
+
+DDResult DisplayDevice::SetDisplayMode(int width, int height, int bitsPerPixel) {
+    if (DDResult r = Injected(DisplayCall::SetDisplayMode)) return r;
+    if (!(mLevel & COOP_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return DDERR_INVALIDMODE;
+    const DisplayConfig& cfg = GetDisplayConfig();
+    PixelFormat f;
+    if (bitsPerPixel == 16) f = cfg.mFormat16;
+    else if (bitsPerPixel == 32) f = cfg.mFormat32;
+    else if (bitsPerPixel == cfg.mDesktopFormat.mBitsPerPixel) f = cfg.mDesktopFormat;
+    else return DDERR_INVALIDMODE;
+    mModeWidth = width;
+    mModeHeight = height;
+    mModeFormat = f;
+    mModeSet = true;
+    LoseVideoSurfaces();
+    return DD_OK;
+}
+
+DDResult DisplayDevice::RestoreDisplayMode() {
+    if (mModeSet) {
+        mModeSet = false;
+        LoseVideoSurfaces();
+    }
+    return DD_OK;
+}
+
+void DisplayDevice::GetDisplayMode(int& width, int& height, PixelFormat& format) const {
+    if (mModeSet) {
+        width = mModeWidth;
+        height = mModeHeight;
+        format = mModeFormat;
+        return;
+    }
+    const DisplayConfig& cfg = GetDisplayConfig();
+    width = cfg.mDesktopWidth;
+    height = cfg.mDesktopHeight;
+    format = cfg.mDesktopFormat;
+}
+
+void DisplayDevice::LoseVideoSurfaces() {
+    for (Surface* s : mSurfaces)
+        if (s->mCaps & (CAPS_VIDEOMEMORY | CAPS_PRIMARY | CAPS_BACKBUFFER)) s->mLost = true;
+}
+
+DDResult DisplayDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<Surface>& out) {
+    out.reset();
+    if (DDResult r = Injected(DisplayCall::CreateSurface)) return r;
+    uint32_t caps = (desc.mFlags & DESC_CAPS) ? desc.mCaps : CAPS_OFFSCREEN;
+    if ((caps & CAPS_VIDEOMEMORY) && (caps & CAPS_SYSTEMMEMORY)) return DDERR_INVALIDCAPS;
+
+    int modeW, modeH;
+    PixelFormat modeFmt;
+    GetDisplayMode(modeW, modeH, modeFmt);
+
+    if (caps & CAPS_PRIMARY) {
+        if (mPrimary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        if (desc.mFlags & (DESC_WIDTH | DESC_HEIGHT | DESC_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
+        bool chain = (caps & CAPS_FLIP) != 0;
+        int backBuffers = (desc.mFlags & DESC_BACKBUFFERCOUNT) ? desc.mBackBufferCount : 0;
+        if (chain) {
+            if (!(caps & CAPS_COMPLEX) || backBuffers != 1) return DDERR_INVALIDCAPS;
+            if (!(mLevel & COOP_EXCLUSIVE)) return DDERR_NOEXCLUSIVEMODE;
+        } else if (backBuffers) {
+            return DDERR_INVALIDCAPS;
+        }
+        uint32_t frontCaps = (caps & ~CAPS_SYSTEMMEMORY) | CAPS_VIDEOMEMORY |
+                             (chain ? CAPS_FRONTBUFFER : 0);
+        std::shared_ptr<Surface> primary(new Surface(this, modeW, modeH, modeFmt, frontCaps));
+        if (chain) {
+            uint32_t backCaps = (frontCaps & ~(CAPS_PRIMARY | CAPS_FRONTBUFFER)) | CAPS_BACKBUFFER;
+            primary->mBackBuffer.reset(new Surface(this, modeW, modeH, modeFmt, backCaps));
+            mSurfaces.push_back(primary->mBackBuffer.get());
+        }
+        mSurfaces.push_back(primary.get());
+        {
+            std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+            mPrimary = primary.get();
+        }
+        out = primary;
+        FrontChanged();
+        return DD_OK;
+    }
+
+    if (!(desc.mFlags & DESC_WIDTH) || !(desc.mFlags & DESC_HEIGHT)) return DDERR_INVALIDPARAMS;
+    if (desc.mWidth <= 0 || desc.mHeight <= 0 || desc.mWidth > 16384 || desc.mHeight > 16384)
+        return DDERR_INVALIDPARAMS;
+    if (caps & (CAPS_FLIP | CAPS_BACKBUFFER | CAPS_FRONTBUFFER)) return DDERR_INVALIDCAPS;
+    PixelFormat fmt = (desc.mFlags & DESC_PIXELFORMAT) ? desc.mFormat : modeFmt;
+    if (!ValidFormat(fmt)) return DDERR_INVALIDPIXELFORMAT;
+
+    std::shared_ptr<Surface> s(new Surface(this, desc.mWidth, desc.mHeight, fmt, caps));
+    uint32_t bytes = uint32_t(s->mPixels.size());
+    const uint32_t total = GetDisplayConfig().mVideoMemoryBytes;
+    bool fits = mVideoUsed <= total && bytes <= total - mVideoUsed;
+    if (caps & CAPS_VIDEOMEMORY) {
+        if (!fits) return DDERR_OUTOFVIDEOMEMORY;
+    } else if (!(caps & CAPS_SYSTEMMEMORY)) {
+        s->mCaps |= fits ? CAPS_VIDEOMEMORY : CAPS_SYSTEMMEMORY;
+    }
+    if (s->mCaps & CAPS_VIDEOMEMORY) {
+        s->mVideoBytes = bytes;
+        mVideoUsed += bytes;
+    }
+    mSurfaces.push_back(s.get());
+    out = s;
+    return DD_OK;
+}
+
+DDResult DisplayDevice::QueryLegacyInterface() { return Injected(DisplayCall::QueryLegacy); }
+
+DDResult DisplayDevice::CreateClipper(std::shared_ptr<Clipper>& out) {
+    out.reset();
+    if (DDResult r = Injected(DisplayCall::CreateClipper)) return r;
+    out.reset(new Clipper(this));
+    return DD_OK;
+}
+
+DDResult DisplayDevice::CreatePalette(uint32_t caps, const PaletteEntry entries[256],
+                                      std::shared_ptr<Palette>& out) {
+    out.reset();
+    if (DDResult r = Injected(DisplayCall::CreatePalette)) return r;
+    if (!(caps & PAL_8BIT) || !entries) return DDERR_INVALIDPARAMS;
+    out.reset(new Palette());
+    std::copy(entries, entries + 256, out->mEntries);
+    out->mAlpha = (caps & PAL_ALPHA) != 0;
+    return DD_OK;
+}
+
+DDResult DisplayDevice::GetMonitorFrequency(uint32_t& hz) {
+    hz = 0;
+    if (DDResult r = Injected(DisplayCall::GetMonitorFrequency)) return r;
+    uint32_t f = GetDisplayConfig().mMonitorHz;
+    if (f == 0) return DDERR_UNSUPPORTED;
+    hz = f;
+    return DD_OK;
+}
+
+DDResult DisplayDevice::GetAvailableVidMem(uint32_t& total, uint32_t& free) const {
+    total = GetDisplayConfig().mVideoMemoryBytes;
+    free = total > mVideoUsed ? total - mVideoUsed : 0;
+    return DD_OK;
+}
+
+DDResult DisplayDevice::GetDeviceIdentifier(DeviceIdentity& id) const {
+    id.mDriver = "qmemdisp.drv";
+    id.mDescription = "Quillory Memory Display";
+    static const uint8_t guid[16] = {0x5a, 0x1c, 0x7e, 0x30, 0x9b, 0x42, 0x4d, 0x11,
+                                     0x8f, 0x63, 0x0c, 0x51, 0xd2, 0x7a, 0xe4, 0x09};
+    std::memcpy(id.mGuid, guid, 16);
+    id.mVendorId = 0;
+    id.mDeviceId = 0;
+    return DD_OK;
+}
+
+namespace {
+// Beam position derived from a steady clock: the visible lines, then 45 lines
+// of vertical blank, once per refresh period.
+uint32_t ClockScanLine(int height, uint32_t hz, bool& inBlank, int64_t& nanosToBlank) {
+    if (hz == 0) hz = 60;
+    const int64_t period = 1000000000LL / hz;
+    const int64_t lines = int64_t(height) + 45;
+    int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count() % period;
+    int64_t line = t * lines / period;
+    inBlank = line >= height;
+    nanosToBlank = inBlank ? 0 : (int64_t(height) * period) / lines - t;
+    return uint32_t(line);
+}
+}  // namespace
+
+DDResult DisplayDevice::WaitForVerticalBlank(uint32_t) {
+    if (DDResult r = Injected(DisplayCall::WaitForVerticalBlank)) return r;
+    const DisplayConfig& cfg = GetDisplayConfig();
+    if (!cfg.mVerticalBlankSupported) return DDERR_UNSUPPORTED;
+    int w, h;
+    PixelFormat f;
+    GetDisplayMode(w, h, f);
+    bool inBlank;
+    int64_t wait;
+    ClockScanLine(h, cfg.mMonitorHz, inBlank, wait);
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    return DD_OK;
+}
+
+DDResult DisplayDevice::GetScanLine(uint32_t& line) {
+    line = 0;
+    if (DDResult r = Injected(DisplayCall::GetScanLine)) return r;
+    const DisplayConfig& cfg = GetDisplayConfig();
+    if (!cfg.mScanLineSupported) return DDERR_UNSUPPORTED;
+    if (cfg.mScanLine) return cfg.mScanLine(line);
+    int w, h;
+    PixelFormat f;
+    GetDisplayMode(w, h, f);
+    bool inBlank;
+    int64_t wait;
+    line = ClockScanLine(h, cfg.mMonitorHz, inBlank, wait);
+    return inBlank ? DDERR_VERTICALBLANKINPROGRESS : DD_OK;
+}
+
+DDResult DisplayDevice::FlipToGDISurface() { return DD_OK; }
+
+bool DisplayDevice::WindowClientRect(WindowHandle window, int& x, int& y, int& w, int& h) const {
+    const DisplayConfig& cfg = GetDisplayConfig();
+    if (cfg.mWindowGeometry && cfg.mWindowGeometry(window, x, y, w, h)) return true;
+    PixelFormat f;
+    x = y = 0;
+    GetDisplayMode(w, h, f);
+    return true;
+}
+
+void DisplayDevice::FrontSize(int& w, int& h) {
+    std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+    w = mPrimary ? mPrimary->mWidth : 0;
+    h = mPrimary ? mPrimary->mHeight : 0;
+}
+
+bool DisplayDevice::CopyFront(uint32_t* dst, int dstPitchPixels, int x, int y, int w, int h) {
+    std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+    Surface* p = mPrimary;
+    if (!p || !dst) return false;
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, p->mWidth), y1 = std::min(y + h, p->mHeight);
+    const PixelFormat& f = p->mFormat;
+    const int bpp = BytesPerPixel(f);
+    const bool xrgb = f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 &&
+                      f.mBlueMask == 0xFF;
+    for (int yy = y0; yy < y1; ++yy) {
+        const uint8_t* in = p->Row(yy);
+        uint32_t* out = dst + size_t(yy - y) * size_t(dstPitchPixels) - x;
+        for (int xx = x0; xx < x1; ++xx) {
+            uint32_t v = ReadPixel(in + size_t(xx) * bpp, bpp);
+            if (xrgb) {
+                out[xx] = 0xFF000000u | (v & 0x00FFFFFFu);
+            } else if (f.mPalette) {
+                const PaletteEntry& e = p->mPalette ? p->mPalette->mEntries[v & 0xFF] : PaletteEntry();
+                out[xx] = 0xFF000000u | (uint32_t(e.mRed) << 16) | (uint32_t(e.mGreen) << 8) | e.mBlue;
+            } else {
+                out[xx] = 0xFF000000u | (Expand(v, f.mRedMask) << 16) |
+                          (Expand(v, f.mGreenMask) << 8) | Expand(v, f.mBlueMask);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace plat
