@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Common.h"
+#include "platform/DisplayDevice.h"
 #include "platform/DxResult.h"
 #include "resources/Err.h"
 #include "tests/platform/TempDir.h"
@@ -175,9 +176,32 @@ TEST(GetDirectXErrorName, NamesEveryPlatformCodeAndHexForOthers) {
     EXPECT_EQ(plat::kResultNameCount, 193);
     for (int i = 0; i < plat::kResultNameCount; ++i)
         EXPECT_EQ(GetDirectXErrorName(plat::kResultNames[i].code), plat::kResultNames[i].name);
-    EXPECT_EQ(GetDirectXErrorName(plat::DDERR_SURFACELOST), "DDERR_SURFACELOST");
-    EXPECT_EQ(GetDirectXErrorName(plat::E_INVALIDARG), "DDERR_INVALIDPARAMS");
-    EXPECT_EQ(GetDirectXErrorName(plat::E_FAIL), "DSERR_GENERIC");
+    // Every code the display device returns has its name.
+    struct Case {
+        int32_t code;
+        const char* name;
+    } device[] = {
+        {plat::DDERR_UNSUPPORTED, "DDERR_UNSUPPORTED"},
+        {plat::DDERR_GENERIC, "DSERR_GENERIC"},
+        {plat::DDERR_OUTOFMEMORY, "E_OUTOFMEMORY"},
+        {plat::DDERR_INVALIDPARAMS, "DDERR_INVALIDPARAMS"},
+        {plat::DDERR_INVALIDCAPS, "DDERR_INVALIDCAPS"},
+        {plat::DDERR_INVALIDMODE, "DDERR_INVALIDMODE"},
+        {plat::DDERR_INVALIDPIXELFORMAT, "DDERR_INVALIDPIXELFORMAT"},
+        {plat::DDERR_INVALIDRECT, "DDERR_INVALIDRECT"},
+        {plat::DDERR_NOCOLORKEY, "DDERR_NOCOLORKEY"},
+        {plat::DDERR_NOEXCLUSIVEMODE, "DDERR_NOEXCLUSIVEMODE"},
+        {plat::DDERR_NOTFOUND, "DDERR_NOTFOUND"},
+        {plat::DDERR_OUTOFVIDEOMEMORY, "DDERR_OUTOFVIDEOMEMORY"},
+        {plat::DDERR_SURFACEBUSY, "DDERR_SURFACEBUSY"},
+        {plat::DDERR_SURFACELOST, "DDERR_SURFACELOST"},
+        {plat::DDERR_VERTICALBLANKINPROGRESS, "DDERR_VERTICALBLANKINPROGRESS"},
+        {plat::DDERR_PRIMARYSURFACEALREADYEXISTS, "DDERR_PRIMARYSURFACEALREADYEXISTS"},
+        {plat::DDERR_NOTFLIPPABLE, "DDERR_NOTFLIPPABLE"},
+        {plat::DDERR_NOTLOCKED, "DDERR_NOTLOCKED"},
+        {plat::DDERR_NOTPALETTIZED, "DDERR_NOTPALETTIZED"},
+    };
+    for (const Case& c : device) EXPECT_EQ(GetDirectXErrorName(c.code), c.name);
     EXPECT_EQ(GetDirectXErrorName(0x1234abcd), "1234abcd");
     EXPECT_EQ(GetDirectXErrorName(0), "0");
 }
