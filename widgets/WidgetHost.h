@@ -7,6 +7,7 @@
 namespace Kavo {
 
 class Font;
+class Image;
 class DialogListener;
 
 // Cursor numbers the toolkit uses.
@@ -34,6 +35,10 @@ public:
     // A system font, owned by the caller; none when it cannot be made.
     virtual Font* CreateSysFont(const std::string& face, int pointSize, int charSet, bool bold,
                                 bool italic, bool underline);
+    // Locks a display image for a whole draw pass; false when it is not one
+    // or the lock failed.
+    virtual bool LockDrawImage(Image* image);
+    virtual void UnlockDrawImage(Image* image);
     // The system caret (shown on a Tablet PC only).
     virtual void CreateCaret();
     virtual void SetCaretPos(int x, int y);
