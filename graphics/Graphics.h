@@ -123,6 +123,32 @@ public:
     void DrawImageBox(const Rect& theDestRect, Image* theImage);
 
     // ---- text drawing (added by the fonts code) ----
+    // Justification: 0 centred, 1 right-aligned, anything else (-1) left-aligned.
+    // y is the baseline. Nothing without a font; no colour tags are read.
+    void DrawString(const std::string& theString, int theX, int theY);
+    // Draws (or only measures) length characters from offset (negative or too
+    // long: to the end), interpreting colour tags when mWriteColoredString is
+    // on; returns the width of the whole piece. theOldColor is 0xAARRGGBB, -1
+    // for the current colour. Tag colours stay in the context afterwards.
+    int DrawColourTaggedString(const std::string& theString, int theX, int theY, int theWidth,
+                               int theJustification, bool drawString = true, int theOffset = 0,
+                               int theLength = -1, int theOldColor = -1);
+    // Word-wrapped text in theRect's width, first baseline at the rect's top
+    // plus ascent minus ascent padding; returns the height used. A line spacing
+    // of -1 takes the font's; theMaxChars < 0 means all. theLastWidth is the
+    // first line's indent on input and the last line's width on output.
+    int DrawWordWrappedInRect(const Rect& theRect, const std::string& theLine,
+                              int theLineSpacing = -1, int theJustification = -1,
+                              int* theMaxWidth = nullptr, int theMaxChars = -1,
+                              int* theLastWidth = nullptr);
+    // The same with the first baseline at y.
+    int DrawWordWrapped(const std::string& theLine, int theX, int theY, int theWrapWidth = 10000000,
+                        int theLineSpacing = -1, int theJustification = -1,
+                        int* theMaxWidth = nullptr);
+    // The height DrawWordWrappedInRect would use for (0, 0, width, 0); draws nothing.
+    int MeasureWordWrappedHeight(int theWidth, const std::string& theLine, int theLineSpacing = -1,
+                                 int* theMaxWidth = nullptr);
+    // ---- end of text drawing ----
 
 protected:
     // The colour image draws pass: the current colour when colorizing, else white.
