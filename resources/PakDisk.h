@@ -1,0 +1,24 @@
+#pragma once
+// The disk side of the pak file layer: data paths written with '\' or '/' in
+// any letter case, resolved by the platform file layer.
+
+#include <cstdio>
+
+#include "resources/PakInterface.h"
+
+namespace plat {
+class MappedFile;
+}
+
+struct PakDiskFind;
+
+// fopen of a data path.
+std::FILE* PakDiskFOpen(const char* path, const char* mode);
+// Maps a data path read-only.
+bool PakDiskMap(const char* path, plat::MappedFile& file);
+// FindFirstFileA / FindNextFileA / FindClose over a data path pattern with
+// '*' and '?' in its last component. FindFirst returns null when nothing
+// matches.
+PakDiskFind* PakDiskFindFirst(const char* pattern, PakFindData* data);
+bool PakDiskFindNext(PakDiskFind* find, PakFindData* data);
+void PakDiskFindClose(PakDiskFind* find);
