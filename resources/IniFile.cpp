@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "resources/FileSave.h"
+#include "platform/Files.h"
 #include "resources/PakInterface.h"
 
 namespace {
@@ -129,5 +129,5 @@ bool IniFile_t::Save(const std::string& path) const {
             out += key + "=" + entry.value + "\r\n";
         }
     }
-    return SaveFileAtomically(path, out.data(), out.size());
+    return plat::WriteFileAtomic(path, out);
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/Files.h"
 #include "platform/MappedFile.h"
 #include "resources/PakDisk.h"
 
@@ -36,9 +35,7 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 std::string CurrentDirectoryPrefix() {
-    std::error_code ec;
-    std::string cwd = std::filesystem::current_path(ec).string();
-    if (ec) return std::string();
+    std::string cwd = plat::CurrentDir();
     std::replace(cwd.begin(), cwd.end(), '/', '\\');
     if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
     return cwd;
