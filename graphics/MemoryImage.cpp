@@ -41,7 +41,9 @@ uint8_t* BuildRunLengths(int theWidth, int theHeight, ClassOf theClassOf) {
     return aRuns;
 }
 
-uint32_t ToNative(uint32_t thePixel, const NativeFormat& theFormat) {
+}  // namespace
+
+uint32_t NativeFromPixel(uint32_t thePixel, const NativeFormat& theFormat) {
     uint32_t h = (thePixel >> 24) + 1;
     auto aChannel = [h](uint32_t c, int theBits, int theShift, uint32_t theMask) {
         return ((((c * h) >> 8) >> (8 - theBits)) << theShift) & theMask;
@@ -55,7 +57,7 @@ uint32_t ToNative(uint32_t thePixel, const NativeFormat& theFormat) {
            (thePixel & 0xFF000000);
 }
 
-uint32_t FromNative(uint32_t theNative, const NativeFormat& theFormat) {
+uint32_t PixelFromNative(uint32_t theNative, const NativeFormat& theFormat) {
     uint32_t A = theNative >> 24;
     auto aChannel = [&](uint32_t theMask, int theBits, int theShift) -> uint32_t {
         uint32_t x = (uint32_t(uint64_t(theNative & theMask) * 256 / (A + 1))) & theMask;
@@ -66,8 +68,6 @@ uint32_t FromNative(uint32_t theNative, const NativeFormat& theFormat) {
            (aChannel(theFormat.mGreenMask, theFormat.mGreenBits, theFormat.mGreenShift) << 8) |
            aChannel(theFormat.mBlueMask, theFormat.mBlueBits, theFormat.mBlueShift);
 }
-
-}  // namespace
 
 MemoryImage::MemoryImage() : MemoryImage(gAppBase) {}
 
@@ -160,7 +160,7 @@ uint32_t* MemoryImage::GetBits() {
         mNativeAlphaData = nullptr;
     } else if (mNativeAlphaData != nullptr) {
         NativeFormat aFormat = GetNativeFormat(mApp != nullptr ? mApp->mDDInterface : nullptr);
-        for (size_t i = 0; i < aCount; i++) mBits[i] = FromNative(mNativeAlphaData[i], aFormat);
+        for (size_t i = 0; i < aCount; i++) mBits[i] = PixelFromNative(mNativeAlphaData[i], aFormat);
     } else {
         std::memset(mBits, 0, aCount * sizeof(uint32_t));
     }
@@ -224,9 +224,7 @@ void MemoryImage::CommitBits() {
         }
     } else if (mColorTable != nullptr) {
         mHasTrans = false;
-        // Only the entries the palette holds count (all 256 when unknown).
-        int aNumEntries = mColorTableCount > 0 ? mColorTableCount : 256;
-        for (int i = 0; i < aNumEntries; i++) {
+        for (int i = 0; i < PaletteEntryCount(); i++) {
             uint32_t a = mColorTable[i] >> 24;
             if (a == 0) mHasTrans = true;
             else if (a != 255) mHasAlpha = true;
@@ -252,12 +250,12 @@ uint32_t* MemoryImage::GetNativeAlphaData(DDInterface* theDisplay) {
     if (mColorTable != nullptr) {
         mNativeAlphaData = new uint32_t[256];
         for (int i = 0; i < 256; i++)
-            mNativeAlphaData[i] = i < mColorTableCount ? ToNative(mColorTable[i], aFormat) : 0;
+            mNativeAlphaData[i] = i < PaletteEntryCount() ? NativeFromPixel(mColorTable[i], aFormat) : 0;
     } else {
         uint32_t* aBits = GetBits();
         size_t aCount = PixelCount(mWidth, mHeight);
         mNativeAlphaData = new uint32_t[aCount > 0 ? aCount : 1];
-        for (size_t i = 0; i < aCount; i++) mNativeAlphaData[i] = ToNative(aBits[i], aFormat);
+        for (size_t i = 0; i < aCount; i++) mNativeAlphaData[i] = NativeFromPixel(aBits[i], aFormat);
     }
     return mNativeAlphaData;
 }

@@ -25,6 +25,10 @@ struct NativeFormat {
 
 // The pixel layout the native caches are built for; ARGB 8888 without a display.
 NativeFormat GetNativeFormat(const DDInterface* theDisplay);
+// A straight-alpha ARGB pixel as a premultiplied native word (alpha in the top byte).
+uint32_t NativeFromPixel(uint32_t thePixel, const NativeFormat& theFormat);
+// The premultiplication undone: a native word back to straight-alpha ARGB.
+uint32_t PixelFromNative(uint32_t theNative, const NativeFormat& theFormat);
 
 class MemoryImage : public Image {
 public:
@@ -148,6 +152,8 @@ protected:
     void AllocBits();
     void FreePalette();
     void FreeCaches();
+    // Entries of the palette in use: those Palletize filled, all 256 when unknown.
+    int PaletteEntryCount() const { return mColorTableCount > 0 ? mColorTableCount : 256; }
     bool HasPixelForm() const { return mBits != nullptr || mColorIndices != nullptr; }
 };
 

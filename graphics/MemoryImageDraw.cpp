@@ -1,19 +1,371 @@
-// MemoryImage: fills, lines and unscaled blits.
+// MemoryImage: fills, lines and unscaled blits into the 32-bit bits.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/KavoAppBase.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageBlend.h"
 
 namespace Kavo {
 
-void MemoryImage::FillRect(const Rect&, const Color&, int) {}
-void MemoryImage::ClearRect(const Rect&) {}
-void MemoryImage::DrawLine(double, double, double, double, const Color&, int) {}
-void MemoryImage::DrawLineAA(double, double, double, double, const Color&, int) {}
-void MemoryImage::FillSpansWithCoverage(const Span*, int, const Color&, int, const uint8_t*, int,
-                                        int, int) {}
-void MemoryImage::Blit(Image*, int, int, const Rect&, const Color&, int) {}
-void MemoryImage::NormalBlit(MemoryImage*, int, int, const Rect&, const Color&) {}
-void MemoryImage::AdditiveBlit(MemoryImage*, int, int, const Rect&, const Color&) {}
-void MemoryImage::NormalDrawLine(double, double, double, double, const Color&) {}
-void MemoryImage::AdditiveDrawLine(double, double, double, double, const Color&) {}
-void MemoryImage::NormalDrawLineAA(double, double, double, double, const Color&) {}
+namespace {
+
+int Trunc(double v) { return int(v); }
+double Frac(double v) { return v - std::floor(v); }
+
+// Pixels of theRect that lie inside a width x height image.
+Rect InsideImage(const Rect& theRect, int theWidth, int theHeight) {
+    return theRect.Intersection(Rect(0, 0, theWidth, theHeight));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fills
+
+void MemoryImage::FillRect(const Rect& theRect, const Color& theColor, int) {
+    uint32_t* aBits = GetBits();
+    Rect r = InsideImage(theRect, mWidth, mHeight);
+    if (r.mWidth > 0 && r.mHeight > 0) {
+        if (theColor.mAlpha == 255) {
+            uint32_t aPixel = 0xFF000000u | (uint32_t(theColor.mRed) << 16) |
+                              (uint32_t(theColor.mGreen) << 8) | uint32_t(theColor.mBlue);
+            for (int y = r.mY; y < r.mY + r.mHeight; y++)
+                std::fill_n(aBits + size_t(y) * size_t(mWidth) + size_t(r.mX), r.mWidth, aPixel);
+        } else {
+            for (int y = r.mY; y < r.mY + r.mHeight; y++) {
+                uint32_t* p = aBits + size_t(y) * size_t(mWidth) + size_t(r.mX);
+                for (int x = 0; x < r.mWidth; x++, p++)
+                    *p = blend::Over(*p, theColor.mRed, theColor.mGreen, theColor.mBlue,
+                                     theColor.mAlpha);
+            }
+        }
+    }
+    BitsChanged();
+}
+
+void MemoryImage::ClearRect(const Rect& theRect) {
+    uint32_t* aBits = GetBits();
+    Rect r = InsideImage(theRect, mWidth, mHeight);
+    if (r.mWidth > 0 && r.mHeight > 0) {
+        for (int y = r.mY; y < r.mY + r.mHeight; y++)
+            std::fill_n(aBits + size_t(y) * size_t(mWidth) + size_t(r.mX), r.mWidth, 0u);
+    }
+    BitsChanged();
+}
+
+void MemoryImage::FillSpansWithCoverage(const Span* theSpans, int theSpanCount,
+                                        const Color& theColor, int, const uint8_t* theCoverage,
+                                        int theCoverX, int theCoverY, int theCoverPitch) {
+    uint32_t* aBits = GetBits();
+    for (int i = 0; i < theSpanCount; i++) {
+        const Span& s = theSpans[i];
+        if (s.mY < 0 || s.mY >= mHeight) continue;
+        int x0 = std::max(s.mX, 0), x1 = std::min(s.mX + s.mWidth, mWidth);
+        uint32_t* aRow = aBits + size_t(s.mY) * size_t(mWidth);
+        const uint8_t* aCover =
+            theCoverage + ptrdiff_t(s.mY - theCoverY) * theCoverPitch - theCoverX;
+        for (int x = x0; x < x1; x++) {
+            int k = (theColor.mAlpha * (aCover[x] + 1)) >> 8;
+            if (k > 0)
+                aRow[x] = blend::Over(aRow[x], theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+        }
+    }
+    BitsChanged();
+}
+
+// ---------------------------------------------------------------- lines
+
+void MemoryImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
+                           const Color& theColor, int theDrawMode) {
+    if (theStartY == theEndY) {
+        int x1 = Trunc(std::min(theStartX, theEndX)), x2 = Trunc(std::max(theStartX, theEndX));
+        FillRect(Rect(x1, Trunc(theStartY), x2 - x1 + 1, 1), theColor, theDrawMode);
+        return;
+    }
+    if (theStartX == theEndX) {
+        int y1 = Trunc(std::min(theStartY, theEndY)), y2 = Trunc(std::max(theStartY, theEndY));
+        FillRect(Rect(Trunc(theStartX), y1, 1, y2 - y1 + 1), theColor, theDrawMode);
+        return;
+    }
+    if (theDrawMode == DRAWMODE_NORMAL)
+        NormalDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
+    else if (theDrawMode == DRAWMODE_ADDITIVE)
+        AdditiveDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
+    BitsChanged();
+}
+
+namespace {
+
+// The Bresenham walk shared by both line modes; thePlot(x, y) draws a pixel.
+template <typename Plot>
+void WalkLine(double x1, double y1, double x2, double y2, bool additive, int theWidth,
+              int theHeight, Plot thePlot) {
+    const bool xMajor = std::fabs(x2 - x1) > std::fabs(y2 - y1);
+    // Work in (major, minor) coordinates.
+    double M1 = xMajor ? x1 : y1, m1 = xMajor ? y1 : x1;
+    double M2 = xMajor ? x2 : y2, m2 = xMajor ? y2 : x2;
+    if (M1 > M2) std::swap(M1, M2), std::swap(m1, m2);
+    const double dM = std::fabs(M2 - M1), dm = std::fabs(m2 - m1);
+    const int aMinorStep = m2 >= m1 ? 1 : -1;
+    const int inc1 = Trunc(2 * dm);
+    const int inc2 = Trunc(2 * (dm - dM));
+    int e = additive ? Trunc(2 * dm - dM) : Trunc(Frac(m1) * inc1 + Trunc(2 * dm - dM));
+
+    const int aMinLo = Trunc(std::min(m1, m2)), aMinHi = Trunc(std::max(m1, m2));
+    const int aMajLo = Trunc(M1), aMajHi = Trunc(M2);
+    int pM = Trunc(M1), pm = Trunc(m1);
+    for (double M = M1; M <= M2; M += 1.0) {
+        if (pM < aMajLo || pM > aMajHi || pm < aMinLo || pm > aMinHi) break;
+        int x = xMajor ? pM : pm, y = xMajor ? pm : pM;
+        if (x >= 0 && y >= 0 && x < theWidth && y < theHeight) thePlot(x, y);
+        if (e <= 0) {
+            e += inc1;
+        } else {
+            pm += aMinorStep;
+            e += inc2;
+        }
+        pM++;
+    }
+}
+
+}  // namespace
+
+void MemoryImage::NormalDrawLine(double theStartX, double theStartY, double theEndX,
+                                 double theEndY, const Color& theColor) {
+    uint32_t* aBits = GetBits();
+    const int r = theColor.mRed, g = theColor.mGreen, b = theColor.mBlue, a = theColor.mAlpha;
+    const size_t w = size_t(mWidth);
+    if (a == 255) {
+        const uint32_t aPixel = 0xFF000000u | (uint32_t((r * 255 + 127) >> 8) << 16) |
+                                (uint32_t((g * 255 + 127) >> 8) << 8) |
+                                uint32_t((b * 255 + 127) >> 8);
+        WalkLine(theStartX, theStartY, theEndX, theEndY, false, mWidth, mHeight,
+                 [&](int x, int y) { aBits[size_t(y) * w + size_t(x)] = aPixel; });
+        return;
+    }
+    const int pr = (r * a + 128) >> 8, pg = (g * a + 128) >> 8, pb = (b * a + 128) >> 8;
+    const int sr = (pr * 255 + 127) >> 8, sg = (pg * 255 + 127) >> 8, sb = (pb * 255 + 127) >> 8;
+    WalkLine(theStartX, theStartY, theEndX, theEndY, false, mWidth, mHeight, [&](int x, int y) {
+        uint32_t& d = aBits[size_t(y) * w + size_t(x)];
+        auto ch = [&](int s, int shift) {
+            int dc = int((d >> shift) & 0xFF);
+            return uint32_t((s + ((dc * (256 - a) + 127) >> 8)) & 0xFF) << shift;
+        };
+        d = 0xFF000000u | ch(sr, 16) | ch(sg, 8) | ch(sb, 0);
+    });
+}
+
+void MemoryImage::AdditiveDrawLine(double theStartX, double theStartY, double theEndX,
+                                   double theEndY, const Color& theColor) {
+    uint32_t* aBits = GetBits();
+    const uint8_t* aClamp = blend::ClampTable(mApp);
+    const int a = theColor.mAlpha;
+    const int ar = theColor.mRed * a / 255, ag = theColor.mGreen * a / 255,
+              ab = theColor.mBlue * a / 255;
+    const size_t w = size_t(mWidth);
+    WalkLine(theStartX, theStartY, theEndX, theEndY, true, mWidth, mHeight, [&](int x, int y) {
+        uint32_t& d = aBits[size_t(y) * w + size_t(x)];
+        d = 0xFF000000u | blend::AddRGB(d, ar, ag, ab, aClamp);
+    });
+}
+
+void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY,
+                             const Color& theColor, int theDrawMode) {
+    if (theStartY == theEndY || theStartX == theEndX) {
+        DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
+        return;
+    }
+    if (theDrawMode == DRAWMODE_NORMAL)
+        NormalDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
+    BitsChanged();
+}
+
+void MemoryImage::NormalDrawLineAA(double theStartX, double theStartY, double theEndX,
+                                   double theEndY, const Color& theColor) {
+    uint32_t* aBits = GetBits();
+    // Start at the point with the smaller y; a tie keeps the first point.
+    double sx = theStartX, sy = theStartY, ex = theEndX, ey = theEndY;
+    if (ey < sy) std::swap(sx, ex), std::swap(sy, ey);
+    const int x0 = Trunc(sx), y0 = Trunc(sy), x1 = Trunc(ex), y1 = Trunc(ey);
+    const int dx = x1 - x0, dy = y1 - y0;  // dy >= 0
+    const bool yMajor = std::abs(dx) < dy;
+    const int xDir = dx >= 0 ? 1 : -1;
+    const double aMajorDelta = yMajor ? ey - sy : std::fabs(ex - sx);
+    const double aMinorDelta = yMajor ? std::fabs(ex - sx) : ey - sy;
+    const int aSlope = aMajorDelta != 0 ? Trunc(aMinorDelta / aMajorDelta * 65536.0) : 0;
+    const int aMajorLength = yMajor ? dy : std::abs(dx);
+
+    const bool anOpaque = theColor.mAlpha == 255;
+    auto aPlot = [&](int x, int y, int theCoverage) {
+        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+        int k = anOpaque ? theCoverage : (theCoverage * (theColor.mAlpha + 1)) >> 8;
+        uint32_t& d = aBits[size_t(y) * size_t(mWidth) + size_t(x)];
+        d = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+    };
+
+    int anAcc = Trunc(Frac(sx) * Frac(sy) * 65536.0);
+    int f = anAcc >> 8;
+    int x = x0, y = y0;
+    aPlot(x, y, 255 - f);
+    for (int i = 0; i < aMajorLength - 1; i++) {
+        anAcc += aSlope;
+        if (anAcc >= 65536) {
+            if (yMajor) x += xDir;
+            else y++;
+            anAcc &= 0xFFFF;
+        }
+        if (yMajor) y++;
+        else x += xDir;
+        f = anAcc >> 8;
+        aPlot(x, y, 255 - f);
+        if (yMajor) {
+            if (x < mWidth - 1 && x + xDir >= 0) aPlot(x + xDir, y, f);
+        } else {
+            if (y < mHeight - 1) aPlot(x, y + 1, f);
+        }
+    }
+    aPlot(x1, y1, 255 - f);
+}
+
+// ---------------------------------------------------------------- blits
+
+void MemoryImage::Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect,
+                       const Color& theColor, int theDrawMode) {
+    theImage->mDrawn = true;
+    MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+    if (aSrc == nullptr || (theDrawMode != DRAWMODE_NORMAL && theDrawMode != DRAWMODE_ADDITIVE))
+        return;
+    if (theDrawMode == DRAWMODE_NORMAL) NormalBlit(aSrc, theX, theY, theSrcRect, theColor);
+    else AdditiveBlit(aSrc, theX, theY, theSrcRect, theColor);
+    BitsChanged();
+}
+
+namespace {
+
+// Cuts a blit to the pixels inside both images; false when nothing is left.
+bool ClipBlit(int& theX, int& theY, Rect& theSrc, int theDestWidth, int theDestHeight,
+              int theSrcWidth, int theSrcHeight) {
+    Rect aSrc = theSrc.Intersection(Rect(0, 0, theSrcWidth, theSrcHeight));
+    theX += aSrc.mX - theSrc.mX;
+    theY += aSrc.mY - theSrc.mY;
+    Rect aDest = Rect(theX, theY, aSrc.mWidth, aSrc.mHeight)
+                     .Intersection(Rect(0, 0, theDestWidth, theDestHeight));
+    aSrc.mX += aDest.mX - theX;
+    aSrc.mY += aDest.mY - theY;
+    aSrc.mWidth = aDest.mWidth;
+    aSrc.mHeight = aDest.mHeight;
+    theX = aDest.mX;
+    theY = aDest.mY;
+    theSrc = aSrc;
+    return aSrc.mWidth > 0 && aSrc.mHeight > 0;
+}
+
+}  // namespace
+
+void MemoryImage::NormalBlit(MemoryImage* theImage, int theX, int theY, const Rect& theSrcRect,
+                             const Color& theColor) {
+    uint32_t* aBits = GetBits();
+    Rect aSrcRect = theSrcRect;
+    if (!ClipBlit(theX, theY, aSrcRect, mWidth, mHeight, theImage->mWidth, theImage->mHeight))
+        return;
+    const int sw = theImage->mWidth;
+    const size_t dw = size_t(mWidth);
+
+    if (mHasTrans || mHasAlpha || theColor != Color::White) {
+        const bool aWhite = theColor == Color::White;
+        const bool aGrey = theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue;
+        for (int y = 0; y < aSrcRect.mHeight; y++) {
+            uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
+            int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
+            for (int x = 0; x < aSrcRect.mWidth; x++, d++) {
+                uint32_t s = theImage->PixelAt(aSrcIndex + x);
+                int sA = int(s >> 24);
+                int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
+                if (aWhite) {
+                    if (sA == 0) continue;
+                    *d = blend::Over(*d, sr, sg, sb, sA);
+                    continue;
+                }
+                int k = theColor.mAlpha * sA / 255;
+                if (k == 0) continue;
+                if (aGrey) {
+                    sr = (sr * theColor.mRed) >> 8;
+                    sg = (sg * theColor.mRed) >> 8;
+                    sb = (sb * theColor.mRed) >> 8;
+                } else {
+                    sr = (sr * theColor.mRed) >> 8;
+                    sg = (sg * theColor.mGreen) >> 8;
+                    sb = (sb * theColor.mBlue) >> 8;
+                }
+                *d = blend::Over(*d, sr, sg, sb, k);
+            }
+        }
+        return;
+    }
+
+    // Opaque destination, no modulation: the source's alpha runs drive the copy.
+    const uint8_t* aRuns = theImage->GetRLAlphaData();
+    const uint32_t* aSrcBits = theImage->mBits;
+    for (int y = 0; y < aSrcRect.mHeight; y++) {
+        uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
+        int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
+        int x = 0;
+        while (x < aSrcRect.mWidth) {
+            int aRun = std::min(int(aRuns[aSrcIndex + x]), aSrcRect.mWidth - x);
+            uint32_t aFirst = theImage->PixelAt(aSrcIndex + x);
+            uint32_t anAlpha = aFirst >> 24;
+            if (anAlpha == 255) {
+                if (aSrcBits != nullptr) {
+                    std::memcpy(d + x, aSrcBits + aSrcIndex + x, size_t(aRun) * 4);
+                } else {
+                    for (int i = 0; i < aRun; i++) d[x + i] = theImage->PixelAt(aSrcIndex + x + i);
+                }
+            } else if (anAlpha != 0) {
+                for (int i = 0; i < aRun; i++) {
+                    uint32_t s = theImage->PixelAt(aSrcIndex + x + i);
+                    d[x + i] = blend::OverOpaque(d[x + i], s);
+                }
+            }
+            x += aRun;
+        }
+    }
+}
+
+void MemoryImage::AdditiveBlit(MemoryImage* theImage, int theX, int theY,
+                               const Rect& theSrcRect, const Color& theColor) {
+    uint32_t* aBits = GetBits();
+    Rect aSrcRect = theSrcRect;
+    if (!ClipBlit(theX, theY, aSrcRect, mWidth, mHeight, theImage->mWidth, theImage->mHeight))
+        return;
+    const uint8_t* aClamp = blend::ClampTable(mApp);
+    const int sw = theImage->mWidth;
+    const size_t dw = size_t(mWidth);
+    const bool aWhite = theColor == Color::White;
+    const bool anAlpha = theImage->mHasAlpha;
+    const int cr = theColor.mRed * theColor.mAlpha / 255;
+    const int cg = theColor.mGreen * theColor.mAlpha / 255;
+    const int cb = theColor.mBlue * theColor.mAlpha / 255;
+    for (int y = 0; y < aSrcRect.mHeight; y++) {
+        uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
+        int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
+        for (int x = 0; x < aSrcRect.mWidth; x++, d++) {
+            uint32_t s = theImage->PixelAt(aSrcIndex + x);
+            int sA = int(s >> 24);
+            int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
+            int ar, ag, ab;
+            if (aWhite) {
+                if (anAlpha) ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
+                else ar = sr, ag = sg, ab = sb;
+            } else if (!anAlpha) {
+                ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
+            } else {
+                ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536, ab = sb * cb * sA / 65536;
+            }
+            *d = (*d & 0xFF000000u) | blend::AddRGB(*d, ar, ag, ab, aClamp);
+        }
+    }
+}
 
 }  // namespace Kavo
