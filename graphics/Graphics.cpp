@@ -1,6 +1,7 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <vector>
 
@@ -148,20 +149,206 @@ void Graphics::DrawLineAA(int theStartX, int theStartY, int theEndX, int theEndY
     if (ClipLine(x1, y1, x2, y2)) mDestImage->DrawLineAA(x1, y1, x2, y2, mColor, mDrawMode);
 }
 
-void Graphics::FillPolygon(const Point*, int, bool) {}
+namespace {
 
-void Graphics::DrawImage(Image*, int, int) {}
-void Graphics::DrawImage(Image*, int, int, const Rect&) {}
-void Graphics::DrawImage(Image*, int, int, int, int) {}
-void Graphics::DrawImage(Image*, const Rect&, const Rect&) {}
-void Graphics::DrawImageF(Image*, float, float) {}
-void Graphics::DrawImageF(Image*, float, float, const Rect&) {}
-void Graphics::DrawImageMirror(Image*, int, int, const Rect&, bool) {}
-void Graphics::DrawImageMirror(Image*, const Rect&, const Rect&, bool) {}
-void Graphics::DrawImageRotated(Image*, int, int, double, int, int) {}
-void Graphics::DrawImageRotated(Image*, int, int, double, int, int, const Rect&) {}
-void Graphics::DrawImageRotatedF(Image*, float, float, double, float, float) {}
-void Graphics::DrawImageRotatedF(Image*, float, float, double, float, float, const Rect&) {}
+struct ActiveEdge {
+    double mX;   // x at the current scan line's sample
+    double mDx;  // change of x per scan line
+    int mIndex;  // edge from vertex mIndex to the next vertex
+};
+
+}  // namespace
+
+void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool convex) {
+    if (convex && mDestImage->FillConvexPolygon3D(theVertexList, theNumVertices, mClipRect, mColor,
+                                                  mDrawMode, int(mTransX), int(mTransY)))
+        return;
+    if (theNumVertices < 1) return;
+
+    // The vertex order lives in this call only, so fills on several threads
+    // cannot disturb each other.
+    const Point* p = theVertexList;
+    const int n = theNumVertices;
+    std::vector<int> anOrder(size_t(n), 0);
+    for (int i = 0; i < n; i++) anOrder[size_t(i)] = i;
+    std::stable_sort(anOrder.begin(), anOrder.end(),
+                     [p](int a, int b) { return p[a].mY < p[b].mY; });
+
+    const double tx = mTransX, ty = mTransY;
+    const int aClipRight = mClipRect.mX + mClipRect.mWidth - 1;
+    int y0 = std::max(mClipRect.mY, int(std::ceil(p[anOrder.front()].mY + ty - 0.5)));
+    int y1 = std::min(mClipRect.mY + mClipRect.mHeight - 1,
+                      int(std::floor(p[anOrder.back()].mY + ty - 0.5)));
+
+    std::vector<ActiveEdge> anActive;
+    std::vector<Span> aSpans;
+    auto aRemove = [&](int theEdge) {
+        for (size_t j = 0; j < anActive.size(); j++) {
+            if (anActive[j].mIndex == theEdge) {
+                anActive.erase(anActive.begin() + std::ptrdiff_t(j));
+                return;
+            }
+        }
+    };
+    auto anInsert = [&](int theEdge, int y) {
+        int j = theEdge < n - 1 ? theEdge + 1 : 0;
+        const Point *aTop, *aBottom;
+        if (p[theEdge].mY < p[j].mY) aTop = &p[theEdge], aBottom = &p[j];
+        else aTop = &p[j], aBottom = &p[theEdge];
+        double aDx = double(aBottom->mX - aTop->mX) / double(aBottom->mY - aTop->mY);
+        anActive.push_back({aDx * (y + 0.5 - aTop->mY - ty) + tx + aTop->mX, aDx, theEdge});
+    };
+
+    int k = 0;
+    for (int y = y0; y <= y1; y++) {
+        for (; k < n && p[anOrder[size_t(k)]].mY + ty <= y + 0.5; k++) {
+            int i = anOrder[size_t(k)];
+            int aPrev = i > 0 ? i - 1 : n - 1;
+            if (p[aPrev].mY + ty <= y - 0.5) aRemove(aPrev);
+            else if (p[aPrev].mY + ty > y + 0.5) anInsert(aPrev, y);
+            int aNext = i < n - 1 ? i + 1 : 0;
+            if (p[aNext].mY + ty <= y - 0.5) aRemove(i);
+            else if (p[aNext].mY + ty > y + 0.5) anInsert(i, y);
+        }
+        std::sort(anActive.begin(), anActive.end(),
+                  [](const ActiveEdge& a, const ActiveEdge& b) { return a.mX < b.mX; });
+        for (size_t j = 0; j + 1 < anActive.size(); j += 2) {
+            int xl = std::max(int(std::ceil(anActive[j].mX - 0.5)), mClipRect.mX);
+            int xr = std::min(int(std::floor(anActive[j + 1].mX - 0.5)), aClipRight);
+            if (xl <= xr && aSpans.size() < kMaxPolygonSpans) {
+                Span aSpan;
+                aSpan.mY = y, aSpan.mX = xl, aSpan.mWidth = xr - xl + 1;
+                aSpans.push_back(aSpan);
+            }
+            anActive[j].mX += anActive[j].mDx;
+            anActive[j + 1].mX += anActive[j + 1].mDx;
+        }
+    }
+    if (!aSpans.empty()) mDestImage->FillSpans(aSpans.data(), int(aSpans.size()), mColor, mDrawMode);
+}
+
+// ---------------------------------------------------------------- image draws
+
+namespace {
+
+// The source rect lies inside the image and is not empty.
+bool SourceInside(const Image* theImage, const Rect& theSrcRect) {
+    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth > 0 &&
+           theSrcRect.mHeight > 0 && theSrcRect.mX + theSrcRect.mWidth <= theImage->GetWidth() &&
+           theSrcRect.mY + theSrcRect.mHeight <= theImage->GetHeight();
+}
+
+}  // namespace
+
+void Graphics::DrawImage(Image* theImage, int theX, int theY) {
+    if (mScaleX != 1.0f || mScaleY != 1.0f) {
+        DrawImage(theImage, theX, theY, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
+        return;
+    }
+    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    Rect aDest = Rect(x, y, theImage->GetWidth(), theImage->GetHeight()).Intersection(mClipRect);
+    if (aDest.mWidth <= 0 || aDest.mHeight <= 0) return;
+    mDestImage->Blit(theImage, aDest.mX, aDest.mY,
+                     Rect(aDest.mX - x, aDest.mY - y, aDest.mWidth, aDest.mHeight), ImageColor(),
+                     mDrawMode);
+}
+
+void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect) {
+    if (!SourceInside(theImage, theSrcRect)) return;
+    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    if (mScaleX == 1.0f && mScaleY == 1.0f) {
+        Rect aDest = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
+        if (aDest.mWidth <= 0 || aDest.mHeight <= 0) return;
+        Rect aSrc(theSrcRect.mX + aDest.mX - x, theSrcRect.mY + aDest.mY - y, aDest.mWidth,
+                  aDest.mHeight);
+        mDestImage->Blit(theImage, aDest.mX, aDest.mY, aSrc, ImageColor(), mDrawMode);
+        return;
+    }
+    Rect aDest(int(std::floor((float(x) - mScaleOrigX) * mScaleX) + mScaleOrigX),
+               int(std::floor((float(y) - mScaleOrigY) * mScaleY) + mScaleOrigY),
+               int(std::ceil(float(theSrcRect.mWidth) * mScaleX)),
+               int(std::ceil(float(theSrcRect.mHeight) * mScaleY)));
+    mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
+                            mFastStretch);
+}
+
+void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWidth,
+                         int theStretchedHeight) {
+    Rect aDest(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theStretchedWidth,
+               theStretchedHeight);
+    mDestImage->StretchBlit(theImage, aDest,
+                            Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), mClipRect,
+                            ImageColor(), mDrawMode, mFastStretch);
+}
+
+void Graphics::DrawImage(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect) {
+    Rect aDest(Trunc(float(theDestRect.mX) + mTransX), Trunc(float(theDestRect.mY) + mTransY),
+               theDestRect.mWidth, theDestRect.mHeight);
+    mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
+                            mFastStretch);
+}
+
+void Graphics::DrawImageF(Image* theImage, float theX, float theY) {
+    DrawImageF(theImage, theX, theY, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
+}
+
+void Graphics::DrawImageF(Image* theImage, float theX, float theY, const Rect& theSrcRect) {
+    mDestImage->BlitF(theImage, theX + mTransX, theY + mTransY, theSrcRect, mClipRect,
+                      ImageColor(), mDrawMode);
+}
+
+void Graphics::DrawImageMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect,
+                               bool mirror) {
+    if (!mirror) {
+        DrawImage(theImage, theX, theY, theSrcRect);
+        return;
+    }
+    if (!SourceInside(theImage, theSrcRect)) return;
+    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    Rect C = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
+    if (C.mWidth <= 0 || C.mHeight <= 0) return;
+    Rect aSrc(theSrcRect.mX + theSrcRect.mWidth - (C.mX - x) - C.mWidth,
+              theSrcRect.mY + (C.mY - y), C.mWidth, C.mHeight);
+    mDestImage->BlitMirrored(theImage, C.mX, C.mY, aSrc, ImageColor(), mDrawMode);
+}
+
+void Graphics::DrawImageMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                               bool mirror) {
+    if (!mirror) {
+        DrawImage(theImage, theDestRect, theSrcRect);
+        return;
+    }
+    Rect aDest(Trunc(float(theDestRect.mX) + mTransX), Trunc(float(theDestRect.mY) + mTransY),
+               theDestRect.mWidth, theDestRect.mHeight);
+    mDestImage->StretchBlitMirrored(theImage, aDest, theSrcRect, mClipRect, ImageColor(),
+                                    mDrawMode, mFastStretch);
+}
+
+void Graphics::DrawImageRotated(Image* theImage, int theX, int theY, double theRot,
+                                int theRotCenterX, int theRotCenterY) {
+    DrawImageRotatedF(theImage, float(theX), float(theY), theRot, float(theRotCenterX),
+                      float(theRotCenterY));
+}
+
+void Graphics::DrawImageRotated(Image* theImage, int theX, int theY, double theRot,
+                                int theRotCenterX, int theRotCenterY, const Rect& theSrcRect) {
+    DrawImageRotatedF(theImage, float(theX), float(theY), theRot, float(theRotCenterX),
+                      float(theRotCenterY), theSrcRect);
+}
+
+void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double theRot,
+                                 float theRotCenterX, float theRotCenterY) {
+    DrawImageRotatedF(theImage, theX, theY, theRot, theRotCenterX, theRotCenterY,
+                      Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
+}
+
+void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double theRot,
+                                 float theRotCenterX, float theRotCenterY,
+                                 const Rect& theSrcRect) {
+    mDestImage->BlitRotated(theImage, theX + mTransX, theY + mTransY, theSrcRect, mClipRect,
+                            ImageColor(), mDrawMode, theRot, theRotCenterX, theRotCenterY);
+}
+
 void Graphics::DrawImageMatrix(Image*, const Matrix3x3&, float, float) {}
 void Graphics::DrawImageMatrix(Image*, const Matrix3x3&, const Rect&, float, float) {}
 void Graphics::DrawImageTransform(Image*, const Transform2D&, float, float) {}
@@ -170,7 +357,59 @@ void Graphics::DrawImageTransformF(Image*, const Transform2D&, float, float) {}
 void Graphics::DrawImageTransformF(Image*, const Transform2D&, const Rect&, float, float) {}
 void Graphics::DrawImageTransformHelper(Image*, const Transform2D&, const Rect&, float, float,
                                         bool) {}
-void Graphics::DrawImageBox(const Rect&, const Rect&, Image*) {}
-void Graphics::DrawImageBox(const Rect&, Image*) {}
+void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Image* theImage) {
+    const Rect& S = theSrcRect;
+    const Rect& D = theDestRect;
+    if (S.mWidth <= 0 || S.mHeight <= 0) return;
+    const int cw = S.mWidth / 3, ch = S.mHeight / 3;
+    const int mw = S.mWidth - 2 * cw, mh = S.mHeight - 2 * ch;  // both at least 1
+    auto aTiles = [](int theLength, int thePiece) {
+        return theLength > 0 ? (theLength + thePiece - 1) / thePiece : 0;
+    };
+
+    // Corners, drawn once.
+    DrawImage(theImage, D.mX, D.mY, Rect(S.mX, S.mY, cw, ch));
+    DrawImage(theImage, D.mX + D.mWidth - cw, D.mY, Rect(S.mX + S.mWidth - cw, S.mY, cw, ch));
+    DrawImage(theImage, D.mX, D.mY + D.mHeight - ch, Rect(S.mX, S.mY + S.mHeight - ch, cw, ch));
+    DrawImage(theImage, D.mX + D.mWidth - cw, D.mY + D.mHeight - ch,
+              Rect(S.mX + S.mWidth - cw, S.mY + S.mHeight - ch, cw, ch));
+
+    // Top and bottom edges, tiled.
+    {
+        Graphics g(*this);
+        g.ClipRect(D.mX + cw, D.mY, D.mWidth - 2 * cw, D.mHeight);
+        int aCount = aTiles(D.mWidth - 2 * cw, mw);
+        for (int k = 0; k < aCount; k++) {
+            g.DrawImage(theImage, D.mX + cw + k * mw, D.mY, Rect(S.mX + cw, S.mY, mw, ch));
+            g.DrawImage(theImage, D.mX + cw + k * mw, D.mY + D.mHeight - ch,
+                        Rect(S.mX + cw, S.mY + S.mHeight - ch, mw, ch));
+        }
+    }
+    // Left and right edges, tiled.
+    {
+        Graphics g(*this);
+        g.ClipRect(D.mX, D.mY + ch, D.mWidth, D.mHeight - 2 * ch);
+        int aCount = aTiles(D.mHeight - 2 * ch, mh);
+        for (int k = 0; k < aCount; k++) {
+            g.DrawImage(theImage, D.mX, D.mY + ch + k * mh, Rect(S.mX, S.mY + ch, cw, mh));
+            g.DrawImage(theImage, D.mX + D.mWidth - cw, D.mY + ch + k * mh,
+                        Rect(S.mX + S.mWidth - cw, S.mY + ch, cw, mh));
+        }
+    }
+    // Centre, tiled both ways.
+    {
+        Graphics g(*this);
+        g.ClipRect(D.mX + cw, D.mY + ch, D.mWidth - 2 * cw, D.mHeight - 2 * ch);
+        int aCols = aTiles(D.mWidth - 2 * cw, mw), aRows = aTiles(D.mHeight - 2 * ch, mh);
+        for (int row = 0; row < aRows; row++)
+            for (int col = 0; col < aCols; col++)
+                g.DrawImage(theImage, D.mX + cw + col * mw, D.mY + ch + row * mh,
+                            Rect(S.mX + cw, S.mY + ch, mw, mh));
+    }
+}
+
+void Graphics::DrawImageBox(const Rect& theDestRect, Image* theImage) {
+    DrawImageBox(Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), theDestRect, theImage);
+}
 
 }  // namespace Kavo

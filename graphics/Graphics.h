@@ -2,6 +2,7 @@
 // The drawing context: a destination image plus a drawing state (translation,
 // clip, colour, font, mode, flags). Coordinates are translated and clipped
 // here and the work is handed to the destination image's drawing slots.
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
 
 class Graphics : public GraphicsState {
 public:
+    // Spans a polygon fill hands to the image at most.
+    static constexpr size_t kMaxPolygonSpans = 8192;
+
     explicit Graphics(Image* theDestImage = nullptr);
     Graphics(const Graphics& theGraphics);
     Graphics& operator=(const Graphics&) = delete;
