@@ -53,8 +53,12 @@ TEST(SplitStgPath, Table) {
         std::string last = "untouched";
         auto list = SplitStgPath(c.path, c.withLast ? &last : nullptr);
         EXPECT_EQ(list == nullptr, c.nullList) << c.path;
-        if (list) EXPECT_EQ(*list, c.list) << c.path;
-        if (c.withLast) EXPECT_EQ(last, c.last) << c.path;
+        if (list) {
+            EXPECT_EQ(*list, c.list) << c.path;
+        }
+        if (c.withLast) {
+            EXPECT_EQ(last, c.last) << c.path;
+        }
     }
 }
 
