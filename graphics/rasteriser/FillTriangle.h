@@ -1,0 +1,481 @@
+#pragma once
+// The one skeleton every filler is generated from: vertex order, edge walk,
+// the top-left fill rule, set-up and stepping of the attributes, texel fetch,
+// and the per-pixel operation chosen at compile time from the variant bits and
+// the destination format. Only the filler sources include this.
+//
+// Fixed point: positions and texel coordinates are 16.16, colour channels
+// 8.16. Pixel arithmetic is on unsigned 32-bit values, wrapping, and truncates
+// at every step.
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/rasteriser/Rasteriser.h"
+
+namespace Kavo::raster {
+
+// 2^48 / d, truncating toward zero; d is a non-zero 16.16 distance.
+inline int64_t Reciprocal(int64_t d) { return (int64_t(1) << 48) / d; }
+
+// Bits 32..63 of a × r, where r is a reciprocal: a / d in 16.16. The product
+// is formed modulo 2^64, so it is defined for every input.
+inline int32_t HighProduct(int64_t a, int64_t r) {
+    return int32_t(uint32_t((uint64_t(a) * uint64_t(r)) >> 32));
+}
+
+// (a × b) >> 16 on 64 bits, arithmetic shift, low 32 bits kept.
+inline int32_t ScaledProduct(int32_t a, int32_t b) {
+    return int32_t(uint32_t(uint64_t((int64_t(a) * int64_t(b)) >> 16)));
+}
+
+// Ceiling of a 16.16 value as a whole number.
+inline int64_t Ceil16(int64_t v) { return (v + 0xFFFF) >> 16; }
+
+inline uint32_t Wrap(int64_t v) { return uint32_t(uint64_t(v)); }
+
+// ---------------------------------------------------------------------------
+// Texel fetch
+
+// Nearest texel: index = width × (v >> 16) + (u >> 16) modulo 2^32, read only
+// when below texelCount, else 0.
+inline uint32_t FetchNearest(const RasterTexture& t, uint32_t u, uint32_t v) {
+    uint32_t index = uint32_t(t.width) * (v >> 16) + (u >> 16);
+    return index < t.texelCount ? t.texels[index] : 0u;
+}
+
+// Bilinear sample at the (already half-texel-shifted) point u, v. The
+// integer part of a coordinate is its floor, also at or below zero, so a
+// sample left of or above the first texel centre blends with the column or
+// row before it (whatever the index formula finds there). The four taps are
+// weighted by the bilinear fraction and the tap's alpha; the result carries
+// the colour premultiplied by its alpha and the summed weight as alpha.
+inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+    const uint32_t width = uint32_t(t.width);
+    const uint32_t index = width * uint32_t(int32_t(v) >> 16) + uint32_t(int32_t(u) >> 16);
+    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
+    const uint32_t gu = 0x10000 - fu, gv = 0x10000 - fv;
+
+    uint32_t t00, t01, t10, t11;
+    const uint32_t last = index + width + 1;
+    if (last < t.texelCount && index <= last) {
+        // The whole 2 × 2 block is inside (no tap wraps around 2^32).
+        const uint32_t* p = t.texels + index;
+        t00 = p[0];
+        t01 = p[1];
+        t10 = p[width];
+        t11 = p[width + 1];
+    } else {
+        auto tap = [&t](uint32_t i) { return i < t.texelCount ? t.texels[i] : 0u; };
+        t00 = tap(index);
+        t01 = tap(index + 1);
+        t10 = tap(index + width);
+        t11 = tap(last);
+    }
+    const uint32_t w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
+    const uint32_t w01 = (((gv * fu) >> 16) * (t01 >> 24)) >> 16;
+    const uint32_t w10 = (((gu * fv) >> 16) * (t10 >> 24)) >> 16;
+    const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    // Every weight is at most 253 and their sum at most 255, so red and blue
+    // share one product per tap without spilling into each other.
+    const uint32_t rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 +
+                        (t10 & 0xFF00FF) * w10 + (t11 & 0xFF00FF) * w11;
+    const uint32_t g = (t00 & 0xFF00) * w00 + (t01 & 0xFF00) * w01 + (t10 & 0xFF00) * w10 +
+                       (t11 & 0xFF00) * w11;
+    const uint32_t a = (w00 + w01 + w10 + w11) & 0xFF;
+    return (a << 24) | ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
+}
+
+// ---------------------------------------------------------------------------
+// Colours inside a pixel operation: three channels as plain numbers. They are
+// 0..255 except where interpolated vertex colours run out of range; each
+// channel is cut to its own field only when it is placed in a pixel.
+struct Rgb {
+    uint32_t r, g, b;
+};
+
+inline Rgb Channels(uint32_t argb) { return {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF}; }
+
+// Per-channel product (x × y) >> 8.
+inline Rgb Mul(const Rgb& x, const Rgb& y) {
+    return {(x.r * y.r) >> 8, (x.g * y.g) >> 8, (x.b * y.b) >> 8};
+}
+inline Rgb Mul(const Rgb& x, uint32_t s) { return {(x.r * s) >> 8, (x.g * s) >> 8, (x.b * s) >> 8}; }
+
+// ---------------------------------------------------------------------------
+// Destination formats. Each places an opaque colour, blends a colour weighted
+// by w ("S"), adds a colour that already carries its weight over w ("P"), and
+// draws the untextured vertex-colour pixel.
+
+// Shared thresholds of the untextured vertex-colour pixel, on the raw 8.16
+// alpha: at most 8.0 skips, above 240.0 is opaque, else blends by a >> 16.
+enum class GouraudCase { Skip, Opaque, Blend };
+inline GouraudCase ClassifyGouraudAlpha(uint32_t a) {
+    if (a > 0xF00000) return GouraudCase::Opaque;
+    if (a > 0x80000) return GouraudCase::Blend;
+    return GouraudCase::Skip;
+}
+// Bits 16..23 of the interpolated channels.
+inline Rgb GouraudColour(uint32_t r, uint32_t g, uint32_t b) {
+    return {(r >> 16) & 0xFF, (g >> 16) & 0xFF, (b >> 16) & 0xFF};
+}
+
+struct Format8888 {
+    using Pixel = uint32_t;
+    static constexpr int kShift = 2;
+
+    static uint32_t Pack(const Rgb& c) {
+        return 0xFF000000u | ((c.r & 0xFF) << 16) | ((c.g & 0xFF) << 8) | (c.b & 0xFF);
+    }
+    static void Opaque(Pixel& d, const Rgb& c) { d = Pack(c); }
+
+    // Over on non-premultiplied colours: the destination counts by its own
+    // alpha, the written alpha is the union of both coverages. q is the
+    // weighted source per channel. A pixel whose divisor comes to 0 (weight 0
+    // over alpha 0) is left as it is, the limit of the formula.
+    static void Composite(Pixel& d, uint32_t w, uint32_t qr, uint32_t qg, uint32_t qb) {
+        const uint32_t dst = d;
+        const uint32_t da = dst >> 24;
+        const uint32_t f = 256 - w;
+        const uint32_t g = 256 - (((256 - da) * f) >> 8);
+        if (g == 0) return;
+        const uint32_t pr = (((dst >> 16) & 0xFF) * da) >> 8;
+        const uint32_t pg = (((dst >> 8) & 0xFF) * da) >> 8;
+        const uint32_t pb = ((dst & 0xFF) * da) >> 8;
+        const uint32_t r = ((pr * f + 256 * qr) / g) & 0xFF;
+        const uint32_t gr = ((pg * f + 256 * qg) / g) & 0xFF;
+        const uint32_t b = ((pb * f + 256 * qb) / g) & 0xFF;
+        d = ((g - 1) << 24) | (r << 16) | (gr << 8) | b;
+    }
+    static void BlendS(Pixel& d, const Rgb& s, uint32_t w) {
+        Composite(d, w, (s.r * w) >> 8, (s.g * w) >> 8, (s.b * w) >> 8);
+    }
+    static void BlendP(Pixel& d, const Rgb& p, uint32_t w) { Composite(d, w, p.r, p.g, p.b); }
+
+    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        switch (ClassifyGouraudAlpha(a)) {
+            case GouraudCase::Skip: return;
+            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
+            case GouraudCase::Blend: {
+                // Each channel keeps a different number of fraction bits into
+                // its weighted source.
+                const uint32_t w = a >> 16;
+                Composite(d, w, (r * w) >> 24, ((g >> 8) * w) >> 16, ((b >> 16) * w) >> 8);
+                return;
+            }
+        }
+    }
+};
+
+struct Format888 {
+    using Pixel = uint32_t;
+    static constexpr int kShift = 2;
+
+    static void Opaque(Pixel& d, const Rgb& c) { d = Format8888::Pack(c); }
+    // The destination counts as opaque and is weighted by 255 − w.
+    static uint32_t Keep(uint32_t channel, uint32_t w) { return (channel * (255 - w)) >> 8; }
+    static void Mix(Pixel& d, uint32_t r, uint32_t g, uint32_t b, uint32_t w) {
+        const uint32_t dst = d;
+        r += Keep((dst >> 16) & 0xFF, w);
+        g += Keep((dst >> 8) & 0xFF, w);
+        b += Keep(dst & 0xFF, w);
+        d = 0xFF000000u | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+    }
+    static void BlendS(Pixel& d, const Rgb& s, uint32_t w) {
+        Mix(d, (s.r * w) >> 8, (s.g * w) >> 8, (s.b * w) >> 8, w);
+    }
+    static void BlendP(Pixel& d, const Rgb& p, uint32_t w) { Mix(d, p.r, p.g, p.b, w); }
+
+    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        switch (ClassifyGouraudAlpha(a)) {
+            case GouraudCase::Skip: return;
+            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
+            case GouraudCase::Blend: BlendS(d, GouraudColour(r, g, b), a >> 16); return;
+        }
+    }
+};
+
+// 16-bit formats: fields of RBits, GBits, BBits from the top down, scaled
+// where they lie; a written pixel never has bits above the fields set.
+template <int GBits>
+struct Format16 {
+    using Pixel = uint16_t;
+    static constexpr int kShift = 1;
+    static constexpr uint32_t kGMask = (1u << GBits) - 1;
+    static constexpr int kRPos = 5 + GBits;
+
+    static uint32_t Fields(uint32_t r5, uint32_t g, uint32_t b5) {
+        return ((r5 & 31) << kRPos) | ((g & kGMask) << 5) | (b5 & 31);
+    }
+    // The top bits of each 8-bit channel, no rounding.
+    static uint32_t Pack(const Rgb& c) { return Fields(c.r >> 3, c.g >> (8 - GBits), c.b >> 3); }
+    static void Opaque(Pixel& d, const Rgb& c) { d = Pixel(Pack(c)); }
+
+    // Destination part: each field × ((255 − w) >> 3) >> 5, then the source
+    // part is added field by field.
+    static void Mix(Pixel& d, uint32_t w, uint32_t sr, uint32_t sg, uint32_t sb) {
+        const uint32_t dst = d;
+        const uint32_t f = (255 - w) >> 3;
+        const uint32_t r = ((((dst >> kRPos) & 31) * f) >> 5) + sr;
+        const uint32_t g = ((((dst >> 5) & kGMask) * f) >> 5) + sg;
+        const uint32_t b = (((dst & 31) * f) >> 5) + sb;
+        d = Pixel(Fields(r, g, b));
+    }
+    static void BlendS(Pixel& d, const Rgb& s, uint32_t w) {
+        Mix(d, w, (s.r * w) >> 11, (s.g * w) >> (16 - GBits), (s.b * w) >> 11);
+    }
+    static void BlendP(Pixel& d, const Rgb& p, uint32_t w) {
+        Mix(d, w, p.r >> 3, p.g >> (8 - GBits), p.b >> 3);
+    }
+
+    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        switch (ClassifyGouraudAlpha(a)) {
+            case GouraudCase::Skip: return;
+            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
+            case GouraudCase::Blend: BlendS(d, GouraudColour(r, g, b), a >> 16); return;
+        }
+    }
+};
+using Format565 = Format16<6>;
+using Format555 = Format16<5>;
+
+// ---------------------------------------------------------------------------
+// The per-pixel operation of one variant.
+
+struct PixelContext {
+    RasterTexture texture;
+    uint32_t ca, cr, cg, cb;  // the draw colour
+};
+
+// Interpolated attributes at one pixel, as unsigned values.
+struct Attributes {
+    uint32_t u, v, a, r, g, b;
+};
+
+template <class Fmt, unsigned Features>
+struct PixelOp {
+    static constexpr bool kTextured = Features & RASTER_TEXTURED;
+    static constexpr bool kBlend = Features & RASTER_BLEND;
+    static constexpr bool kGouraud = Features & RASTER_GOURAUD;
+    static constexpr bool kModulate = Features & RASTER_MODULATE;
+    static constexpr bool kBilinear = Features & RASTER_BILINEAR;
+
+    static inline __attribute__((always_inline)) void Run(typename Fmt::Pixel& d,
+                                                          const Attributes& at,
+                                                          const PixelContext& cx) {
+        if constexpr (!kTextured) {
+            Fmt::Gouraud(d, at.a, at.r, at.g, at.b);
+        } else {
+            const uint32_t x = kBilinear ? FetchBilinear(cx.texture, at.u, at.v)
+                                         : FetchNearest(cx.texture, at.u, at.v);
+            const uint32_t xa = x >> 24;
+            if constexpr (kBlend) {
+                if (xa <= 8) return;
+            }
+            Rgb m = Channels(x);
+            // The alpha that does not come from the texture, if any.
+            uint32_t alpha = 255;
+            constexpr bool kHasAlpha = kGouraud || kModulate;
+            if constexpr (kGouraud && kModulate) {
+                m = Mul(m, Rgb{(cx.cr * at.r) >> 24, (cx.cg * at.g) >> 24, (cx.cb * at.b) >> 24});
+                alpha = (cx.ca * at.a) >> 24;
+            } else if constexpr (kGouraud) {
+                m = Mul(m, Rgb{at.r >> 16, at.g >> 16, at.b >> 16});
+                alpha = at.a >> 16;
+            } else if constexpr (kModulate) {
+                m = Mul(m, Rgb{cx.cr, cx.cg, cx.cb});
+                alpha = cx.ca;
+            }
+            if constexpr (!kBlend && !kHasAlpha) {
+                Fmt::Opaque(d, m);
+                return;
+            }
+            uint32_t w;
+            if constexpr (kBlend)
+                w = kHasAlpha ? (alpha * xa) >> 8 : xa;
+            else
+                w = (alpha * 255) >> 8;
+            if constexpr (kBilinear) {
+                // The sample already carries the texel alpha; the other alpha
+                // is applied here, and the result is added unweighted.
+                if constexpr (kHasAlpha) m = Mul(m, alpha);
+                if (w >= 240)
+                    Fmt::Opaque(d, m);
+                else
+                    Fmt::BlendP(d, m, w);
+            } else {
+                if (w >= 240)
+                    Fmt::Opaque(d, m);
+                else
+                    Fmt::BlendS(d, m, w);
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The scan conversion.
+
+template <class Fmt, unsigned Features>
+void FillTriangle(const RasterVertex* vertices, void* bits, int pitch,
+                  const RasterTexture* texture, const RasterColor* colour,
+                  const RasterClip* clip) {
+    using Op = PixelOp<Fmt, Features>;
+    using Pixel = typename Fmt::Pixel;
+    constexpr bool kTextured = Op::kTextured, kGouraud = Op::kGouraud;
+    // Attribute slots: u, v when textured, then alpha, red, green, blue.
+    constexpr int kTex = kTextured ? 2 : 0;
+    constexpr int kCount = kTex + (kGouraud ? 4 : 0);
+    constexpr int kSlots = kCount > 0 ? kCount : 1;
+
+    struct V {
+        int32_t x, y;
+        int32_t a[kSlots];
+    };
+    V p[3];
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& s = vertices[i];
+        p[i].x = s.x;
+        p[i].y = s.y;
+        if constexpr (kTextured) {
+            p[i].a[0] = s.u;
+            p[i].a[1] = s.v;
+        }
+        if constexpr (kGouraud) {
+            int32_t c[4] = {s.alpha, s.red, s.green, s.blue};
+            if constexpr (Op::kModulate) {
+                // The draw colour scales the vertex colours first, on copies:
+                // the caller reuses its vertices for every triangle of a fan.
+                const uint32_t k[4] = {uint32_t(colour->alpha), uint32_t(colour->red),
+                                       uint32_t(colour->green), uint32_t(colour->blue)};
+                for (int j = 0; j < 4; ++j) c[j] = int32_t((uint32_t(c[j]) * k[j]) >> 8);
+            }
+            for (int j = 0; j < 4; ++j) p[i].a[kTex + j] = c[j];
+        }
+    }
+
+    // Order: top, mid, bottom by y; equal y keeps the order received.
+    const V* top = &p[0];
+    const V* mid = &p[1];
+    if (!(p[0].y <= p[1].y)) {
+        top = &p[1];
+        mid = &p[0];
+    }
+    const V* bottom = &p[2];
+    if (mid->y > bottom->y) {
+        bottom = mid;
+        mid = &p[2];
+    }
+    if (top->y > mid->y) {
+        const V* t = top;
+        top = mid;
+        mid = t;
+    }
+
+    const int64_t first = Ceil16(top->y);
+    const int64_t end = Ceil16(bottom->y);
+    const int64_t midLine = Ceil16(mid->y);
+    if (first == end) return;
+
+    // Long edge, top to bottom.
+    const int64_t r = Reciprocal(int64_t(bottom->y) - top->y);
+    const int32_t slope = HighProduct(int64_t(bottom->x) - top->x, r);
+    int32_t vstep[kSlots] = {};
+    for (int k = 0; k < kCount; ++k) vstep[k] = HighProduct(int64_t(bottom->a[k]) - top->a[k], r);
+
+    const int32_t dy = int32_t(Wrap(int64_t(mid->y) - top->y));
+    const int64_t xAtMid = int64_t(top->x) + ScaledProduct(slope, dy);
+    if (xAtMid == mid->x) return;
+
+    const int32_t prestep = int32_t(first * 65536 - top->y);
+    uint32_t xLong = Wrap(int64_t(top->x) + ScaledProduct(slope, prestep));
+    uint32_t aLong[kSlots] = {};
+    for (int k = 0; k < kCount; ++k) aLong[k] = Wrap(int64_t(top->a[k]) + ScaledProduct(vstep[k], prestep));
+
+    // Horizontal steps, from the widest line (at the middle vertex).
+    const int64_t rW = Reciprocal(int64_t(mid->x) - xAtMid);
+    uint32_t hstep[kSlots] = {};
+    for (int k = 0; k < kCount; ++k) {
+        const int64_t longAtMid = int64_t(top->a[k]) + ScaledProduct(vstep[k], dy);
+        hstep[k] = uint32_t(HighProduct(int64_t(mid->a[k]) - longAtMid, rW));
+    }
+    const bool longIsLeft = xAtMid < mid->x;
+
+    PixelContext cx;
+    if constexpr (kTextured) cx.texture = *texture;
+    if constexpr (Op::kModulate) {
+        cx.ca = uint32_t(colour->alpha);
+        cx.cr = uint32_t(colour->red);
+        cx.cg = uint32_t(colour->green);
+        cx.cb = uint32_t(colour->blue);
+    }
+    (void)texture;
+    (void)colour;
+
+    Pixel* const base = static_cast<Pixel*>(bits);
+    const std::ptrdiff_t stride = std::ptrdiff_t(pitch >> Fmt::kShift);  // pitch rounded down, in pixels
+    const int64_t clipLeft = clip->left, clipRight = clip->right;
+
+    // One half: lines from..to-1 with the short edge starting at xShort.
+    auto walk = [&](int64_t from, int64_t to, uint32_t xShort, int32_t shortSlope) {
+        for (int64_t line = from; line < to; ++line) {
+            if (line >= clip->top && line < clip->bottom) {
+                const int32_t xl = int32_t(longIsLeft ? xLong : xShort);
+                const int32_t xr = int32_t(longIsLeft ? xShort : xLong);
+                int64_t col = Ceil16(xl), stop = Ceil16(xr);
+                if (col < clipLeft) col = clipLeft;
+                if (stop > clipRight) stop = clipRight;
+                if (col < stop) {
+                    // Attributes at the first pixel, measured from the long edge.
+                    const int32_t offset = int32_t(Wrap(col * 65536) - xLong);
+                    uint32_t at[kSlots] = {};
+                    for (int k = 0; k < kCount; ++k)
+                        at[k] = aLong[k] + uint32_t(ScaledProduct(int32_t(hstep[k]), offset));
+                    if constexpr (Op::kBilinear) {
+                        at[0] -= 0x8000;
+                        at[1] -= 0x8000;
+                    }
+                    Pixel* row = base + stride * line;
+                    Attributes a{};
+                    for (int64_t x = col; x < stop; ++x) {
+                        if constexpr (kTextured) {
+                            a.u = at[0];
+                            a.v = at[1];
+                        }
+                        if constexpr (kGouraud) {
+                            a.a = at[kTex];
+                            a.r = at[kTex + 1];
+                            a.g = at[kTex + 2];
+                            a.b = at[kTex + 3];
+                        }
+                        Op::Run(row[x], a, cx);
+                        for (int k = 0; k < kCount; ++k) at[k] += hstep[k];
+                    }
+                }
+            }
+            xLong += uint32_t(slope);
+            for (int k = 0; k < kCount; ++k) aLong[k] += uint32_t(vstep[k]);
+            xShort += uint32_t(shortSlope);
+        }
+    };
+
+    if (midLine != first) {
+        const int32_t shortSlope = HighProduct(int64_t(mid->x) - top->x, Reciprocal(dy));
+        walk(first, midLine, Wrap(int64_t(top->x) + ScaledProduct(shortSlope, prestep)), shortSlope);
+    }
+    if (end != midLine) {
+        const int32_t shortSlope =
+            HighProduct(int64_t(bottom->x) - mid->x, Reciprocal(int64_t(bottom->y) - mid->y));
+        const int32_t midPrestep = int32_t(midLine * 65536 - mid->y);
+        walk(midLine, end, Wrap(int64_t(mid->x) + ScaledProduct(shortSlope, midPrestep)), shortSlope);
+    }
+}
+
+}  // namespace Kavo::raster
+
+// Defines the named filler FillTri<FMT><NAME> as the skeleton instantiated for
+// its format and variant offset.
+#define QUILLORY_DEFINE_FILLER(FMT, NAME, OFFSET)                                             \
+    void FillTri##FMT##NAME(QUILLORY_FILLER_PARAMS) {                                          \
+        raster::FillTriangle<raster::Format##FMT, OFFSET>(vertices, bits, pitch, texture, colour, \
+                                                          clip);                               \
+    }
