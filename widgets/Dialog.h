@@ -2,6 +2,7 @@
 // Framed window with header, word-wrapped lines, footer and up to two
 // buttons (ids 1000 and 1001); optionally modal and draggable.
 #include <string>
+#include <vector>
 
 #include "widgets/ButtonWidget.h"
 #include "widgets/DialogListener.h"
@@ -69,7 +70,8 @@ public:
     void ButtonClicked(int id) override;
 
 private:
-    bool* mAliveFlag = nullptr;  // cleared by the destructor while a wait runs
+    // One flag per running WaitForResult; the destructor clears them.
+    std::vector<bool*> mWaitFlags;
 };
 
 }  // namespace Kavo

@@ -1,0 +1,275 @@
+#include "widgets/Checkbox.h"
+
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
+#include "widgets/WidgetHost.h"
+#include "widgets/WidgetText.h"
+
+namespace Kavo {
+
+void DrawCheckBox(Graphics* g, int width, int height, bool checked, const Color& outline,
+                  const Color& fill, const Color& check) {
+    g->SetColor(outline);
+    g->FillRect(0, 0, width, height);
+    g->SetColor(fill);
+    g->FillRect(1, 1, width - 2, height - 2);
+    if (!checked) return;
+    g->SetColor(check);
+    g->DrawLine(1, 1, width - 2, height - 2);
+    g->DrawLine(width - 1, 1, 1, height - 2);
+}
+
+// ---- Checkbox ----
+
+Checkbox::Checkbox(Image* unchecked, Image* checked, int id, CheckboxListener* listener)
+    : mListener(listener), mId(id), mUncheckedImage(unchecked), mCheckedImage(checked) {
+    mDoFinger = true;
+}
+
+Checkbox::~Checkbox() = default;
+
+void Checkbox::SetChecked(bool checked, bool tellListener) {
+    mChecked = checked;
+    if (tellListener && mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
+    MarkDirty();
+}
+
+bool Checkbox::IsChecked() { return mChecked; }
+
+void Checkbox::Draw(Graphics* g) {
+    if (mCheckedRect.mWidth == 0 && mCheckedImage != nullptr && mUncheckedImage != nullptr) {
+        g->DrawImage(mChecked ? mCheckedImage : mUncheckedImage, 0, 0);
+    } else if (mCheckedRect.mWidth != 0 && mUncheckedImage != nullptr) {
+        g->DrawImage(mUncheckedImage, 0, 0, mChecked ? mCheckedRect : mUncheckedRect);
+    } else if (mCheckedImage == nullptr && mUncheckedImage == nullptr) {
+        DrawCheckBox(g, mWidth, mHeight, mChecked, mOutlineColor, mBkgColor, mCheckColor);
+    }
+}
+
+void Checkbox::MouseDown(int x, int y, int button, int clickCount) {
+    Widget::MouseDown(x, y, button, clickCount);
+    mChecked = !mChecked;
+    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
+    MarkDirty();
+}
+
+void Checkbox::MouseDownCode(int x, int y, int clickCode) {
+    Widget::MouseDownCode(x, y, clickCode);
+}
+
+// ---- RadioButton ----
+
+RadioButton::RadioButton(Image* unchecked, Image* checked, int id, CheckboxListener* listener,
+                         Image* over, Image* down, Image* disabled)
+    : mListener(listener),
+      mId(id),
+      mUncheckedImage(unchecked),
+      mCheckedImage(checked),
+      mOverImage(over),
+      mDownImage(down),
+      mDisabledImage(disabled) {
+    mDoFinger = true;
+    static const int kColors[][3] = {
+        {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 255, 255}, {132, 132, 132}, {212, 212, 212}};
+    SetColorsRGB(kColors, 6);
+}
+
+RadioButton::~RadioButton() { delete mFont; }
+
+void RadioButton::SetChecked(bool checked, bool tellListener) {
+    mChecked = checked;
+    if (tellListener && mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
+    MarkDirty();
+}
+
+bool RadioButton::IsChecked() { return mChecked; }
+
+void RadioButton::SetFont(Font* font) {
+    delete mFont;
+    mFont = font != nullptr ? font->Duplicate() : nullptr;
+}
+
+void RadioButton::Draw(Graphics* g) {
+    // An image, else a rectangle of the unchecked sheet; false when neither.
+    auto drawState = [&](Image* image, const Rect& rect) {
+        if (image != nullptr) {
+            g->DrawImage(image, 0, 0);
+            return true;
+        }
+        if (rect.mWidth > 0 && mUncheckedImage != nullptr) {
+            g->DrawImage(mUncheckedImage, 0, 0, rect);
+            return true;
+        }
+        return false;
+    };
+    bool disabledDrawn = false;
+    int offset = 0;
+    bool done = false;
+    if (mDisabled) disabledDrawn = drawState(mDisabledImage, mDisabledRect);
+    if (mIsDown && mIsOver && !mDisabled) {
+        offset = 1;
+        done = drawState(mDownImage, mDownRect);
+    } else if (mIsOver && !mChecked) {
+        done = drawState(mOverImage, mOverRect);
+    }
+    if (!done && !disabledDrawn) {
+        if (mCheckedRect.mWidth == 0 && mCheckedImage != nullptr && mUncheckedImage != nullptr)
+            g->DrawImage(mChecked ? mCheckedImage : mUncheckedImage, 0, 0);
+        else if (mCheckedRect.mWidth != 0 && mUncheckedImage != nullptr)
+            g->DrawImage(mUncheckedImage, 0, 0, mChecked ? mCheckedRect : mUncheckedRect);
+        else if (mCheckedImage == nullptr && mUncheckedImage == nullptr)
+            DrawCheckBox(g, mWidth, mHeight, mChecked, mOutlineColor, mBkgColor, mCheckColor);
+    }
+    if (mLabel.empty() || mFont == nullptr) return;
+    int textWidth = mFont->StringWidth(mLabel);
+    int x;
+    if (mLabelJustify == 0)
+        x = (mWidth - textWidth) / 2;
+    else if (mLabelJustify == 1)
+        x = mWidth - textWidth;
+    else
+        x = 0;
+    int ascent = mFont->GetAscent();
+    int y = (mHeight + ascent - ascent / 6 - 1) / 2;
+    g->SetFont(mFont);
+    g->SetColor(GetColor(mIsOver ? 1 : 0));
+    WidgetText::DrawString(g, mLabel, x + offset, y + offset);
+}
+
+void RadioButton::MouseDown(int x, int y, int button, int clickCount) {
+    Widget::MouseDown(x, y, button, clickCount);
+}
+
+void RadioButton::MouseDownCode(int x, int y, int clickCode) {
+    Widget::MouseDownCode(x, y, clickCode);
+}
+
+void RadioButton::MouseUp(int, int, int, int) {
+    mChecked = mIsOver;
+    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
+    MarkDirty();
+}
+
+void RadioButton::MouseUpCode(int x, int y, int clickCode) {
+    Widget::MouseUpCode(x, y, clickCode);
+}
+
+void RadioButton::MouseUpAt(int, int) {}
+
+// ---- Slider ----
+
+Slider::Slider(Image* track, Image* thumb, int id, SliderListener* listener)
+    : mListener(listener), mId(id), mTrackImage(track), mThumbImage(thumb) {}
+
+Slider::~Slider() = default;
+
+void Slider::SetValue(double value) {
+    if (value < 0) value = 0;
+    if (value > 1) value = 1;
+    mVal = value;
+    MarkDirtyFull();
+}
+
+bool Slider::AlwaysTrue() { return true; }
+
+int Slider::GetThumbX() {
+    int thumbWidth = mThumbImage != nullptr ? mThumbImage->GetWidth() : 0;
+    return static_cast<int>((mWidth - thumbWidth) * mVal);
+}
+
+int Slider::GetThumbY() {
+    int thumbHeight = mThumbImage != nullptr ? mThumbImage->GetHeight() : 0;
+    return static_cast<int>((mHeight - thumbHeight) * mVal);
+}
+
+bool Slider::OnThumb(int x, int y) {
+    if (mThumbImage == nullptr) return false;
+    if (mHorizontal) {
+        int t = GetThumbX();
+        return x >= t && x < t + mThumbImage->GetWidth();
+    }
+    int t = GetThumbY();
+    return y >= t && y < t + mThumbImage->GetHeight();
+}
+
+void Slider::MouseDownCode(int x, int y, int) {
+    if (OnThumb(x, y)) {
+        GetWidgetHost()->SetCursor(CURSOR_DRAGGING);
+        mRelX = x - GetThumbX();
+        mRelY = y - GetThumbY();
+        mDragging = true;
+        return;
+    }
+    // A track of no length has no position to jump to.
+    if (mHorizontal)
+        SetValue(mWidth > 0 ? static_cast<double>(x) / mWidth : 0);
+    else
+        SetValue(mHeight > 0 ? static_cast<double>(y) / mHeight : 0);
+}
+
+void Slider::MouseMove(int x, int y) {
+    GetWidgetHost()->SetCursor(OnThumb(x, y) ? CURSOR_DRAGGING : CURSOR_POINTER);
+}
+
+void Slider::MouseLeave() {
+    if (!mDragging) GetWidgetHost()->SetCursor(CURSOR_POINTER);
+}
+
+void Slider::MouseDrag(int x, int y) {
+    if (!mDragging) return;
+    double value;
+    if (mHorizontal) {
+        int span = mWidth - (mThumbImage != nullptr ? mThumbImage->GetWidth() : 0);
+        value = span > 0 ? static_cast<double>(x - mRelX) / span : 0;
+    } else {
+        int span = mHeight - (mThumbImage != nullptr ? mThumbImage->GetHeight() : 0);
+        value = span > 0 ? static_cast<double>(y - mRelY) / span : 0;
+    }
+    if (value < 0) value = 0;
+    if (value > 1) value = 1;
+    if (value == mVal) return;
+    mVal = value;
+    if (mListener != nullptr) mListener->SliderValueChanged(mId, mVal);
+    MarkDirtyFull();
+}
+
+void Slider::MouseUpAt(int, int) {
+    mDragging = false;
+    GetWidgetHost()->SetCursor(CURSOR_POINTER);
+    if (mListener != nullptr) mListener->SliderValueChanged(mId, mVal);
+}
+
+void Slider::Draw(Graphics* g) {
+    if (mTrackImage != nullptr) {
+        if (mHorizontal) {
+            int cw = mTrackImage->GetWidth() / 3, ch = mTrackImage->GetHeight();
+            int y0 = (mHeight - ch) / 2;
+            g->DrawImage(mTrackImage, 0, y0, Rect(0, 0, cw, ch));
+            if (cw > 0) {
+                Graphics clip(*g);
+                clip.ClipRect(cw, y0, mWidth - 2 * cw, ch);
+                for (int i = 0; i < (mWidth - cw - 1) / cw; i++)
+                    clip.DrawImage(mTrackImage, cw * (i + 1), y0, Rect(cw, 0, cw, ch));
+            }
+            g->DrawImage(mTrackImage, mWidth - cw, y0, Rect(2 * cw, 0, cw, ch));
+        } else {
+            int cw = mTrackImage->GetWidth(), ch = mTrackImage->GetHeight() / 3;
+            g->DrawImage(mTrackImage, 0, 0, Rect(0, 0, cw, ch));
+            if (ch > 0) {
+                Graphics clip(*g);
+                clip.ClipRect(0, ch, cw, mHeight - 2 * ch);
+                for (int i = 0; i < (mHeight - ch - 1) / ch; i++)
+                    clip.DrawImage(mTrackImage, 0, ch * (i + 1), Rect(0, ch, cw, ch));
+            }
+            g->DrawImage(mTrackImage, 0, mHeight - ch, Rect(0, 2 * ch, cw, ch));
+        }
+    }
+    if (mThumbImage == nullptr) return;
+    if (mHorizontal)
+        g->DrawImage(mThumbImage, GetThumbX(), (mHeight - mThumbImage->GetHeight()) / 2);
+    else
+        g->DrawImage(mThumbImage, (mWidth - mThumbImage->GetWidth()) / 2, GetThumbY());
+}
+
+}  // namespace Kavo
