@@ -5,7 +5,6 @@
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -64,7 +63,7 @@ void ButtonWidget::DrawLabel(Graphics* g, int x, int y, const Color& color) {
     if (mLabel.empty()) return;
     g->SetFont(mFont);
     g->SetColor(color);
-    WidgetText::DrawString(g, mLabel, x, y);
+    g->DrawString(mLabel, x, y);
 }
 
 void ButtonWidget::Draw(Graphics* g) {
@@ -310,7 +309,7 @@ void HyperlinkWidget::Draw(Graphics* g) {
         x = mWidth - textWidth;
     int y;
     if (mWordWrap)
-        y = (mHeight - WidgetText::MeasureWordWrappedHeight(g, mWidth, mLabel, -1)) / 2 - 1;
+        y = (mHeight - g->MeasureWordWrappedHeight(mWidth, mLabel, -1)) / 2 - 1;
     else
         y = (mFont->GetAscent() + mHeight) / 2 - 1;
 
@@ -319,10 +318,10 @@ void HyperlinkWidget::Draw(Graphics* g) {
     text.mAlpha = over.mAlpha = shadow.mAlpha = alpha;
     auto drawText = [&](int dx, int dy) {
         if (mWordWrap)
-            WidgetText::DrawWordWrappedInRect(g, Rect(dx, y + dy, mWidth, mHeight), mLabel, -1,
+            g->DrawWordWrappedInRect(Rect(dx, y + dy, mWidth, mHeight), mLabel, -1,
                                               mJustify - 1);
         else
-            WidgetText::DrawString(g, mLabel, x + dx, y + dy);
+            g->DrawString(mLabel, x + dx, y + dy);
     };
     if (mShadowOffsetX > 0 && mShadowOffsetY > 0) {
         g->SetColor(shadow);

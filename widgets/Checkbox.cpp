@@ -4,7 +4,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -134,7 +133,7 @@ void RadioButton::Draw(Graphics* g) {
     int y = (mHeight + ascent - ascent / 6 - 1) / 2;
     g->SetFont(mFont);
     g->SetColor(GetColor(mIsOver ? 1 : 0));
-    WidgetText::DrawString(g, mLabel, x + offset, y + offset);
+    g->DrawString(mLabel, x + offset, y + offset);
 }
 
 void RadioButton::MouseDown(int x, int y, int button, int clickCount) {

@@ -7,7 +7,6 @@
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -98,8 +97,8 @@ int Dialog::GetPreferredHeight(int width) {
             g.SetFont(mLinesFont);
             int textWidth = width - mContentInsets.mLeft - mContentInsets.mRight -
                             mBackgroundInsets.mLeft - mBackgroundInsets.mRight - 4;
-            h += WidgetText::MeasureWordWrappedHeight(
-                &g, textWidth, mDialogLines, mLinesFont->GetLineSpacing() + mLineSpacingOffset);
+            h += g.MeasureWordWrappedHeight(textWidth, mDialogLines,
+                                            mLinesFont->GetLineSpacing() + mLineSpacingOffset);
         }
         something = true;
     }

@@ -6,7 +6,6 @@
 #include "graphics/Graphics.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -330,7 +329,7 @@ void EditWidget::Draw(Graphics* g) {
         text.SetFont(mFont);
         text.ClipRect(4, 0, mWidth - 8, mHeight);
         text.SetColor(GetColor(COLOR_TEXT));
-        WidgetText::DrawString(&text, visible, 4, baseline);
+        text.DrawString(visible, 4, baseline);
 
         int caretX = TextWidth(0, mCursorPos) - TextWidth(0, first);
         int left = mShowingCursor ? caretX : caretX + 2;
@@ -350,7 +349,7 @@ void EditWidget::Draw(Graphics* g) {
         } else {
             mark.SetColor(GetColor(COLOR_TEXT));
         }
-        WidgetText::DrawString(&mark, visible, 4, baseline);
+        mark.DrawString(visible, 4, baseline);
     }
     g->SetColor(GetColor(COLOR_OUTLINE));
     g->DrawRect(0, 0, mWidth - 1, mHeight - 1);

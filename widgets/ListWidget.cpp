@@ -7,7 +7,6 @@
 #include "widgets/ScrollbarWidget.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -204,7 +203,7 @@ void ListWidget::Draw(Graphics* g) {
             else
                 x = mWidth - textWidth - 4;
             text.SetColor(color);
-            WidgetText::DrawString(&text, mLines[i], x, y + mFont->GetAscent() + yOffset);
+            text.DrawString(mLines[i], x, y + mFont->GetAscent() + yOffset);
         }
     }
     if (mDrawOutline) {

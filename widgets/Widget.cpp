@@ -9,7 +9,6 @@
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
-#include "widgets/WidgetText.h"
 
 namespace Kavo {
 
@@ -165,7 +164,7 @@ Rect Widget::DrawCenteredLine(Graphics* g, int y, const std::string& text) {
     Font* font = g->GetFont();
     int textWidth = font != nullptr ? font->StringWidth(text) : 0;
     int x = (mWidth - textWidth) / 2;
-    WidgetText::DrawString(g, text, x, y);
+    g->DrawString(text, x, y);
     if (font == nullptr) return Rect(x, y, 0, 0);
     return Rect(x, y - font->GetAscent(), textWidth, font->GetHeight());
 }
@@ -177,9 +176,9 @@ Rect Widget::DrawCenteredLineShadowed(Graphics* g, int y, const std::string& tex
     int textWidth = font != nullptr ? font->StringWidth(text) : 0;
     int x = (mWidth - textWidth) / 2;
     g->SetColor(shadowColor);
-    WidgetText::DrawString(g, text, x + offset.mX, y + offset.mY);
+    g->DrawString(text, x + offset.mX, y + offset.mY);
     g->SetColor(textColor);
-    WidgetText::DrawString(g, text, x, y);
+    g->DrawString(text, x, y);
     int ascent = font != nullptr ? font->GetAscent() : 0;
     int height = font != nullptr ? font->GetHeight() : 0;
     return Rect(x + std::min(offset.mX, 0), y - ascent + std::min(offset.mY, 0),
@@ -190,7 +189,7 @@ void Widget::DrawTaggedString(Graphics* g, const std::string& text, int x, int y
                               int justification) {
     bool saved = g->mWriteColoredString;
     g->mWriteColoredString = true;
-    WidgetText::DrawColourTagged(g, text, x, y, width, justification);
+    g->DrawColourTaggedString(text, x, y, width, justification);
     g->mWriteColoredString = saved;
 }
 
@@ -198,14 +197,14 @@ int Widget::DrawWordWrapped(Graphics* g, const Rect& rect, const std::string& te
                             int lineSpacing, int justification) {
     bool saved = g->mWriteColoredString;
     g->mWriteColoredString = true;
-    int h = WidgetText::DrawWordWrappedInRect(g, rect, text, lineSpacing, justification);
+    int h = g->DrawWordWrappedInRect(rect, text, lineSpacing, justification);
     g->mWriteColoredString = saved;
     return h;
 }
 
 int Widget::GetWordWrappedHeight(Graphics* g, int width, const std::string& text,
                                  int lineSpacing) {
-    return WidgetText::MeasureWordWrappedHeight(g, width, text, lineSpacing);
+    return g->MeasureWordWrappedHeight(width, text, lineSpacing);
 }
 
 int Widget::CountDigits(int value) {
