@@ -1,37 +1,16 @@
 #pragma once
 // The framework's re-entrant lock: the owning thread may enter it again.
+// Lock/TryLock/Unlock (and lock/try_lock/unlock for the standard guards).
 #include "platform/Threads.h"
 
 namespace Kavo {
 
-class CriticalSection {
-public:
-    CriticalSection() = default;
-    CriticalSection(const CriticalSection&) = delete;
-    CriticalSection& operator=(const CriticalSection&) = delete;
-
-    void Lock() { mLock.Lock(); }
-    bool TryLock() { return mLock.TryLock(); }
-    void Unlock() { mLock.Unlock(); }
-    // For std::lock_guard and friends.
-    void lock() { Lock(); }
-    bool try_lock() { return TryLock(); }
-    void unlock() { Unlock(); }
-
-private:
-    plat::RecursiveLock mLock;
-};
+class CriticalSection : public plat::RecursiveLock {};
 
 // Holds a CriticalSection for a scope.
-class AutoCrit {
+class AutoCrit : public plat::LockGuard {
 public:
-    explicit AutoCrit(CriticalSection& cs) : mCs(cs) { mCs.Lock(); }
-    ~AutoCrit() { mCs.Unlock(); }
-    AutoCrit(const AutoCrit&) = delete;
-    AutoCrit& operator=(const AutoCrit&) = delete;
-
-private:
-    CriticalSection& mCs;
+    explicit AutoCrit(CriticalSection& cs) : plat::LockGuard(cs) {}
 };
 
 }  // namespace Kavo

@@ -208,6 +208,13 @@ bool DeleteContents(int dirFd) {
     return ok;
 }
 
+// stat (following links) of a path that resolves to an existing entry.
+bool StatExisting(std::string_view path, struct stat& st) {
+    bool found;
+    const std::string p = Resolve(path, found);
+    return found && stat(p.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 std::string ToNativeSeparators(std::string_view path) {
@@ -402,20 +409,16 @@ bool ListDir(std::string_view searchPath, std::vector<DirEntry>& out) {
 
 bool GetWriteTime(std::string_view path, int64_t& seconds) {
     seconds = 0;
-    bool found;
-    std::string p = Resolve(path, found);
     struct stat st;
-    if (!found || stat(p.c_str(), &st) != 0) return false;
+    if (!StatExisting(path, st)) return false;
     seconds = int64_t(st.st_mtime);
     return true;
 }
 
 bool GetFileSize(std::string_view path, uint64_t& size) {
     size = 0;
-    bool found;
-    std::string p = Resolve(path, found);
     struct stat st;
-    if (!found || stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!StatExisting(path, st) || !S_ISREG(st.st_mode)) return false;
     size = uint64_t(st.st_size);
     return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "app/Common.h"
@@ -164,6 +166,15 @@ TEST(FolderHelpers, MkDirDeltreeAndWriteTime) {
     EXPECT_TRUE(Deltree(tmp.Path() + "\\saves\\"));
     EXPECT_FALSE(plat::DirExists(tmp / "Saves"));
     EXPECT_FALSE(Deltree("a"));
+
+    // A symbolic link inside the tree is removed, never followed.
+    TempDir outside;
+    ASSERT_TRUE(plat::WriteFileAtomic(outside / "keep.txt", "precious"));
+    MkDir(tmp / "Victim");
+    ASSERT_EQ(symlink(outside.Path().c_str(), (tmp / "Victim/link").c_str()), 0);
+    EXPECT_TRUE(Deltree(tmp.Path() + "\\victim"));
+    EXPECT_FALSE(plat::DirExists(tmp / "Victim"));
+    EXPECT_TRUE(plat::FileExists(outside / "keep.txt"));
     EXPECT_TRUE(AllowAllAccess(tmp.Path()));
 }
 
