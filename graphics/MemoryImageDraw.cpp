@@ -237,6 +237,7 @@ void MemoryImage::Blit(Image* theImage, int theX, int theY, const Rect& theSrcRe
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
     if (aSrc == nullptr || (theDrawMode != DRAWMODE_NORMAL && theDrawMode != DRAWMODE_ADDITIVE))
         return;
+    if (!aSrc->HasPixelForm()) aSrc->GetBits();
     if (theDrawMode == DRAWMODE_NORMAL) NormalBlit(aSrc, theX, theY, theSrcRect, theColor);
     else AdditiveBlit(aSrc, theX, theY, theSrcRect, theColor);
     BitsChanged();

@@ -1,27 +1,354 @@
 // MemoryImage: blits at float positions, rotated, stretched, through a matrix
 // and onto triangles.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "app/KavoAppBase.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/MemoryImageBlend.h"
 
 namespace Kavo {
 
-void MemoryImage::BlitF(Image*, float, float, const Rect&, const Rect&, const Color&, int) {}
-void MemoryImage::BlitRotated(Image*, float, float, const Rect&, const Rect&, const Color&, int,
-                              double, float, float) {}
-void MemoryImage::StretchBlit(Image*, const Rect&, const Rect&, const Rect&, const Color&, int,
-                              bool) {}
+namespace {
+
+// The source rect lies inside the image and is not empty.
+bool SourceInside(const MemoryImage* theImage, const Rect& theSrcRect) {
+    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth > 0 &&
+           theSrcRect.mHeight > 0 && theSrcRect.mX + theSrcRect.mWidth <= theImage->mWidth &&
+           theSrcRect.mY + theSrcRect.mHeight <= theImage->mHeight;
+}
+
+// Index range [first, last] of the pixels of a row whose 2 x 2 sample stays
+// inside n texels, for a 16.16 start z and step; false when the row is skipped.
+bool SampleRange(int64_t z, int64_t step, int64_t n, bool isU, int64_t& theFirst,
+                 int64_t& theLast) {
+    const int64_t one = 65536;
+    if (step >= 1) {
+        if ((z >> 16) >= n - 1) return false;
+        theFirst = std::max<int64_t>(theFirst, (one - z) / step);
+        theLast = std::min<int64_t>(theLast, (n * one - z - 0x17FFF) / step);
+    } else if (step <= -1) {
+        if (z < 0) return false;
+        theFirst = std::max<int64_t>(theFirst, (n * one - z - 0x27FFF) / step);
+        theLast = std::min<int64_t>(theLast, isU ? (0x7FFF - z) / step : -(z / step));
+    } else {
+        if (z < 0 || z >= (n - 1) * one) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void MemoryImage::BlitF(Image* theImage, float theX, float theY, const Rect& theSrcRect,
+                        const Rect& theClipRect, const Color& theColor, int theDrawMode) {
+    BlitRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode, 0.0, 0.0f,
+                0.0f);
+}
+
+DRect MemoryImage::CalcRotatedBlitBounds(float theX, float theY, const Rect& theSrcRect,
+                                         double theRot, float theRotCenterX,
+                                         float theRotCenterY) {
+    const double c = std::cos(theRot), s = std::sin(theRot);
+    const double cx = theRotCenterX, cy = theRotCenterY;
+    const double w = theSrcRect.mWidth, h = theSrcRect.mHeight;
+    const double aCorners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    double aLeft = 0, aTop = 0, aRight = 0, aBottom = 0;
+    for (int i = 0; i < 4; i++) {
+        double X = aCorners[i][0], Y = aCorners[i][1];
+        double px = theX + cx + (X - cx) * c + (Y - cy) * s;
+        double py = theY + cy - (X - cx) * s + (Y - cy) * c;
+        if (i == 0 || px < aLeft) aLeft = px;
+        if (i == 0 || px > aRight) aRight = px;
+        if (i == 0 || py < aTop) aTop = py;
+        if (i == 0 || py > aBottom) aBottom = py;
+    }
+    return DRect(aLeft, aTop, aRight - aLeft, aBottom - aTop);
+}
+
+void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& theSrcRect,
+                              const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                              double theRot, float theRotCenterX, float theRotCenterY) {
+    theImage->mDrawn = true;
+    MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+    if (aSrc == nullptr || !SourceInside(aSrc, theSrcRect)) return;
+
+    Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    DRect aBounds = CalcRotatedBlitBounds(theX, theY, theSrcRect, theRot, theRotCenterX,
+                                          theRotCenterY)
+                        .Intersection(DRect(aClip.mX, aClip.mY, aClip.mWidth, aClip.mHeight));
+    if (aBounds.mWidth <= 0 || aBounds.mHeight <= 0) return;
+
+    uint32_t* aBits = GetBits();
+    if (!aSrc->HasPixelForm()) aSrc->GetBits();
+    const uint8_t* aClamp = blend::ClampTable(mApp);
+
+    const double c = std::cos(theRot), s = std::sin(theRot);
+    const double cx = theRotCenterX, cy = theRotCenterY;
+    const int64_t du = int64_t(c * 65536), dv = int64_t(s * 65536);
+    const int64_t n_u = theSrcRect.mWidth, n_v = theSrcRect.mHeight;
+    const int aLeft = int(aBounds.mX), aTop = int(aBounds.mY);
+    const int64_t aLastColumn = int64_t(aBounds.mWidth - 1);
+    const bool aWhite = theColor == Color::White;
+    const bool anAdditive = theDrawMode != DRAWMODE_NORMAL;
+    const int sw = aSrc->mWidth;
+    const int aSrcBase = theSrcRect.mY * sw + theSrcRect.mX;
+    // Additive colour factors: colour channel * colour alpha / 255.
+    const int ar = theColor.mRed * theColor.mAlpha / 255;
+    const int ag = theColor.mGreen * theColor.mAlpha / 255;
+    const int ab = theColor.mBlue * theColor.mAlpha / 255;
+
+    for (int aRow = 0; aRow < aBounds.mHeight; aRow++) {
+        const int Y = aTop + aRow;
+        if (Y < aClip.mY || Y >= aClip.mY + aClip.mHeight) continue;
+        const double dX = aLeft - theX - cx, dY = Y - theY - cy;
+        const int64_t zu = int64_t((cx + dX * c - dY * s) * 65536);
+        const int64_t zv = int64_t((cy + dX * s + dY * c) * 65536);
+        int64_t aFirst = 0, aLast = aLastColumn;
+        if (!SampleRange(zu, du, n_u, true, aFirst, aLast)) continue;
+        if (!SampleRange(zv, dv, n_v, false, aFirst, aLast)) continue;
+        aFirst = std::max<int64_t>(aFirst, aClip.mX - aLeft);
+        aLast = std::min<int64_t>(aLast, aClip.mX + aClip.mWidth - 1 - aLeft);
+        if (aFirst > aLast) continue;
+
+        uint32_t* aDestRow = aBits + size_t(Y) * size_t(mWidth) + size_t(aLeft);
+        for (int64_t i = aFirst; i <= aLast; i++) {
+            const int64_t u = zu + i * du, v = zv + i * dv;
+            const int iu = int(u >> 16), iv = int(v >> 16);
+            const int64_t fu = (u & 0xFFFE) | 1, fv = (v & 0xFFFE) | 1;
+            const int64_t aWeights[4] = {((65536 - fu) * (65536 - fv)) >> 16,
+                                         (fu * (65536 - fv)) >> 16, ((65536 - fu) * fv) >> 16,
+                                         (fu * fv) >> 16};
+            const int anIndex = aSrcBase + iv * sw + iu;
+            const uint32_t aTexels[4] = {aSrc->PixelAt(anIndex), aSrc->PixelAt(anIndex + 1),
+                                         aSrc->PixelAt(anIndex + sw),
+                                         aSrc->PixelAt(anIndex + sw + 1)};
+            int C = 0, SR = 0, SG = 0, SB = 0;
+            for (int t = 0; t < 4; t++) {
+                int k = int((aWeights[t] * int64_t(aTexels[t] >> 24)) >> 16);
+                if (!aWhite && !anAdditive) k = (k * theColor.mAlpha) >> 8;
+                C += k;
+                SR += int((aTexels[t] >> 16) & 0xFF) * k;
+                SG += int((aTexels[t] >> 8) & 0xFF) * k;
+                SB += int(aTexels[t] & 0xFF) * k;
+            }
+            if (C <= 0) continue;
+            uint32_t& d = aDestRow[i];
+            if (anAdditive) {
+                int xr = SR >> 8, xg = SG >> 8, xb = SB >> 8;
+                if (!aWhite) xr = (xr * ar) >> 8, xg = (xg * ag) >> 8, xb = (xb * ab) >> 8;
+                d = (d & 0xFF000000u) | blend::AddRGB(d, xr, xg, xb, aClamp);
+                continue;
+            }
+            if (!aWhite) {
+                SR = (SR * (theColor.mRed + 1)) >> 8;
+                SG = (SG * (theColor.mGreen + 1)) >> 8;
+                SB = (SB * (theColor.mBlue + 1)) >> 8;
+            }
+            if (C >= 251) {
+                d = 0xFF000000u | (uint32_t(std::min(SR >> 8, 255)) << 16) |
+                    (uint32_t(std::min(SG >> 8, 255)) << 8) | uint32_t(std::min(SB >> 8, 255));
+                continue;
+            }
+            const int dA = int(d >> 24);
+            const int A = 256 - (256 - dA) * (256 - C) / 256;
+            auto ch = [&](int theSum, int theShift) {
+                int dc = int((d >> theShift) & 0xFF);
+                return uint32_t(std::min((theSum + (dc * dA / 256) * (256 - C)) / A, 255))
+                       << theShift;
+            };
+            d = (uint32_t(A - 1) << 24) | ch(SR, 16) | ch(SG, 8) | ch(SB, 0);
+        }
+    }
+    BitsChanged();
+}
+
+// ---------------------------------------------------------------- stretching
+
+bool MemoryImage::CalcStretchRects(const Rect& theDestRect, const Rect& theSrcRect,
+                                   const Rect& theClipRect, Rect& theClippedDest,
+                                   DRect& theClippedSrc) {
+    theClippedDest = theDestRect.Intersection(theClipRect);
+    if (theClippedDest.mWidth <= 0 || theClippedDest.mHeight <= 0) return false;
+    const double aScaleX = double(theSrcRect.mWidth) / theDestRect.mWidth;
+    const double aScaleY = double(theSrcRect.mHeight) / theDestRect.mHeight;
+    theClippedSrc = DRect((theClippedDest.mX - theDestRect.mX) * aScaleX + theSrcRect.mX,
+                          (theClippedDest.mY - theDestRect.mY) * aScaleY + theSrcRect.mY,
+                          theClippedDest.mWidth * aScaleX, theClippedDest.mHeight * aScaleY);
+    return theClippedSrc.mWidth > 0 && theClippedSrc.mHeight > 0;
+}
+
+void MemoryImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                              const Rect& theClipRect, const Color& theColor, int,
+                              bool fastStretch) {
+    theImage->mDrawn = true;
+    MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+    if (aSrc == nullptr || !SourceInside(aSrc, theSrcRect)) return;
+    Rect aDest;
+    DRect aSrcRect;
+    Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    if (!CalcStretchRects(theDestRect, theSrcRect, aClip, aDest, aSrcRect)) return;
+    if (fastStretch) {
+        FastStretchBlit(aSrc, aDest, aSrcRect, theColor);
+    } else {
+        uint32_t* aBits = GetBits();
+        SlowStretchBlit(aBits, mWidth, mWidth, mHeight, aDest, aSrc, aSrcRect);
+        BitsChanged();
+    }
+}
+
+void MemoryImage::FastStretchBlit(MemoryImage* theImage, const Rect& theClippedDest,
+                                  const DRect& theClippedSrc, const Color& theColor) {
+    if (theColor != Color::White) return;
+    uint32_t* aBits = GetBits();
+    const uint32_t* aSrcBits = theImage->GetBits();
+    const double aStepX = theClippedSrc.mWidth / theClippedDest.mWidth;
+    const double aStepY = theClippedSrc.mHeight / theClippedDest.mHeight;
+    const int aMaxX = theImage->mWidth - 1, aMaxY = theImage->mHeight - 1;
+    double sy = theClippedSrc.mY;
+    for (int y = 0; y < theClippedDest.mHeight; y++, sy += aStepY) {
+        uint32_t* d = aBits + size_t(theClippedDest.mY + y) * size_t(mWidth) +
+                      size_t(theClippedDest.mX);
+        const int iy = std::min(int(sy), aMaxY);
+        const uint32_t* aSrcRow = aSrcBits + size_t(iy) * size_t(theImage->mWidth);
+        double sx = theClippedSrc.mX;
+        for (int x = 0; x < theClippedDest.mWidth; x++, sx += aStepX) {
+            uint32_t s = aSrcRow[std::min(int(sx), aMaxX)];
+            int sA = int(s >> 24);
+            if (sA == 0) continue;
+            d[x] = blend::Over(d[x], int((s >> 16) & 0xFF), int((s >> 8) & 0xFF), int(s & 0xFF),
+                               sA);
+        }
+    }
+    BitsChanged();
+}
+
+namespace {
+
+// Four accumulators per cell: blue, green, red, alpha.
+struct Cell {
+    int c[4] = {0, 0, 0, 0};
+};
+
+constexpr int kBorder = 2;
+
+// One axis of the separable resample: theCount input cells become theOutCount
+// output cells covering the fractional input span [theStart, theStart +
+// theLength). theOutput(out, in, weight) adds input cell `in` (-2 .. theCount
+// + 1; the caller reads zero outside 0 .. theCount - 1) to output cell `out`;
+// theUnit is the weight of a whole cell (257 or 256).
+template <typename Output>
+void ResampleAxis(int theCount, double theStart, double theLength, int theOutCount, int theUnit,
+                  Output theOutput) {
+    if (theOutCount <= theLength) {
+        // Shrinking: every input cell spreads over the output cells it covers.
+        const double aScale = theOutCount / theLength;
+        for (int i = 0; i < theCount; i++) {
+            double a = (i - theStart) * aScale, b = a + aScale;
+            a = std::max(a, 0.0);
+            b = std::min(b, double(theOutCount));
+            if (b <= a) continue;
+            int aCell = int(std::floor(a));
+            if (b <= aCell + 1) {
+                theOutput(aCell, i, int((b - a) * theUnit));
+            } else {
+                theOutput(aCell, i, int((aCell + 1 - a) * theUnit));
+                if (aCell + 1 < theOutCount) theOutput(aCell + 1, i, int((b - aCell - 1) * theUnit));
+            }
+        }
+        return;
+    }
+    // Growing: every output cell interpolates between its two nearest inputs.
+    const double aStep = theOutCount > 1 ? (theLength - 1) / (theOutCount - 1)
+                                         : theLength / theOutCount;
+    for (int j = 0; j < theOutCount; j++) {
+        double p = theStart + j * aStep;
+        int i = int(std::floor(p));
+        double f = p - i;
+        i = std::clamp(i, -kBorder, theCount + kBorder - 2);
+        theOutput(j, i, int((1 - f) * theUnit));
+        theOutput(j, i + 1, int(f * theUnit));
+    }
+}
+
+}  // namespace
+
+void MemoryImage::SlowStretchBlit(uint32_t* theDestBits, int theDestPitchWords, int theDestWidth,
+                                  int theDestHeight, const Rect& theClippedDest,
+                                  MemoryImage* theSrc, const DRect& theClippedSrc) {
+    const Rect D = theClippedDest.Intersection(Rect(0, 0, theDestWidth, theDestHeight));
+    if (D.mWidth <= 0 || D.mHeight <= 0) return;
+    if (!theSrc->HasPixelForm()) theSrc->GetBits();
+    const DRect& S = theClippedSrc;
+
+    // Source area.
+    const int x0 = std::max(0, int(std::floor(S.mX)));
+    const int y0 = std::max(0, int(std::floor(S.mY)));
+    const int aCols =
+        std::min(int(std::ceil(S.mX - std::floor(S.mX) + S.mWidth)), theSrc->mWidth - x0);
+    const int aRows =
+        std::min(int(std::ceil(S.mY - std::floor(S.mY) + S.mHeight)), theSrc->mHeight - y0);
+    if (aCols < 1 || aRows < 1) return;
+    const double aStartX = S.mX - x0, aStartY = S.mY - y0;
+
+    // Horizontal pass: aRows rows of D.mWidth cells, with a border of rows.
+    const int aRowCells = D.mWidth;
+    std::vector<Cell> aH(size_t(aRows + 2 * kBorder) * size_t(aRowCells));
+    for (int r = 0; r < aRows; r++) {
+        const int aSrcRow = (y0 + r) * theSrc->mWidth + x0;
+        Cell* aOut = &aH[size_t(r + kBorder) * size_t(aRowCells)];
+        auto anInput = [&](int i) {
+            return (i >= 0 && i < aCols) ? theSrc->PixelAt(aSrcRow + i) : 0u;
+        };
+        ResampleAxis(aCols, aStartX, S.mWidth, aRowCells, 257,
+                     [&](int theCell, int i, int theWeight) {
+                         uint32_t p = anInput(i);
+                         for (int ch = 0; ch < 4; ch++)
+                             aOut[theCell].c[ch] += int((p >> (8 * ch)) & 0xFF) * theWeight;
+                     });
+    }
+
+    // Vertical pass, column by column, then the composite.
+    std::vector<Cell> aColumn(size_t(D.mHeight));
+    for (int x = 0; x < aRowCells; x++) {
+        std::fill(aColumn.begin(), aColumn.end(), Cell());
+        auto anInput = [&](int i) -> const Cell& {
+            return aH[size_t(std::clamp(i + kBorder, 0, aRows + 2 * kBorder - 1)) *
+                          size_t(aRowCells) +
+                      size_t(x)];
+        };
+        ResampleAxis(aRows, aStartY, S.mHeight, D.mHeight, 256,
+                     [&](int theCell, int i, int theWeight) {
+                         const Cell& anIn = anInput(i);
+                         for (int ch = 0; ch < 4; ch++)
+                             aColumn[size_t(theCell)].c[ch] += anIn.c[ch] * theWeight;
+                     });
+        for (int y = 0; y < D.mHeight; y++) {
+            const Cell& aCell = aColumn[size_t(y)];
+            const int u = (aCell.c[3] >> 16) & 0xFFFF;
+            if (u <= 0) continue;
+            uint32_t& d = theDestBits[size_t(D.mY + y) * size_t(theDestPitchWords) +
+                                      size_t(D.mX + x)];
+            auto ch = [&](int theIndex) {
+                int c = (aCell.c[theIndex] >> 16) & 0xFFFF;
+                int dc = int((d >> (8 * theIndex)) & 0xFF);
+                return uint32_t((((c * u) >> 8) + ((dc * (256 - u)) >> 8)) & 0xFF)
+                       << (8 * theIndex);
+            };
+            const int dA = int(d >> 24);
+            const int A = dA + (255 - dA) * u / 255;
+            d = (uint32_t(A & 0xFF) << 24) | ch(2) | ch(1) | ch(0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- rasteriser draws
+
 void MemoryImage::BlitMatrix(Image*, float, float, const Matrix3x3&, const Rect&, const Color&,
                              int, const Rect&, bool) {}
 void MemoryImage::BlitTriangles(Image*, const TriVertex*, int, const Rect&, const Color&, int,
                                 float, float, bool) {}
-DRect MemoryImage::CalcRotatedBlitBounds(float, float, const Rect&, double, float, float) {
-    return DRect();
-}
-bool MemoryImage::CalcStretchRects(const Rect&, const Rect&, const Rect&, Rect&, DRect&) {
-    return false;
-}
-void MemoryImage::SlowStretchBlit(uint32_t*, int, int, int, const Rect&, MemoryImage*,
-                                  const DRect&) {}
-void MemoryImage::FastStretchBlit(MemoryImage*, const Rect&, const DRect&, const Color&) {}
 void MemoryImage::BlitMatrixHelper(MemoryImage*, float, float, const Matrix3x3&, const Rect&,
                                    const Color&, int, const Rect&, void*, int, int, bool) {}
 void MemoryImage::BlitTrianglesHelper(MemoryImage*, const TriVertex*, int, const Rect&,
