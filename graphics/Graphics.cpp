@@ -1,9 +1,11 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+#include "app/Matrix.h"
 
 namespace Kavo {
 
@@ -349,14 +351,81 @@ void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double
                             ImageColor(), mDrawMode, theRot, theRotCenterX, theRotCenterY);
 }
 
-void Graphics::DrawImageMatrix(Image*, const Matrix3x3&, float, float) {}
-void Graphics::DrawImageMatrix(Image*, const Matrix3x3&, const Rect&, float, float) {}
-void Graphics::DrawImageTransform(Image*, const Transform2D&, float, float) {}
-void Graphics::DrawImageTransform(Image*, const Transform2D&, const Rect&, float, float) {}
-void Graphics::DrawImageTransformF(Image*, const Transform2D&, float, float) {}
-void Graphics::DrawImageTransformF(Image*, const Transform2D&, const Rect&, float, float) {}
-void Graphics::DrawImageTransformHelper(Image*, const Transform2D&, const Rect&, float, float,
-                                        bool) {}
+void Graphics::DrawImageMatrix(Image* theImage, const Matrix3x3& theMatrix, float x, float y) {
+    DrawImageMatrix(theImage, theMatrix, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()),
+                    x, y);
+}
+
+void Graphics::DrawImageMatrix(Image* theImage, const Matrix3x3& theMatrix,
+                               const Rect& theSrcRect, float x, float y) {
+    mDestImage->BlitMatrix(theImage, x + mTransX, y + mTransY, theMatrix, mClipRect, ImageColor(),
+                           mDrawMode, theSrcRect, mLinearBlend);
+}
+
+void Graphics::DrawImageTransform(Image* theImage, const Transform2D& theTransform, float x,
+                                  float y) {
+    DrawImageTransformHelper(theImage, theTransform,
+                             Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), x, y, false);
+}
+
+void Graphics::DrawImageTransform(Image* theImage, const Transform2D& theTransform,
+                                  const Rect& theSrcRect, float x, float y) {
+    DrawImageTransformHelper(theImage, theTransform, theSrcRect, x, y, false);
+}
+
+void Graphics::DrawImageTransformF(Image* theImage, const Transform2D& theTransform, float x,
+                                   float y) {
+    DrawImageTransformHelper(theImage, theTransform,
+                             Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), x, y, true);
+}
+
+void Graphics::DrawImageTransformF(Image* theImage, const Transform2D& theTransform,
+                                   const Rect& theSrcRect, float x, float y) {
+    DrawImageTransformHelper(theImage, theTransform, theSrcRect, x, y, true);
+}
+
+void Graphics::DrawImageTransformHelper(Image* theImage, const Transform2D& theTransform,
+                                        const Rect& theSrcRect, float x, float y,
+                                        bool useFloat) {
+    const Transform2D& t = theTransform;
+    const float hw = float(theSrcRect.mWidth) / 2, hh = float(theSrcRect.mHeight) / 2;
+
+    // A vertical mirror has no blit of its own: the matrix draws it, as it
+    // draws every general transform.
+    if (t.mComplex || (useFloat && mIs3D) || (t.mScaled && t.mScaleY < 0)) {
+        DrawImageMatrix(theImage, t.GetMatrix(), theSrcRect, x, y);
+        return;
+    }
+    if (t.mRotated) {
+        const float cx = hw - t.mPreTransX, cy = hh - t.mPreTransY;
+        const float px = x + t.mPostTransX - cx + 0.5f, py = y + t.mPostTransY - cy + 0.5f;
+        if (useFloat)
+            DrawImageRotatedF(theImage, px, py, t.mAngle, cx, cy, theSrcRect);
+        else
+            DrawImageRotated(theImage, int(px), int(py), t.mAngle, int(cx), int(cy), theSrcRect);
+        return;
+    }
+    if (t.mScaled) {
+        if (t.mScaleX == -1.0f && t.mScaleY == 1.0f) {
+            DrawImageMirror(theImage, int(x + t.mPostTransX + t.mPreTransX - hw + 0.5f),
+                            int(y + t.mPostTransY + t.mPreTransY - hh + 0.5f), theSrcRect, true);
+            return;
+        }
+        // A negative x scale mirrors into the rectangle of its size.
+        const bool aMirror = t.mScaleX < 0;
+        const float w2 = hw * std::fabs(t.mScaleX), h2 = hh * t.mScaleY;
+        DrawImageMirror(theImage,
+                        Rect(int(x + t.mPostTransX - w2), int(y + t.mPostTransY - h2),
+                             int(2 * w2), int(2 * h2)),
+                        theSrcRect, aMirror);
+        return;
+    }
+    const float px = x + t.mPostTransX + t.mPreTransX - hw + 0.5f;
+    const float py = y + t.mPostTransY + t.mPreTransY - hh + 0.5f;
+    if (useFloat) DrawImageF(theImage, px, py, theSrcRect);
+    else DrawImage(theImage, int(px), int(py), theSrcRect);
+}
+
 void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Image* theImage) {
     const Rect& S = theSrcRect;
     const Rect& D = theDestRect;

@@ -102,15 +102,18 @@ public:
     static void SlowStretchBlit(uint32_t* theDestBits, int theDestPitchWords, int theDestWidth,
                                 int theDestHeight, const Rect& theClippedDest,
                                 MemoryImage* theSrc, const DRect& theClippedSrc);
+    // Draw through the triangle rasteriser into a surface of theSurfaceWidth x
+    // theSurfaceHeight pixels, thePitch bytes per row.
     static void BlitMatrixHelper(MemoryImage* theSrc, float x, float y,
                                  const Matrix3x3& theMatrix, const Rect& theClipRect,
                                  const Color& theColor, int theDrawMode, const Rect& theSrcRect,
-                                 void* theSurface, int thePitch, int thePixelFormat, bool blend);
+                                 void* theSurface, int thePitch, int thePixelFormat, bool blend,
+                                 int theSurfaceWidth, int theSurfaceHeight);
     static void BlitTrianglesHelper(MemoryImage* theTexture, const TriVertex* theVertices,
                                     int theNumTriangles, const Rect& theClipRect,
                                     const Color& theColor, int theDrawMode, float tx, float ty,
                                     void* theSurface, int thePitch, int thePixelFormat,
-                                    bool blend);
+                                    bool blend, int theSurfaceWidth, int theSurfaceHeight);
     // 0x888 when forced opaque, otherwise 0x8888.
     int GetRasterPixelFormat() const;
     // Pixel i of the current form (bits or palette), 0 when there is neither.

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "app/Matrix.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/MemoryImageBlend.h"
+#include "graphics/rasteriser/Rasteriser.h"
 
 namespace Kavo {
 
@@ -345,13 +347,98 @@ void MemoryImage::SlowStretchBlit(uint32_t* theDestBits, int theDestPitchWords, 
 
 // ---------------------------------------------------------------- rasteriser draws
 
-void MemoryImage::BlitMatrix(Image*, float, float, const Matrix3x3&, const Rect&, const Color&,
-                             int, const Rect&, bool) {}
-void MemoryImage::BlitTriangles(Image*, const TriVertex*, int, const Rect&, const Color&, int,
-                                float, float, bool) {}
-void MemoryImage::BlitMatrixHelper(MemoryImage*, float, float, const Matrix3x3&, const Rect&,
-                                   const Color&, int, const Rect&, void*, int, int, bool) {}
-void MemoryImage::BlitTrianglesHelper(MemoryImage*, const TriVertex*, int, const Rect&,
-                                      const Color&, int, float, float, void*, int, int, bool) {}
+namespace {
+
+// The rasteriser's view of a texture: its committed flags and its bits.
+RasterTextureView TextureView(MemoryImage* theTexture) {
+    RasterTextureView aView;
+    theTexture->CommitBits();
+    aView.texels = theTexture->GetBits();
+    aView.width = theTexture->mWidth;
+    aView.height = theTexture->mHeight;
+    aView.hasAlpha = theTexture->mHasAlpha;
+    aView.hasTrans = theTexture->mHasTrans;
+    return aView;
+}
+
+}  // namespace
+
+void MemoryImage::BlitMatrixHelper(MemoryImage* theSrc, float x, float y,
+                                   const Matrix3x3& theMatrix, const Rect& theClipRect,
+                                   const Color& theColor, int theDrawMode, const Rect& theSrcRect,
+                                   void* theSurface, int thePitch, int thePixelFormat, bool blend,
+                                   int theSurfaceWidth, int theSurfaceHeight) {
+    if (theSrc->mWidth <= 0 || theSrc->mHeight <= 0) return;
+    const float w = float(theSrcRect.mWidth), h = float(theSrcRect.mHeight);
+    const float aCorners[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}};
+    const float u0 = float(theSrcRect.mX) / float(theSrc->mWidth);
+    const float u1 = float(theSrcRect.mX + theSrcRect.mWidth) / float(theSrc->mWidth);
+    const float v0 = float(theSrcRect.mY) / float(theSrc->mHeight);
+    const float v1 = float(theSrcRect.mY + theSrcRect.mHeight) / float(theSrc->mHeight);
+    const float aTexCoords[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+    TriVertex aVertices[4];
+    for (int i = 0; i < 4; i++) {
+        Vector2 p = theMatrix.TransformPoint(Vector2(aCorners[i][0], aCorners[i][1]));
+        aVertices[i].x = p.x + x - 0.5f;
+        aVertices[i].y = p.y + y - 0.5f;
+        aVertices[i].u = aTexCoords[i][0];
+        aVertices[i].v = aTexCoords[i][1];
+        aVertices[i].color = 0xFFFFFFFF;
+    }
+    RasterTextureView aTexture = TextureView(theSrc);
+    DrawTrianglesSoftwareView(aVertices, 4, &aTexture, &theColor, theDrawMode, &theClipRect,
+                              theSurface, thePitch, RasterFormat(thePixelFormat), blend, false,
+                              theSurfaceWidth, theSurfaceHeight);
+}
+
+void MemoryImage::BlitTrianglesHelper(MemoryImage* theTexture, const TriVertex* theVertices,
+                                      int theNumTriangles, const Rect& theClipRect,
+                                      const Color& theColor, int theDrawMode, float tx, float ty,
+                                      void* theSurface, int thePitch, int thePixelFormat,
+                                      bool blend, int theSurfaceWidth, int theSurfaceHeight) {
+    RasterTextureView aTexture;
+    if (theTexture != nullptr) aTexture = TextureView(theTexture);
+    for (int t = 0; t < theNumTriangles; t++) {
+        TriVertex aTriangle[3];
+        bool aGouraud = false;
+        for (int i = 0; i < 3; i++) {
+            aTriangle[i] = theVertices[t * 3 + i];
+            aTriangle[i].x += tx;
+            aTriangle[i].y += ty;
+            if (aTriangle[i].color != 0) aGouraud = true;
+        }
+        DrawTrianglesSoftwareView(aTriangle, 3, theTexture != nullptr ? &aTexture : nullptr,
+                                  &theColor, theDrawMode, &theClipRect, theSurface, thePitch,
+                                  RasterFormat(thePixelFormat), blend, aGouraud, theSurfaceWidth,
+                                  theSurfaceHeight);
+    }
+}
+
+void MemoryImage::BlitMatrix(Image* theImage, float x, float y, const Matrix3x3& theMatrix,
+                             const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                             const Rect& theSrcRect, bool blend) {
+    theImage->mDrawn = true;
+    MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+    if (aSrc == nullptr) return;
+    uint32_t* aBits = GetBits();
+    Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    BlitMatrixHelper(aSrc, x, y, theMatrix, aClip, theColor, theDrawMode, theSrcRect, aBits,
+                     mWidth * 4, GetRasterPixelFormat(), blend, mWidth, mHeight);
+    BitsChanged();
+}
+
+void MemoryImage::BlitTriangles(Image* theTexture, const TriVertex* theVertices,
+                                int theNumTriangles, const Rect& theClipRect,
+                                const Color& theColor, int theDrawMode, float tx, float ty,
+                                bool blend) {
+    // A texture that is no memory image leaves the triangles to their vertex colours.
+    MemoryImage* aTexture = dynamic_cast<MemoryImage*>(theTexture);
+    if (theTexture != nullptr) theTexture->mDrawn = true;
+    uint32_t* aBits = GetBits();
+    Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
+    BlitTrianglesHelper(aTexture, theVertices, theNumTriangles, aClip, theColor, theDrawMode, tx,
+                        ty, aBits, mWidth * 4, GetRasterPixelFormat(), blend, mWidth, mHeight);
+    BitsChanged();
+}
 
 }  // namespace Kavo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ImageTestUtil.h"
+#include "app/Matrix.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -45,8 +46,21 @@ public:
         mCalls.push_back({"stretch", d, s, c});
     }
     void BlitRotated(Image*, float x, float y, const Rect& s, const Rect&, const Color& c, int,
-                     double, float, float) override {
-        mCalls.push_back({"rotated", s, {}, c, int(x), int(y)});
+                     double theRot, float cx, float cy) override {
+        mCalls.push_back({"rotated", s, Rect(int(cx), int(cy), int(theRot * 100), 0), c, int(x),
+                          int(y)});
+    }
+    void BlitF(Image*, float x, float y, const Rect& s, const Rect&, const Color& c,
+               int) override {
+        mCalls.push_back({"blitf", s, {}, c, int(x * 10), int(y * 10)});
+    }
+    void StretchBlitMirrored(Image*, const Rect& d, const Rect& s, const Rect&, const Color& c,
+                             int, bool) override {
+        mCalls.push_back({"stretchmirror", d, s, c});
+    }
+    void BlitMatrix(Image*, float x, float y, const Matrix3x3&, const Rect&, const Color& c, int,
+                    const Rect& s, bool) override {
+        mCalls.push_back({"matrix", s, {}, c, int(x), int(y)});
     }
     std::vector<Call> mCalls;
 };
@@ -319,4 +333,50 @@ TEST(GraphicsPolygon, AtMost8192Spans) {
     EXPECT_EQ(r.mCalls[0].count, 8192);
     g.FillPolygon(aTall, 0);
     EXPECT_EQ(r.mCalls.size(), 1u);
+}
+
+TEST(GraphicsTransform, SimpleTransformsTakeCheaperBlits) {
+    std::unique_ptr<Image> anImage(SizedImage(20, 10));
+    struct Case {
+        const char* name;
+        void (*build)(Transform2D&);
+        bool useFloat;
+        std::string slot;
+        Rect a;
+        int x, y;
+    } cases[] = {
+        {"translate", [](Transform2D& t) { t.Translate(5, 3); }, false, "blit", Rect(0, 0, 20, 10),
+         100 + 5 - 10, 50 + 3 - 5},
+        {"translate float", [](Transform2D& t) { t.Translate(5, 3); }, true, "blitf",
+         Rect(0, 0, 20, 10), 955, 485},
+        {"rotate", [](Transform2D& t) { t.Rotate(0.5f); }, false, "rotated", Rect(0, 0, 20, 10),
+         100 - 10, 50 - 5},
+        {"mirror", [](Transform2D& t) { t.Scale(-1, 1); }, false, "mirror", Rect(0, 0, 20, 10),
+         90, 45},
+        {"scale", [](Transform2D& t) { t.Scale(2, 3); }, false, "stretch", Rect(80, 35, 40, 30),
+         0, 0},
+        {"mirror scale", [](Transform2D& t) { t.Scale(-1, 1), t.Scale(2, 1); }, false, "stretchmirror",
+         Rect(80, 45, 40, 10), 0, 0},
+        {"flip", [](Transform2D& t) { t.Scale(1, -1); }, false, "matrix", Rect(0, 0, 20, 10),
+         100, 50},
+        {"complex", [](Transform2D& t) { t.Rotate(0.5f), t.Scale(2, 2); }, false, "matrix",
+         Rect(0, 0, 20, 10), 100, 50},
+    };
+    for (const Case& c : cases) {
+        Recorder r(200, 200);
+        Graphics g(&r);
+        Transform2D t;
+        c.build(t);
+        if (c.useFloat) g.DrawImageTransformF(anImage.get(), t, 100, 50);
+        else g.DrawImageTransform(anImage.get(), t, 100, 50);
+        ASSERT_EQ(r.mCalls.size(), 1u) << c.name;
+        const Call& k = r.mCalls[0];
+        EXPECT_EQ(k.slot, c.slot) << c.name;
+        EXPECT_EQ(k.a, c.a) << c.name;
+        if (c.slot != "stretch" && c.slot != "stretchmirror") {
+            EXPECT_EQ(k.x, c.x) << c.name;
+            EXPECT_EQ(k.y, c.y) << c.name;
+        }
+        if (c.slot == "rotated") EXPECT_EQ(k.b, Rect(10, 5, 50, 0));
+    }
 }
