@@ -1,0 +1,187 @@
+#pragma once
+// The display back end: the display device objects, the surfaces shown on the
+// screen (primary, back buffer or video copy, draw surface), the description
+// of the display's pixel format that every surface drawer works from, the
+// screen image that the widget manager draws into, the set of live surface
+// images, the software cursor and presentation.
+//
+// Threads: the main thread does everything except SetCursorPos, which the
+// cursor thread calls. The display lock (mCritSect, re-entrant) guards the
+// surfaces, the live image set, the cursor and presentation.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "graphics/Color.h"
+#include "platform/DisplayDevice.h"
+
+namespace Kavo {
+
+class KavoAppBase;
+class DDImage;
+class MemoryImage;
+class D3DInterface;
+class D3DTester;
+
+// Base of the display back ends.
+class NativeDisplay {
+public:
+    NativeDisplay() = default;
+    virtual ~NativeDisplay();
+};
+
+enum DisplayResult {
+    RESULT_OK = 0,
+    RESULT_FAIL = 1,
+    RESULT_DD_CREATE_FAIL = 2,
+    RESULT_SURFACE_FAIL = 3,
+    RESULT_EXCLUSIVE_FAIL = 4,
+    RESULT_DISPCHANGE_FAIL = 5,
+    RESULT_INVALID_COLORDEPTH = 6,
+    RESULT_3D_FAIL = 7
+};
+
+// True when the primary surface's masks are ordered blue < green < red; set by
+// every DDInterface::CreateSurface, read by the surface drawers.
+extern uint8_t gRGBOrder;
+
+// Symbolic name of a result code of the display device ("%x" for others).
+std::string DisplayErrorName(int32_t theCode);
+
+class DDInterface : public NativeDisplay {
+public:
+    // An aspect ratio kept in lowest terms.
+    struct Ratio {
+        int mNumerator = 1;
+        int mDenominator = 1;
+        Ratio() = default;
+        Ratio(int a, int b) { Set(a, b); }
+        void Set(int a, int b);
+        // a/b against c/d: a * d / b < c or a < c * b / d (truncating).
+        bool IsLessThan(const Ratio& theOther) const;
+        bool operator==(const Ratio&) const = default;
+    };
+
+    // What the display reads from the application; the application fills it
+    // before DDInterface::InitDisplay and reads mVSyncUnreliable afterwards.
+    struct AppSettings {
+        int mWidth = 1024;
+        int mHeight = 768;
+        int mColorDepth = 32;              // requested bits per pixel in full screen
+        Ratio mAspectHack{4, 3};           // logged in windowed mode
+        bool m3DTestWanted = false;
+        bool m3DChosen = false;
+        bool mSoftwareCursorAllowed = true;
+        bool mSysBoxShown = false;         // a system message box is up (full screen)
+        bool mWaitForVSync = false;
+        bool mTimedVSyncInWindow = false;  // vertical sync is wanted when the first is set and this not
+        bool mVSyncUnreliable = false;     // set by InitDisplay when the refresh rate was adjusted
+    };
+
+    explicit DDInterface(KavoAppBase* theApp);
+    DDInterface(const DDInterface&) = delete;
+    DDInterface& operator=(const DDInterface&) = delete;
+    ~DDInterface() override;
+
+    DisplayResult InitDisplay(plat::WindowHandle theWindow, bool isWindowed);
+    void Cleanup();
+    plat::DDResult CreateSurface(const plat::SurfaceDesc& theDesc,
+                                 std::shared_ptr<plat::Surface>& theSurface);
+    void ClearSurface(plat::Surface* theSurface);
+    void RecreateScreenImage(bool inVideoMemory);
+    DDImage* GetScreenImage() { return mScreenImage; }
+    void AddImage(DDImage* theImage);
+    void RemoveImage(DDImage* theImage);
+    void RemoveImageTexture(MemoryImage* theImage);
+    bool Run3DTest(plat::WindowHandle theWindow);
+    // False for success; otherwise records "<context>: <error name>" and true.
+    bool CheckDXResult(plat::DDResult theResult, const char* theContext);
+    static std::string ResultCodeName(int theResult);
+
+    // ---- presentation and the software cursor ----
+    // Shows the draw buffer; theRect limits the copy (null = everything).
+    bool PresentFrame(const Rect* theRect = nullptr);
+    bool SetCursorImage(MemoryImage* theImage);
+    void SetCursorPos(int theX, int theY);
+    void DrawCursor(plat::Surface* theSurface, bool screenCoords);
+    void MoveCursor(plat::Surface* theSurface, bool screenCoords, int theX, int theY);
+    void RemoveCursor(plat::Surface* theSurface, bool screenCoords);
+
+    // ---- pixel format of the primary surface ----
+    int mRGBBits = 0;
+    uint32_t mRedMask = 0, mGreenMask = 0, mBlueMask = 0;
+    int mRedBits = 0, mGreenBits = 0, mBlueBits = 0;
+    int mRedShift = 0, mGreenShift = 0, mBlueShift = 0;
+
+    KavoAppBase* mApp;
+    AppSettings mSettings;
+    D3DInterface* mD3DInterface = nullptr;  // the 3D renderer; none in this build
+    D3DTester* mD3DTester = nullptr;
+    bool mIs3D = false;
+
+    std::recursive_mutex mCritSect;  // the display lock
+    std::atomic<bool> mInRedraw{false};
+
+    std::shared_ptr<plat::DisplayDevice> mDD;   // older interface
+    std::shared_ptr<plat::DisplayDevice> mDD7;  // null without the newer entry point
+    std::shared_ptr<plat::Surface> mPrimarySurface;
+    std::shared_ptr<plat::Surface> mSecondarySurface;
+    std::shared_ptr<plat::Surface> mDrawSurface;
+
+    int mWidth = 0, mHeight = 0;  // draw buffer
+    Ratio mAspect;
+    int mDesktopWidth = 0, mDesktopHeight = 0;
+    Ratio mDesktopAspect;
+    bool mIsWidescreen = false;  // aspect-corrected
+    int mDisplayWidth = 0, mDisplayHeight = 0;
+    Ratio mDisplayAspect;
+    Rect mPresentationRect;
+    int mFullscreenBits = 0;
+    uint32_t mRefreshRate = 60;
+    int mMillisecondsPerFrame = 16;
+    int mScanLineFailCount = 0;
+
+    int* mRedAddTable = nullptr;  // saturation tables: 2 * max + 1 entries
+    int* mGreenAddTable = nullptr;
+    int* mBlueAddTable = nullptr;
+    int mRedConvTable[256] = {};  // component tables
+    int mGreenConvTable[256] = {};
+    int mBlueConvTable[256] = {};
+
+    bool mInitialized = false;
+    plat::WindowHandle mHWnd = nullptr;
+    bool mIsWindowed = true;
+    DDImage* mScreenImage = nullptr;
+    std::set<DDImage*> mDDImageSet;
+    bool mVideoOnlyDraw = false;  // screen image in video memory
+
+    int mCursorWidth = 64, mCursorHeight = 64;
+    std::atomic<int> mCursorX{0}, mCursorY{0};
+    std::atomic<int> mCursorDrawnX{0}, mCursorDrawnY{0};
+    MemoryImage* mCursorImage = nullptr;
+    std::atomic<bool> mHasOldCursorArea{false};  // cursor shown
+    std::shared_ptr<plat::Surface> mOldCursorArea, mNewCursorArea;
+    DDImage* mOldCursorAreaImage = nullptr;
+    DDImage* mNewCursorAreaImage = nullptr;
+
+    std::string mErrorString;
+
+private:
+    DisplayResult InitDisplayLocked(plat::WindowHandle theWindow, bool isWindowed);
+    plat::DDResult MakeSurface(int theWidth, int theHeight, uint32_t theCaps,
+                               std::shared_ptr<plat::Surface>& theSurface);
+    void BuildTables();
+    Point ClientOrigin() const;
+    bool VSyncWanted() const { return mSettings.mWaitForVSync && !mSettings.mTimedVSyncInWindow; }
+    bool SplitBlit(const plat::DDRect& theDest, plat::DDResult& theResult);
+    void DrawCursorImage(DDImage* theTarget, int theX, int theY);
+    plat::DDResult CursorBlt(plat::Surface* theDest, const plat::DDRect& theDestRect,
+                             plat::Surface* theSrc, const plat::DDRect& theSrcRect);
+
+    bool mHasLegacyCreate = true;
+};
+
+}  // namespace Kavo

@@ -1,0 +1,287 @@
+// Presentation of the draw buffer and the software cursor.
+#include <chrono>
+
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+
+namespace Kavo {
+
+namespace {
+
+plat::DDRect ToDD(const Rect& r) { return {r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight}; }
+
+Rect Moved(const Rect& r, const Point& by) { return Rect(r.mX + by.mX, r.mY + by.mY, r.mWidth, r.mHeight); }
+
+bool IsEmpty(const Rect& r) { return r.mWidth <= 0 || r.mHeight <= 0; }
+
+uint64_t TickCount() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+}  // namespace
+
+Point DDInterface::ClientOrigin() const {
+    if (!mIsWindowed || !mDD) return Point(0, 0);
+    int x, y, w, h;
+    if (!mDD->WindowClientRect(mHWnd, x, y, w, h)) return Point(0, 0);
+    return Point(x, y);
+}
+
+plat::DDResult DDInterface::CursorBlt(plat::Surface* theDest, const plat::DDRect& theDestRect,
+                                      plat::Surface* theSrc, const plat::DDRect& theSrcRect) {
+    return theDest->Blt(&theDestRect, theSrc, &theSrcRect, plat::BLT_WAIT);
+}
+
+// Draws the cursor image centred in a 64 x 64 area whose corner is (x, y) of
+// the target, clipped to the target.
+void DDInterface::DrawCursorImage(DDImage* theTarget, int theX, int theY) {
+    if (mCursorImage == nullptr || theTarget == nullptr) return;
+    int x = theX + (mCursorWidth - mCursorImage->GetWidth()) / 2;
+    int y = theY + (mCursorHeight - mCursorImage->GetHeight()) / 2;
+    Rect aDest = Rect(x, y, mCursorImage->GetWidth(), mCursorImage->GetHeight())
+                     .Intersection(Rect(0, 0, theTarget->GetWidth(), theTarget->GetHeight()));
+    if (IsEmpty(aDest)) return;
+    Rect aSrc(aDest.mX - x, aDest.mY - y, aDest.mWidth, aDest.mHeight);
+    theTarget->Blit(mCursorImage, aDest.mX, aDest.mY, aSrc, Color::White, DRAWMODE_NORMAL);
+}
+
+bool DDInterface::SetCursorImage(MemoryImage* theImage) {
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (mCursorImage == theImage) return false;
+    mCursorImage = theImage;
+    return true;
+}
+
+void DDInterface::SetCursorPos(int theX, int theY) {
+    mCursorX = theX;
+    mCursorY = theY;
+    if (mInRedraw) return;
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (mHasOldCursorArea) {
+        MoveCursor(mPrimarySurface.get(), true, theX, theY);
+    } else {
+        mCursorDrawnX = theX;
+        mCursorDrawnY = theY;
+        DrawCursor(mPrimarySurface.get(), true);
+    }
+}
+
+void DDInterface::DrawCursor(plat::Surface* theSurface, bool screenCoords) {
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (!mOldCursorArea || mCursorImage == nullptr || !mPrimarySurface || theSurface == nullptr) {
+        mHasOldCursorArea = false;
+        return;
+    }
+    const Rect aScreen(0, 0, mPrimarySurface->Width(), mPrimarySurface->Height());
+    const Rect aCursor(mCursorDrawnX - mCursorWidth / 2, mCursorDrawnY - mCursorHeight / 2,
+                       mCursorWidth, mCursorHeight);
+    const Point anOrigin = screenCoords ? ClientOrigin() : Point(0, 0);
+    const Rect aCursorOnSurface = Moved(aCursor, anOrigin);
+    Rect aVisible = Moved(aCursor.Intersection(mPresentationRect), anOrigin);
+
+    // Save the background.
+    auto aSave = [&](const Rect& theVisible) {
+        Rect anArea(theVisible.mX - aCursorOnSurface.mX, theVisible.mY - aCursorOnSurface.mY,
+                    theVisible.mWidth, theVisible.mHeight);
+        return CursorBlt(mOldCursorArea.get(), ToDD(anArea), theSurface, ToDD(theVisible));
+    };
+    plat::DDResult aResult = aSave(aVisible);
+    if (plat::DDFailed(aResult)) {
+        aVisible = aVisible.Intersection(aScreen);
+        aResult = aSave(aVisible);
+    }
+    mHasOldCursorArea = !plat::DDFailed(aResult);
+
+    // Draw.
+    if (theSurface == mDrawSurface.get() && !mIs3D) {
+        DrawCursorImage(mScreenImage, aCursor.mX, aCursor.mY);
+        return;
+    }
+    plat::DDRect aWhole{0, 0, mCursorWidth, mCursorHeight};
+    mNewCursorArea->Blt(&aWhole, mOldCursorArea.get(), &aWhole, plat::BLT_WAIT);
+    DrawCursorImage(mNewCursorAreaImage, 0, 0);
+    Rect anArea(aVisible.mX - aCursorOnSurface.mX, aVisible.mY - aCursorOnSurface.mY,
+                aVisible.mWidth, aVisible.mHeight);
+    if (!IsEmpty(aVisible))
+        CursorBlt(theSurface, ToDD(aVisible), mNewCursorArea.get(), ToDD(anArea));
+}
+
+void DDInterface::MoveCursor(plat::Surface* theSurface, bool screenCoords, int theX, int theY) {
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (mCursorImage == nullptr || !mPrimarySurface || theSurface == nullptr || !mOldCursorArea) {
+        mHasOldCursorArea = false;
+        return;
+    }
+    const Rect aScreen(0, 0, mPrimarySurface->Width(), mPrimarySurface->Height());
+    const Point anOrigin = screenCoords ? ClientOrigin() : Point(0, 0);
+    const Rect anOldRect(mCursorDrawnX - mCursorWidth / 2, mCursorDrawnY - mCursorHeight / 2,
+                         mCursorWidth, mCursorHeight);
+    const Rect aNewRect(theX - mCursorWidth / 2, theY - mCursorHeight / 2, mCursorWidth,
+                        mCursorHeight);
+    const Rect anOldOnSurface = Moved(anOldRect, anOrigin), aNewOnSurface = Moved(aNewRect, anOrigin);
+    Rect anOldPart = Moved(anOldRect.Intersection(mPresentationRect), anOrigin);
+    Rect aNewPart = Moved(aNewRect.Intersection(mPresentationRect), anOrigin);
+    auto anAreaRect = [](const Rect& thePart, const Rect& theWhole) {
+        return Rect(thePart.mX - theWhole.mX, thePart.mY - theWhole.mY, thePart.mWidth,
+                    thePart.mHeight);
+    };
+
+    // Background under the new position.
+    plat::DDResult aResult = CursorBlt(mNewCursorArea.get(), ToDD(anAreaRect(aNewPart, aNewOnSurface)),
+                                       theSurface, ToDD(aNewPart));
+    if (plat::DDFailed(aResult)) {
+        aNewPart = aNewPart.Intersection(aScreen);
+        aResult = CursorBlt(mNewCursorArea.get(), ToDD(anAreaRect(aNewPart, aNewOnSurface)),
+                            theSurface, ToDD(aNewPart));
+    }
+
+    // Where the two overlap, the true background is in the old area; the
+    // old area then gets the cursor at its new place.
+    Rect anOverlap = anOldRect.Intersection(aNewRect);
+    if (!IsEmpty(anOverlap)) {
+        plat::DDRect aFrom = ToDD(anAreaRect(anOverlap, anOldRect));
+        plat::DDRect aTo = ToDD(anAreaRect(anOverlap, aNewRect));
+        mNewCursorArea->Blt(&aTo, mOldCursorArea.get(), &aFrom, plat::BLT_WAIT);
+        DrawCursorImage(mOldCursorAreaImage, aNewRect.mX - anOldRect.mX, aNewRect.mY - anOldRect.mY);
+    }
+
+    // Restore the old place.
+    anOldPart = anOldPart.Intersection(aScreen);
+    if (!IsEmpty(anOldPart))
+        CursorBlt(theSurface, ToDD(anOldPart), mOldCursorArea.get(),
+                  ToDD(anAreaRect(anOldPart, anOldOnSurface)));
+
+    plat::DDRect aWhole{0, 0, mCursorWidth, mCursorHeight};
+    mOldCursorArea->Blt(&aWhole, mNewCursorArea.get(), &aWhole, plat::BLT_WAIT);
+
+    DrawCursorImage(mNewCursorAreaImage, 0, 0);
+    if (!IsEmpty(aNewPart))
+        CursorBlt(theSurface, ToDD(aNewPart), mNewCursorArea.get(),
+                  ToDD(anAreaRect(aNewPart, aNewOnSurface)));
+    mCursorDrawnX = theX;
+    mCursorDrawnY = theY;
+    mHasOldCursorArea = !plat::DDFailed(aResult);
+}
+
+void DDInterface::RemoveCursor(plat::Surface* theSurface, bool screenCoords) {
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (!mHasOldCursorArea || !mPrimarySurface || theSurface == nullptr || !mOldCursorArea) return;
+    const Point anOrigin = screenCoords ? ClientOrigin() : Point(0, 0);
+    const Rect aCursor(mCursorDrawnX - mCursorWidth / 2, mCursorDrawnY - mCursorHeight / 2,
+                       mCursorWidth, mCursorHeight);
+    Rect aVisible = aCursor.Intersection(Rect(0, 0, mWidth, mHeight));
+    Rect anArea(aVisible.mX - aCursor.mX, aVisible.mY - aCursor.mY, aVisible.mWidth,
+                aVisible.mHeight);
+    if (!IsEmpty(aVisible))
+        CursorBlt(theSurface, ToDD(Moved(aVisible, anOrigin)), mOldCursorArea.get(), ToDD(anArea));
+    mHasOldCursorArea = false;
+}
+
+// Copies the frame in two halves timed by the beam so that no tear shows.
+bool DDInterface::SplitBlit(const plat::DDRect& theDest, plat::DDResult& theResult) {
+    const int h = mSettings.mHeight / 2;
+    const int aSplit = theDest.mTop + h;
+    const int aBottom = theDest.mTop + mHeight;
+    const uint32_t aScreenHeight = uint32_t(mDesktopHeight);
+    const uint64_t aStart = TickCount();
+    bool aSeenAbove = false;
+    while (TickCount() - aStart < 200) {
+        uint32_t aLine = 0;
+        plat::DDResult r = mDD->GetScanLine(aLine);
+        if (!plat::DDFailed(r)) {
+            if (int(aLine) < aSplit) {
+                if (aLine < aScreenHeight) aSeenAbove = true;
+                continue;
+            }
+        } else if (r != plat::DDERR_VERTICALBLANKINPROGRESS) {
+            return false;  // an unexpected failure
+        }
+        if (!aSeenAbove) continue;
+        mScanLineFailCount = 0;
+        plat::DDRect anUpperDest{theDest.mLeft, theDest.mTop, theDest.mRight, aSplit};
+        plat::DDRect anUpperSrc{0, 0, mWidth, h};
+        mPrimarySurface->Blt(&anUpperDest, mDrawSurface.get(), &anUpperSrc, plat::BLT_WAIT);
+        // Wait for the beam to wrap or to pass the bottom; bounded like the
+        // first wait so that a frozen beam cannot hang the frame.
+        const uint64_t aWaitStart = TickCount();
+        while (TickCount() - aWaitStart < 200) {
+            uint32_t aNow = 0;
+            mDD->GetScanLine(aNow);
+            if (aNow < aLine || int(aNow) >= aBottom) break;
+        }
+        plat::DDRect aLowerDest{theDest.mLeft, aSplit, theDest.mRight, theDest.mBottom};
+        plat::DDRect aLowerSrc{0, h, mWidth, mHeight};
+        theResult = mPrimarySurface->Blt(&aLowerDest, mDrawSurface.get(), &aLowerSrc, plat::BLT_WAIT);
+        return true;
+    }
+    return false;
+}
+
+bool DDInterface::PresentFrame(const Rect* theRect) {
+    std::lock_guard<std::recursive_mutex> aLock(mCritSect);
+    if (!mInitialized) return false;
+    mInRedraw = true;
+
+    Rect aSrc, aDest;
+    uint32_t aFlags = plat::BLT_WAIT;
+    if (theRect == nullptr || mIsWidescreen) {
+        aDest = mPresentationRect;
+        aSrc = Rect(0, 0, mWidth, mHeight);
+    } else {
+        aSrc = aDest = *theRect;
+    }
+    if (mIsWidescreen) aFlags |= plat::BLT_ARITHSTRETCHY;
+    aDest = Moved(aDest, ClientOrigin());
+    const plat::DDRect aSrcDD = ToDD(aSrc), aDestDD = ToDD(aDest);
+
+    plat::SurfaceDesc aDesc;
+    if (!plat::DDFailed(mDrawSurface->Lock(aDesc, plat::LOCK_WAIT | plat::LOCK_READONLY)))
+        mDrawSurface->Unlock();
+
+    plat::DDResult aResult = plat::DD_OK;
+    const char* aContext;
+    if (mIsWindowed) {
+        if (mVideoOnlyDraw) {
+            if (VSyncWanted()) mDD->WaitForVerticalBlank(0);
+            mCursorDrawnX = int(mCursorX);
+            mCursorDrawnY = int(mCursorY);
+            DrawCursor(mSecondarySurface.get(), false);
+            aResult = mPrimarySurface->Blt(&aDestDD, mSecondarySurface.get(), &aSrcDD, aFlags);
+        } else {
+            mCursorDrawnX = int(mCursorX);
+            mCursorDrawnY = int(mCursorY);
+            DrawCursor(mDrawSurface.get(), false);
+            bool aDone = false;
+            if (VSyncWanted()) {
+                if (mScanLineFailCount < 3) {
+                    aDone = SplitBlit(aDestDD, aResult);
+                    if (!aDone) mScanLineFailCount++;
+                }
+                if (!aDone) mDD->WaitForVerticalBlank(0);
+            }
+            if (!aDone) aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+        }
+        if (mHasOldCursorArea) {
+            RemoveCursor(mDrawSurface.get(), false);
+            mHasOldCursorArea = true;
+        }
+        aContext = "Redraw Windowed";
+    } else if (mSettings.mSysBoxShown || !mSettings.mSoftwareCursorAllowed) {
+        aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+        aContext = "Redraw FullScreen Blt";
+    } else {
+        if (!mVideoOnlyDraw)
+            mSecondarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+        mCursorDrawnX = int(mCursorX);
+        mCursorDrawnY = int(mCursorY);
+        DrawCursor(mSecondarySurface.get(), true);
+        aResult = mPrimarySurface->Flip(0);
+        aContext = "Redraw FullScreen Flip";
+    }
+    mInRedraw = false;
+    return !CheckDXResult(aResult, aContext);
+}
+
+}  // namespace Kavo
