@@ -50,6 +50,7 @@ protected:
         std::vector<uint32_t> aBits(size_t(w) * size_t(h), 0xFF000000u);
         anImage->SetBits(aBits.data(), w, h);
         EXPECT_TRUE(anImage->CreateSurfaceFromBits());
+        anImage->DropMemoryCopies();  // the surface is the only form
         Fill(*anImage, theValue);
         return anImage;
     }
