@@ -10,17 +10,6 @@
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The open roots, in opening order. At exit every root still open is
 // destroyed, whatever its count.
 struct StorageRegistry {
@@ -57,7 +46,7 @@ bool RemoveFileWithRetry(const std::string& path, Fail fail) {
 
 FileStg_t* FindRootStorage(const std::string& path) {
     for (FileStg_t* s : Registry().roots)
-        if (EqualNoCase(s->fullPath, path)) return s;
+        if (StgSameName(s->fullPath, path)) return s;
     return nullptr;
 }
 

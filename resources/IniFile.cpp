@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 #include "resources/PakInterface.h"
+#include "resources/StrParse.h"
 
 namespace {
 
@@ -15,12 +16,7 @@ unsigned char FoldLower(char c) {
 }
 
 // Leading and trailing spaces (character 32 only) removed.
-std::string TrimSpaces(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return s.substr(b, e - b);
-}
+std::string TrimSpaces(std::string s) { return std::string(StrTrim(s.data())); }
 
 }  // namespace
 

@@ -4,17 +4,6 @@
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void DestroyFile(FileDescr_t* file) {
     if (MemoryBlock* block = file->Block()) {
         block->Free();
@@ -77,7 +66,7 @@ MemStg_t* MemStg_t::WalkToFolder(const std::string& path, std::string& leaf, int
 
 FileDescr_t* MemStg_t::FindFile(const std::string& leaf) const {
     for (FileDescr_t* f : mFiles)
-        if (EqualNoCase(f->name, leaf)) return f;
+        if (StgSameName(f->name, leaf)) return f;
     return nullptr;
 }
 
@@ -190,7 +179,7 @@ void MemStg_t::DeleteFile(const std::string& fileName) {
     auto* folder = static_cast<MemStg_t*>(OpenPath(folders.get(), 0));
     if (!folder) Throw(fileName, STG_INVALID_DIRECTORY);
     for (auto it = folder->mFiles.begin(); it != folder->mFiles.end(); ++it) {
-        if (EqualNoCase((*it)->name, leaf)) {
+        if (StgSameName((*it)->name, leaf)) {
             DestroyFile(*it);
             folder->mFiles.erase(it);
             return;

@@ -33,7 +33,9 @@ bool DefaultPrompt(const std::string& text, const char* caption) {
 
 std::atomic<StgRetryPrompt> gPrompt{&DefaultPrompt};
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool StgSameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -43,8 +45,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     }
     return true;
 }
-
-}  // namespace
 
 // ---- errStg_e ----
 
@@ -221,7 +221,7 @@ bool SameStorage(Stg_t* a, Stg_t* b) {
     if (a == b) return a != nullptr;
     if (!a || !b) return false;
     if (a->IsMemory() || b->IsMemory()) return false;
-    return EqualNoCase(a->fullPath, b->fullPath);
+    return StgSameName(a->fullPath, b->fullPath);
 }
 
 void SetStgRetryPrompt(StgRetryPrompt prompt) { gPrompt.store(prompt ? prompt : &DefaultPrompt); }
@@ -286,7 +286,7 @@ void Stg_t::CopyTo(Stg_t* target, const char* excluded) {
     StgNameList folders;
     Enumerate("*", false, true, folders);
     for (const std::string& d : folders) {
-        if (excluded && *excluded && EqualNoCase(d, excluded)) continue;
+        if (excluded && *excluded && StgSameName(d, excluded)) continue;
         Stg_t* source = OpenStorage(d.c_str(), 0);
         Stg_t* destination = target->CreateStorage(d.c_str(), 0);
         source->CopyTo(destination, excluded);

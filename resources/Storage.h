@@ -189,6 +189,8 @@ FileDescr_t* OpenMemoryFile(const void* data, int length, bool copy);
 void ReadStgFile(FileDescr_t*& file, void* buffer, unsigned length, unsigned* read);
 unsigned GetStgFileSize(FileDescr_t*& file);
 bool SameStorage(Stg_t* a, Stg_t* b);
+// Names and paths compared with A-Z folded to lower case.
+bool StgSameName(const std::string& a, const std::string& b);
 
 // The Retry/Cancel question a folder storage asks before giving up a
 // deletion; true means Retry. The default answers Cancel after printing the
