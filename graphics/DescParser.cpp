@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/Common.h"
 #include "graphics/DescText.h"
 
 namespace Kavo {
@@ -34,7 +35,7 @@ bool DescParser::Error(const std::string& theError) {
 }
 
 DataElement* DescParser::GetDefine(const std::string& theName) {
-    auto it = mDefineMap.find(DescToUpper(theName));
+    auto it = mDefineMap.find(StringToUpper(theName));
     return it == mDefineMap.end() ? nullptr : it->second;
 }
 
@@ -343,7 +344,7 @@ bool DescParser::DataToIntVector(const DataElement* theSource, IntVector* theInt
     if (!DataToStringVector(theSource, &strings)) return false;
     for (const std::string& s : strings) {
         int v = 0;
-        if (!DescStringToInt(s, &v)) {
+        if (!StringToInt(s, v)) {
             theIntVector->clear();
             return false;
         }
@@ -358,7 +359,7 @@ bool DescParser::DataToDoubleVector(const DataElement* theSource, DoubleVector* 
     if (!DataToStringVector(theSource, &strings)) return false;
     for (const std::string& s : strings) {
         double v = 0;
-        if (!DescStringToDouble(s, &v)) {
+        if (!StringToDouble(s, v)) {
             theDoubleVector->clear();
             return false;
         }
@@ -393,7 +394,7 @@ bool DescParser::HandleDefine(const ListDataElement& theParams) {
     if (nameElem->mIsList) return Error("Invalid Paramater Type");
     const std::string& rawName = static_cast<const SingleDataElement*>(nameElem)->mString;
     if (IsLiteralToken(rawName)) return Error("Invalid Paramater Type");
-    std::string name = DescToUpper(rawName);
+    std::string name = StringToUpper(rawName);
 
     auto it = mDefineMap.find(name);
     if (it != mDefineMap.end()) {
