@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "app/Common.h"
-#include "graphics/DescText.h"
+#include "resources/PakInterface.h"
 
 namespace Kavo {
 
@@ -42,9 +42,16 @@ DataElement* DescParser::GetDefine(const std::string& theName) {
 bool DescParser::LoadDescriptor(const std::string& theFileName) {
     mError.clear();
     mCurrentLineNum = 0;
-    std::string text;
-    if (!DescReadFile(theFileName, &text)) return false;
-    return LoadDescriptorText(text);
+    // Text mode through the pak file layer: from main.pak when it holds the
+    // file, else from disk. A read error simply ends the file.
+    PakFileHandle* aFile = PakFOpen(theFileName.c_str(), "r");
+    if (aFile == nullptr) return false;
+    std::string aText;
+    char aBuffer[4096];
+    size_t aRead;
+    while ((aRead = PakFRead(aBuffer, 1, sizeof aBuffer, aFile)) > 0) aText.append(aBuffer, aRead);
+    PakFClose(aFile);
+    return LoadDescriptorText(aText);
 }
 
 bool DescParser::LoadDescriptorText(const std::string& theText) {

@@ -182,3 +182,144 @@ TEST(ImageFontLegacy, LegacyFontFromImageAndWidthFile) {
     EXPECT_EQ(font.StringWidth("ab "), 26);
     EXPECT_EQ(font.StringWidth("AB"), 22);  // upper case uses the lower-case glyphs
 }
+
+namespace {
+struct Drawn {
+    int x, y;
+    Rect src;
+    Color color;
+    int mode;
+};
+std::vector<Drawn> Draw(ImageFont& font, const std::string& text, int x, int y, Color color,
+                        int* width = nullptr, std::list<Rect>* areas = nullptr,
+                        Image** firstImage = nullptr) {
+    RecordingImage dest(50000, 200);  // wide enough for every glyph of the pool
+    Graphics g(&dest);
+    g.SetColor(Color(1, 2, 3, 4));
+    g.SetDrawMode(DRAWMODE_NORMAL);
+    font.DrawStringLayered(&g, x, y, text, color, g.GetClipRect(), areas, width);
+    EXPECT_EQ(g.GetColor(), Color(1, 2, 3, 4));  // restored
+    EXPECT_FALSE(g.GetColorizeImages());
+    EXPECT_EQ(g.GetDrawMode(), DRAWMODE_NORMAL);
+    std::vector<Drawn> out;
+    for (auto& b : dest.mBlits) out.push_back({b.x, b.y, b.src, b.color, b.mode});
+    if (firstImage && !dest.mBlits.empty()) *firstImage = dest.mBlits[0].image;
+    return out;
+}
+}  // namespace
+
+TEST(ImageFontDrawing, GlyphPlacementKerningAndSpacing) {
+    FontFixture f("LayerSetKerningPairs Main ('ab' 'bc') (3 -2); LayerSetSpacing Main 1;"
+                  "LayerSetOffset Main (1 2); LayerSetCharOffsets Main ('b') ((0 -3));");
+    int width = 0;
+    std::list<Rect> areas;
+    Image* img = nullptr;
+    Color c(200, 100, 50, 255);
+    auto d = Draw(*f.font, "abc", 5, 30, c, &width, &areas, &img);
+    ASSERT_EQ(d.size(), 3u);
+    // x = pen + layer offset + char offset; y = baseline + offsets - ascent.
+    EXPECT_EQ(d[0].x, 5 + 1);
+    EXPECT_EQ(d[0].y, 30 + 2 - 9);
+    EXPECT_EQ(d[0].src, Rect(0, 0, 10, 12));
+    EXPECT_EQ(d[1].x, 5 + 10 + 3 + 1 + 1);
+    EXPECT_EQ(d[1].y, 30 - 3 + 2 - 9);
+    EXPECT_EQ(d[1].src, Rect(10, 0, 10, 12));
+    EXPECT_EQ(d[2].x, 19 + 10 - 2 + 1 + 1);
+    EXPECT_EQ(d[2].src, Rect(20, 0, 10, 12));
+    for (auto& g : d) {
+        EXPECT_EQ(g.color, c);  // the colour reaches the image draw
+        EXPECT_EQ(g.mode, DRAWMODE_NORMAL);
+    }
+    EXPECT_EQ(img, f.font->mActiveLayerList.front().mScaledImage);
+    // The last character gets no kerning and no spacing.
+    EXPECT_EQ(width, (10 + 3 + 1) + (10 - 2 + 1) + 10);
+    EXPECT_EQ(width, f.font->StringWidth("abc"));
+    EXPECT_EQ(areas, (std::list<Rect>{Rect(6, 23, 10, 12), Rect(20, 20, 10, 12), Rect(29, 23, 10, 12)}));
+}
+
+TEST(ImageFontDrawing, LayerColourModeAndDrawOrder) {
+    FontFixture f(
+        "CreateLayerFrom Shadow Main; LayerSetBaseOrder Shadow -1; LayerSetOffset Shadow (2 2);"
+        "LayerSetDrawMode Shadow 1; LayerSetColorMult Shadow (0.5, 0.5, 0.5, 1);"
+        "LayerSetColorAdd Main (0.4, 0, 0, 0); LayerSetColorMult Main 0xFF00FF00;");
+    auto d = Draw(*f.font, "ab", 0, 20, Color(200, 100, 50, 128));
+    ASSERT_EQ(d.size(), 4u);
+    // The shadow layer (lower order) lies under the whole text.
+    EXPECT_EQ(d[0].x, 2);
+    EXPECT_EQ(d[1].x, 12);
+    EXPECT_EQ(d[0].mode, DRAWMODE_ADDITIVE);
+    EXPECT_EQ(d[0].color, Color(200 * 127 / 255, 100 * 127 / 255, 50 * 127 / 255, 128));
+    EXPECT_EQ(d[2].x, 0);
+    EXPECT_EQ(d[3].x, 10);
+    EXPECT_EQ(d[2].mode, DRAWMODE_NORMAL);
+    EXPECT_EQ(d[2].color, Color(0 + 102, 100, 0, 128));
+    // Saturation at 255.
+    FontFixture sat("LayerSetColorAdd Main (1, 1, 1, 1);");
+    auto s = Draw(*sat.font, "a", 0, 20, Color(10, 20, 30, 40));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].color, Color(255, 255, 255, 255));
+}
+
+TEST(ImageFontDrawing, CharacterOrdersClampToTheOuterBuckets) {
+    FontFixture f("LayerSetCharOrders Main ('a' 'c') (500 -500);");
+    auto d = Draw(*f.font, "abc", 0, 20, Color::White);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].src.mX, 20);  // c: bucket 0
+    EXPECT_EQ(d[1].src.mX, 10);  // b: bucket 128
+    EXPECT_EQ(d[2].src.mX, 0);   // a: bucket 255
+}
+
+TEST(ImageFontDrawing, PoolLimitDropsGlyphsAndTheirWidth) {
+    FontFixture f("");
+    int width = 0;
+    auto d = Draw(*f.font, std::string(5000, 'a'), 0, 20, Color::White, &width);
+    EXPECT_EQ(d.size(), 4096u);
+    EXPECT_EQ(width, 4096 * 10);
+    FontFixture two("CreateLayerFrom Second Main;");
+    auto d2 = Draw(*two.font, std::string(3000, 'a'), 0, 20, Color::White, &width);
+    EXPECT_EQ(d2.size(), 4096u);
+    EXPECT_EQ(width, 2048 * 10);
+}
+
+TEST(ImageFontDrawing, EmptyStringAndLayerWithoutImage) {
+    FontFixture f("CreateLayer Bare; LayerSetCharWidths Bare ('a') (25);");
+    int width = 7;
+    EXPECT_TRUE(Draw(*f.font, "", 0, 20, Color::White, &width).empty());
+    EXPECT_EQ(width, 0);
+    // The bare layer draws nothing but still advances the pen.
+    auto d = Draw(*f.font, "aa", 0, 20, Color::White, &width);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].x, 25);
+    EXPECT_EQ(width, 50);
+}
+
+TEST(ImageFontDrawing, ScaledLayerPlacement) {
+    FontFixture f("LayerSetPointSize Main 12; LayerSetOffset Main (1 0); LayerSetCharOffsets Main ('b') ((1 -1));");
+    f.font->SetPointSize(18);
+    int width = 0;
+    auto d = Draw(*f.font, "ab", 10, 40, Color::White, &width);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].x, 10 + 1);            // trunc(1 * 1.5)
+    EXPECT_EQ(d[0].y, 40 - 13);           // trunc(9 * 1.5)
+    EXPECT_EQ(d[0].src, Rect(0, 0, 15, 18));
+    EXPECT_EQ(d[1].x, 10 + 15 + 3);       // trunc((1 + 1) * 1.5)
+    EXPECT_EQ(d[1].y, 40 - 15);           // trunc((9 + 1) * 1.5)
+    EXPECT_EQ(d[1].src, Rect(15, 0, 15, 18));
+    EXPECT_EQ(width, 30);
+}
+
+TEST(ImageFontDrawing, DrawsThroughTheDrawingContextTextOperations) {
+    FontFixture f("");
+    RecordingImage dest;
+    Graphics g(&dest);
+    g.SetFont(f.font.get());
+    g.SetColor(Color(0, 0, 255));
+    g.Translate(3, 4);
+    g.DrawColourTaggedString("a^FF0000^b", 0, 20, 100, -1);
+    ASSERT_EQ(dest.mBlits.size(), 2u);
+    EXPECT_EQ(dest.mBlits[0].x, 3);
+    EXPECT_EQ(dest.mBlits[0].y, 4 + 20 - 9);
+    EXPECT_EQ(dest.mBlits[0].color, Color(0, 0, 255));
+    EXPECT_EQ(dest.mBlits[1].x, 13);
+    EXPECT_EQ(dest.mBlits[1].color, Color(255, 0, 0));
+}

@@ -107,11 +107,11 @@ TEST(SysFont, MemoryPathAlphaIsCoverageAndColourIsTheTextColour) {
 }
 
 TEST(SysFont, ShadowLiesUnderTheText) {
-    SysFont f("DejaVu Sans", 12);
+    SysFont f("DejaVu Sans", 36);
     f.mDrawShadow = true;
     RecordingImage dest;
     Graphics g(&dest);
-    f.DrawString(&g, 0, 30, "l", Color(255, 255, 255), g.GetClipRect());
+    f.DrawString(&g, 0, 60, "l", Color(255, 255, 255), g.GetClipRect());
     ASSERT_EQ(dest.mBlits.size(), 1u);
     const auto& b = dest.mBlits[0];
     int white = 0, black = 0;
