@@ -51,9 +51,11 @@ protected:
     void Popup(const std::string& theText) override { mPopups.push_back(theText); }
 };
 
-// Writes text into a file of the test's temporary folder and returns its path.
+// Writes text into a file of the temporary folder and returns its path. The
+// name carries the running test's name: tests run in parallel processes.
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
-    std::string path = ::testing::TempDir() + name;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = ::testing::TempDir() + info->test_suite_name() + "." + info->name() + "." + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {

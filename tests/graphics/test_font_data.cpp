@@ -11,8 +11,9 @@ struct Loaded {
     FakeApp app;
     CapturingFontData fd;
     bool ok = false;
+    std::string path;
     explicit Loaded(const std::string& text, const std::string& name = "desc.txt") {
-        std::string path = WriteTempFile(name, text);
+        path = WriteTempFile(name, text);
         EXPECT_TRUE(fd.LoadFontDescriptor(&app, path));  // true whatever happened
         ok = fd.mInitialized;
     }
@@ -99,8 +100,7 @@ TEST(FontDataCommands, WrongArgumentKinds) {
 TEST(FontDataCommands, PopupTextCarriesFileLineAndStatement) {
     Loaded l("# header\nCreateLayer Main;\r\nLayerSetAscent\n   Main x;", "popup.txt");
     ASSERT_EQ(l.fd.mPopups.size(), 1u);
-    std::string path = ::testing::TempDir() + "popup.txt";
-    EXPECT_EQ(l.fd.mPopups[0], "Font Descriptor Error in " + path +
+    EXPECT_EQ(l.fd.mPopups[0], "Font Descriptor Error in " + l.path +
                                    "\r\nInvalid Paramater Type on Line 3:\r\n\r\nLayerSetAscent\nMain x");
     // Without an application nothing is shown.
     CapturingFontData quiet;
