@@ -535,7 +535,7 @@ void DDImage::BlitMatrix(Image* theImage, float x, float y, const Matrix3x3& the
     if (aFormat != 0)
         MemoryImage::BlitMatrixHelper(aSrc, x, y, theMatrix, theClipRect, theColor, theDrawMode,
                                       theSrcRect, mLockedSurfaceDesc.mPixels,
-                                      mLockedSurfaceDesc.mPitch, aFormat, blend);
+                                      mLockedSurfaceDesc.mPitch, aFormat, blend, mWidth, mHeight);
     UnlockSurface();
     DropMemoryCopies();
 }
@@ -552,7 +552,7 @@ void DDImage::BlitTriangles(Image* theTexture, const TriVertex* theVertices, int
     if (aFormat != 0)
         MemoryImage::BlitTrianglesHelper(aSrc, theVertices, theNumTriangles, theClipRect, theColor,
                                          theDrawMode, tx, ty, mLockedSurfaceDesc.mPixels,
-                                         mLockedSurfaceDesc.mPitch, aFormat, blend);
+                                         mLockedSurfaceDesc.mPitch, aFormat, blend, mWidth, mHeight);
     UnlockSurface();
     DropMemoryCopies();
 }
