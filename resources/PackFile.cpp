@@ -80,7 +80,7 @@ PackFile_t::~PackFile_t() {
 }
 
 bool PackFile_t::Grow() {
-    const size_t used = size_t(mStream.next_out - mBuffer);
+    const size_t used = size_t(mCapacity - mStream.avail_out);
     if (uint64_t(mCapacity) + kGrowStep > 0xFFFFFFFFull) return false;
     auto* grown = static_cast<uint8_t*>(std::realloc(mBuffer, size_t(mCapacity) + kGrowStep));
     if (!grown) return false;
@@ -148,7 +148,7 @@ bool PackFile_t::Finish() {
         mStream.avail_in = 0;
         ok = RunDeflate(Z_FINISH);
         if (ok) {
-            const uint64_t out = uint64_t(mStream.next_out - mBuffer);
+            const uint64_t out = uint64_t(mCapacity - mStream.avail_out);
             ok = mTotalIn <= 0xFFFFFFFFull && WriteU32(mHandle, uint32_t(mTotalIn)) &&
                  WriteU32(mHandle, uint32_t(out)) && std::fwrite(mBuffer, 1, size_t(out), mHandle) == out;
         }

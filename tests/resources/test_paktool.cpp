@@ -29,7 +29,7 @@ TEST_F(PakToolTest, FolderRoundTrip) {
     std::vector<std::pair<std::string, uint32_t>> listed;
     for (const PakDirRecord& r : records) listed.emplace_back(r.name, r.size);
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, uint32_t>>{
-                          {"Images\\deep\\empty.bin", 0}, {"Images\\Title.PNG", 6}, {"a.txt", 5}}));
+                          {"Images\\Title.PNG", 6}, {"Images\\deep\\empty.bin", 0}, {"a.txt", 5}}));
 
     ASSERT_TRUE(PakExtractEntry(pak, "images/title.png", Path("title.png"), error)) << error;
     EXPECT_EQ(datatest::ReadFile(Path("title.png")), std::string("\x89PNG\0\xff", 6));
