@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DataTestUtil.h"
+#include "platform/Files.h"
 #include "resources/FileStg.h"
 #include "resources/MemStg.h"
 #include "resources/PackFile.h"
@@ -332,6 +333,7 @@ TEST_F(FileStgTest, ClearEmptiesTheFolderButNeverFollowsLinks) {
 }
 
 TEST_F(FileStgTest, EnumerateAndCopyBetweenKinds) {
+    const std::string cwd = plat::CurrentDir();
     Stg_t* s = Open(dir.string());
     Put(s, "Readme", "r");
     Put(s, "a.txt", "1");
@@ -356,6 +358,7 @@ TEST_F(FileStgTest, EnumerateAndCopyBetweenKinds) {
     Stg_t* subA = s->OpenStorage("dir", 0);
     subA->Release();
     EXPECT_EQ(s->children.size(), 1u);
+    EXPECT_EQ(plat::CurrentDir(), cwd);  // no storage operation moves the process
 }
 
 }  // namespace
