@@ -4,20 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <chrono>
-#include <filesystem>
 #include <vector>
 
+#include "fuzz/FuzzTempFile.h"
 #include "resources/PakInterface.h"
-
-// A file name of this process alone.
-static std::string UniqueTempPath(const char* stem, const char* ext) {
-    static int marker;
-    auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-    return (std::filesystem::temp_directory_path() /
-            (stem + std::to_string(reinterpret_cast<uintptr_t>(&marker)) + "_" + std::to_string(tick) + ext))
-        .string();
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<PakDirRecord> records;
@@ -26,11 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (r.offset + r.size > size) __builtin_trap();
     }
 
-    static const std::string path = UniqueTempPath("quillory_fuzz_pak_", ".pak");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const std::string path = FuzzTempPath("quillory_fuzz_pak_", ".pak");
+    if (!WriteFuzzInput(path, data, size)) return 0;
     {
         PakInterface pak;
         if (pak.AddPakFile(path)) {

@@ -105,13 +105,7 @@ Stg_t* FileStg_t::OpenPath(StgComponents* components, int create) {
     if (!components || components->empty()) return this;
     const std::string first = components->front();
     if (first == "..") Throw(first, STG_INVALID_ARGUMENT, STG_OP_NONE);
-    Stg_t* sub = nullptr;
-    for (Stg_t* child : children) {
-        if (child->name == first) {
-            sub = child;
-            break;
-        }
-    }
+    Stg_t* sub = FindChild(first);
     if (!sub) {
         std::string folder = plat::ToNativeSeparators(fullPath);
         if (!EnterFolder(folder, first, create == 1)) Throw(first, STG_INVALID_DIRECTORY, STG_OP_NONE);

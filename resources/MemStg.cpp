@@ -41,13 +41,7 @@ void MemStg_t::Throw(const std::string& fileName, int code) const {
 Stg_t* MemStg_t::OpenPath(StgComponents* components, int create) {
     if (!components || components->empty()) return this;
     const std::string first = components->front();
-    Stg_t* sub = nullptr;
-    for (Stg_t* child : children) {
-        if (child->name == first) {
-            sub = child;
-            break;
-        }
-    }
+    Stg_t* sub = FindChild(first);
     if (!sub) {
         if (create != 1) Throw(first, STG_INVALID_DIRECTORY);
         sub = new MemStg_t(this, first);
@@ -55,6 +49,21 @@ Stg_t* MemStg_t::OpenPath(StgComponents* components, int create) {
     }
     components->erase(components->begin());
     return sub->OpenPath(components, create);
+}
+
+std::unique_ptr<StgComponents> MemStg_t::SplitFileName(const std::string& fileName, std::string& leaf) const {
+    if (fileName.empty()) Throw("", STG_INVALID_ARGUMENT);
+    std::string normal = fileName;
+    NormalizeStgPath(normal);
+    std::unique_ptr<StgComponents> folders = SplitStgPath(normal, &leaf);
+    if (leaf.empty()) Throw(fileName, STG_INVALID_ARGUMENT);
+    return folders;
+}
+
+std::unique_ptr<StgComponents> MemStg_t::SplitAll(const std::string& path) {
+    std::string normal = path;
+    NormalizeStgPath(normal);
+    return SplitStgPath(normal, nullptr);
 }
 
 MemStg_t* MemStg_t::WalkToFolder(const std::string& path, std::string& leaf, int create) {
@@ -71,12 +80,8 @@ FileDescr_t* MemStg_t::FindFile(const std::string& leaf) const {
 }
 
 FileDescr_t* MemStg_t::OpenFile(const std::string& fileName, int mode) {
-    if (fileName.empty()) Throw("", STG_INVALID_ARGUMENT);
     std::string leaf;
-    std::string normal = fileName;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> folders = SplitStgPath(normal, &leaf);
-    if (leaf.empty()) Throw(fileName, STG_INVALID_ARGUMENT);
+    std::unique_ptr<StgComponents> folders = SplitFileName(fileName, leaf);
     auto* folder = static_cast<MemStg_t*>(OpenPath(folders.get(), mode));
     if (!folder) Throw(fileName, STG_INVALID_DIRECTORY);
     if (FileDescr_t* f = folder->FindFile(leaf)) {
@@ -125,12 +130,8 @@ unsigned MemStg_t::GetFileSize(FileDescr_t*& file) {
 }
 
 bool MemStg_t::IsFilePresent(const std::string& fileName) {
-    if (fileName.empty()) Throw("", STG_INVALID_ARGUMENT);
     std::string leaf;
-    std::string normal = fileName;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> folders = SplitStgPath(normal, &leaf);
-    if (leaf.empty()) Throw(fileName, STG_INVALID_ARGUMENT);
+    std::unique_ptr<StgComponents> folders = SplitFileName(fileName, leaf);
     MemStg_t* folder = nullptr;
     try {
         folder = static_cast<MemStg_t*>(OpenPath(folders.get(), 0));
@@ -142,9 +143,7 @@ bool MemStg_t::IsFilePresent(const std::string& fileName) {
 
 bool MemStg_t::IsDirPresent(const std::string& dirName) {
     if (dirName.empty()) Throw("", STG_INVALID_ARGUMENT);
-    std::string normal = dirName;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> parts = SplitStgPath(normal, nullptr);
+    std::unique_ptr<StgComponents> parts = SplitAll(dirName);
     try {
         return OpenPath(parts.get(), 0) != nullptr;
     } catch (const errStg_e&) {
@@ -155,9 +154,7 @@ bool MemStg_t::IsDirPresent(const std::string& dirName) {
 void MemStg_t::CreateDir(const std::string& dirName) {
     if (dirName.empty()) Throw("", STG_INVALID_ARGUMENT);
     if (IsDirPresent(dirName)) return;
-    std::string normal = dirName;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> parts = SplitStgPath(normal, nullptr);
+    std::unique_ptr<StgComponents> parts = SplitAll(dirName);
     if (!OpenPath(parts.get(), 1)) Throw(dirName, STG_CREATE_STORAGE);
 }
 
@@ -170,12 +167,8 @@ void MemStg_t::DeleteDir(const std::string& dirName) {
 }
 
 void MemStg_t::DeleteFile(const std::string& fileName) {
-    if (fileName.empty()) Throw("", STG_INVALID_ARGUMENT);
     std::string leaf;
-    std::string normal = fileName;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> folders = SplitStgPath(normal, &leaf);
-    if (leaf.empty()) Throw(fileName, STG_INVALID_ARGUMENT);
+    std::unique_ptr<StgComponents> folders = SplitFileName(fileName, leaf);
     auto* folder = static_cast<MemStg_t*>(OpenPath(folders.get(), 0));
     if (!folder) Throw(fileName, STG_INVALID_DIRECTORY);
     for (auto it = folder->mFiles.begin(); it != folder->mFiles.end(); ++it) {
@@ -199,17 +192,13 @@ void MemStg_t::Enumerate(const std::string& pattern, bool files, bool folders, S
 
 Stg_t* MemStg_t::OpenStorage(const char* path, uint8_t) {
     if (!path || !*path) Throw("", STG_INVALID_ARGUMENT);
-    std::string normal = path;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> parts = SplitStgPath(normal, nullptr);
+    std::unique_ptr<StgComponents> parts = SplitAll(path);
     return OpenPath(parts.get(), 0);
 }
 
 Stg_t* MemStg_t::CreateStorage(const char* path, uint8_t) {
     if (!path || !*path) Throw("", STG_INVALID_ARGUMENT);
-    std::string normal = path;
-    NormalizeStgPath(normal);
-    std::unique_ptr<StgComponents> parts = SplitStgPath(normal, nullptr);
+    std::unique_ptr<StgComponents> parts = SplitAll(path);
     return OpenPath(parts.get(), 1);
 }
 

@@ -3,6 +3,7 @@
 // bytes live in MemoryBlock objects. It never touches the disk.
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "resources/Storage.h"
@@ -38,6 +39,10 @@ private:
     [[noreturn]] void Throw(const std::string& fileName, int code) const;
     // Normalises `name`, splits off the last component and walks the folders
     // without creating them (a missing one throws code 3).
+    // Normalises a file name and splits off its last component; empty names
+    // throw code 2.
+    std::unique_ptr<StgComponents> SplitFileName(const std::string& fileName, std::string& leaf) const;
+    static std::unique_ptr<StgComponents> SplitAll(const std::string& path);
     MemStg_t* WalkToFolder(const std::string& name, std::string& leaf, int create);
     FileDescr_t* FindFile(const std::string& leaf) const;
 

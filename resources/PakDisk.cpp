@@ -10,16 +10,6 @@
 
 namespace {
 
-// Seconds since 1970 to a FILETIME (100 ns units since 1601).
-PakFileTime ToFileTime(int64_t seconds) {
-    const int64_t kEpochDelta = 11644473600LL;
-    uint64_t t = seconds < -kEpochDelta ? 0 : uint64_t(seconds + kEpochDelta) * 10000000ull;
-    PakFileTime ft;
-    ft.dwLowDateTime = uint32_t(t);
-    ft.dwHighDateTime = uint32_t(t >> 32);
-    return ft;
-}
-
 PakFindData ToFindData(const plat::DirEntry& e) {
     PakFindData d;
     d.dwFileAttributes = e.isDir ? PAK_FILE_ATTRIBUTE_DIRECTORY : PAK_FILE_ATTRIBUTE_NORMAL;
@@ -27,7 +17,7 @@ PakFindData ToFindData(const plat::DirEntry& e) {
         d.nFileSizeLow = uint32_t(e.size);
         d.nFileSizeHigh = uint32_t(e.size >> 32);
     }
-    d.ftCreationTime = d.ftLastAccessTime = d.ftLastWriteTime = ToFileTime(e.writeTime);
+    d.ftCreationTime = d.ftLastAccessTime = d.ftLastWriteTime = PakFileTimeFromUnix(e.writeTime);
     size_t n = std::min(e.name.size(), sizeof(d.cFileName) - 1);
     std::memcpy(d.cFileName, e.name.data(), n);
     d.cFileName[n] = 0;

@@ -67,6 +67,15 @@ struct PakFindState {
     std::string pattern;
 };
 
+PakFileTime PakFileTimeFromUnix(int64_t seconds) {
+    const int64_t kEpochDelta = 11644473600LL;  // 1601-01-01 to 1970-01-01
+    uint64_t t = seconds < -kEpochDelta ? 0 : uint64_t(seconds + kEpochDelta) * 10000000ull;
+    PakFileTime ft;
+    ft.dwLowDateTime = uint32_t(t);
+    ft.dwHighDateTime = uint32_t(t >> 32);
+    return ft;
+}
+
 PakMapping::PakMapping() = default;
 PakMapping::~PakMapping() = default;
 

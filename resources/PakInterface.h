@@ -39,6 +39,9 @@ struct PakFileTime {
     uint32_t dwHighDateTime = 0;
 };
 
+// Seconds since 1970-01-01 UTC as a FILETIME (0 before 1601).
+PakFileTime PakFileTimeFromUnix(int64_t seconds);
+
 constexpr uint32_t PAK_FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint32_t PAK_FILE_ATTRIBUTE_NORMAL = 0x80;
 

@@ -35,15 +35,6 @@ bool BuildPakArchive(const std::vector<PakWriterEntry>& entries, std::vector<uin
 
 namespace {
 
-PakFileTime FileTimeFromUnix(int64_t seconds) {
-    const int64_t kEpochDelta = 11644473600LL;
-    uint64_t t = seconds < -kEpochDelta ? 0 : uint64_t(seconds + kEpochDelta) * 10000000ull;
-    PakFileTime ft;
-    ft.dwLowDateTime = uint32_t(t);
-    ft.dwHighDateTime = uint32_t(t >> 32);
-    return ft;
-}
-
 // Adds every regular file below `native` (recursing into real folders only;
 // linked folders are not followed) with names prefixed by `prefix`.
 bool CollectFiles(const std::string& native, const std::string& prefix, std::vector<PakWriterEntry>& out,
@@ -63,7 +54,7 @@ bool CollectFiles(const std::string& native, const std::string& prefix, std::vec
         }
         PakWriterEntry entry;
         entry.name = name;
-        entry.time = FileTimeFromUnix(e.writeTime);
+        entry.time = PakFileTimeFromUnix(e.writeTime);
         if (name.size() > PAK_MAX_NAME) {
             error = "name longer than 255 bytes: " + name;
             return false;

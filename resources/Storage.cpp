@@ -242,6 +242,12 @@ void Stg_t::DestroyChildren() {
     }
 }
 
+Stg_t* Stg_t::FindChild(const std::string& childName) const {
+    for (Stg_t* child : children)
+        if (child->name == childName) return child;
+    return nullptr;
+}
+
 void Stg_t::DetachFromParent() {
     if (!parent) return;
     parent->children.remove(this);

@@ -165,6 +165,8 @@ public:
     const std::list<Stg_t*>& GetChildren() const { return children; }
 
 protected:
+    // The open sub-storage whose name equals `childName` exactly, or null.
+    Stg_t* FindChild(const std::string& childName) const;
     // Destroys every sub-storage this storage owns (listed and forgotten ones).
     void DestroyChildren();
     // Takes this storage out of its parent's lists (by identity, so no other
