@@ -4,8 +4,8 @@
 #include "graphics/DDInterface.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "app/Common.h"
 #include "graphics/DDImage.h"
 
 namespace Kavo {
@@ -13,13 +13,6 @@ namespace Kavo {
 uint8_t gRGBOrder = 0;
 
 NativeDisplay::~NativeDisplay() = default;
-
-std::string DisplayErrorName(int32_t theCode) {
-    if (const char* aName = plat::DisplayResultName(theCode)) return aName;
-    char aBuf[16];
-    std::snprintf(aBuf, sizeof(aBuf), "%x", uint32_t(theCode));
-    return aBuf;
-}
 
 void DDInterface::Ratio::Set(int a, int b) {
     int d = a, c = b;
@@ -76,7 +69,7 @@ DDInterface::~DDInterface() {
 
 bool DDInterface::CheckDXResult(plat::DDResult theResult, const char* theContext) {
     if (!plat::DDFailed(theResult)) return false;
-    mErrorString = std::string(theContext) + ": " + DisplayErrorName(theResult);
+    mErrorString = std::string(theContext) + ": " + GetDirectXErrorName(theResult);
     return true;
 }
 

@@ -48,9 +48,6 @@ enum DisplayResult {
 // every DDInterface::CreateSurface, read by the surface drawers.
 extern uint8_t gRGBOrder;
 
-// Symbolic name of a result code of the display device ("%x" for others).
-std::string DisplayErrorName(int32_t theCode);
-
 class DDInterface : public NativeDisplay {
 public:
     // An aspect ratio kept in lowest terms.

@@ -115,32 +115,6 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t frac, const PixelFormat& f) {
 
 }  // namespace
 
-const char* DisplayResultName(DDResult code) {
-    switch (code) {
-        case DD_OK: return "DD_OK";
-        case DDERR_UNSUPPORTED: return "DDERR_UNSUPPORTED";
-        case DDERR_GENERIC: return "DDERR_GENERIC";
-        case DDERR_OUTOFMEMORY: return "E_OUTOFMEMORY";
-        case DDERR_INVALIDPARAMS: return "DDERR_INVALIDPARAMS";
-        case DDERR_INVALIDCAPS: return "DDERR_INVALIDCAPS";
-        case DDERR_INVALIDMODE: return "DDERR_INVALIDMODE";
-        case DDERR_INVALIDPIXELFORMAT: return "DDERR_INVALIDPIXELFORMAT";
-        case DDERR_INVALIDRECT: return "DDERR_INVALIDRECT";
-        case DDERR_NOCOLORKEY: return "DDERR_NOCOLORKEY";
-        case DDERR_NOEXCLUSIVEMODE: return "DDERR_NOEXCLUSIVEMODE";
-        case DDERR_NOTFOUND: return "DDERR_NOTFOUND";
-        case DDERR_OUTOFVIDEOMEMORY: return "DDERR_OUTOFVIDEOMEMORY";
-        case DDERR_SURFACEBUSY: return "DDERR_SURFACEBUSY";
-        case DDERR_SURFACELOST: return "DDERR_SURFACELOST";
-        case DDERR_VERTICALBLANKINPROGRESS: return "DDERR_VERTICALBLANKINPROGRESS";
-        case DDERR_PRIMARYSURFACEALREADYEXISTS: return "DDERR_PRIMARYSURFACEALREADYEXISTS";
-        case DDERR_NOTFLIPPABLE: return "DDERR_NOTFLIPPABLE";
-        case DDERR_NOTLOCKED: return "DDERR_NOTLOCKED";
-        case DDERR_NOTPALETTIZED: return "DDERR_NOTPALETTIZED";
-        default: return nullptr;
-    }
-}
-
 DisplayConfig& GetDisplayConfig() { return Globals().mConfig; }
 
 void ResetDisplayConfig() {

@@ -49,10 +49,6 @@ constexpr DDResult DDERR_NOTPALETTIZED = DDResultCode(589);
 
 inline bool DDFailed(DDResult r) { return r < 0; }
 
-// The DirectDraw name of a code this device can return ("DD_OK" for 0); null
-// for any other code.
-const char* DisplayResultName(DDResult code);
-
 // Channel masks of a surface; 8 bits per pixel means palette indices.
 struct PixelFormat {
     int mBitsPerPixel = 0;

@@ -59,19 +59,19 @@ struct FailureCase {
 
 TEST_F(DisplayInit, EveryInjectedFailureGivesItsResultAndLastError) {
     const FailureCase cases[] = {
-        {true, DisplayCall::Create, 0, 2, "DirectDrawCreateEx: DDERR_GENERIC"},
-        {true, DisplayCall::QueryLegacy, 0, 2, "QueryrInterface IID_IDirectDraw: DDERR_GENERIC"},
-        {true, DisplayCall::CreateSurface, 0, 3, "CreateSurface Windowed Primary: DDERR_GENERIC"},
-        {true, DisplayCall::CreateSurface, 1, 3, "CreateSurface Windowed DrawSurface: DDERR_GENERIC"},
-        {true, DisplayCall::CreateClipper, 0, 1, "CreateClipper Windowed: DDERR_GENERIC"},
-        {true, DisplayCall::CreateSurface, 2, 3, "CreateSurface OldCursorArea: DDERR_GENERIC"},
-        {true, DisplayCall::CreateSurface, 3, 3, "CreateSurface NewCursorArea: DDERR_GENERIC"},
-        {false, DisplayCall::SetCooperativeLevel, 0, 4, "SetCooperativeLevel FullScreen: DDERR_GENERIC"},
-        {false, DisplayCall::SetDisplayMode, 0, 5, "SetDisplayMode FullScreen: DDERR_GENERIC"},
-        {false, DisplayCall::CreateSurface, 0, 3, "CreateSurface FullScreen Primary: DDERR_GENERIC"},
-        {false, DisplayCall::GetAttachedSurface, 0, 3, "GetAttachedSurface: DDERR_GENERIC"},
-        {false, DisplayCall::CreateSurface, 1, 3, "CreateSurface FullScreen DrawSurface: DDERR_GENERIC"},
-        {false, DisplayCall::CreateClipper, 0, 1, "CreateClipper FullScreen: DDERR_GENERIC"},
+        {true, DisplayCall::Create, 0, 2, "DirectDrawCreateEx: DSERR_GENERIC"},
+        {true, DisplayCall::QueryLegacy, 0, 2, "QueryrInterface IID_IDirectDraw: DSERR_GENERIC"},
+        {true, DisplayCall::CreateSurface, 0, 3, "CreateSurface Windowed Primary: DSERR_GENERIC"},
+        {true, DisplayCall::CreateSurface, 1, 3, "CreateSurface Windowed DrawSurface: DSERR_GENERIC"},
+        {true, DisplayCall::CreateClipper, 0, 1, "CreateClipper Windowed: DSERR_GENERIC"},
+        {true, DisplayCall::CreateSurface, 2, 3, "CreateSurface OldCursorArea: DSERR_GENERIC"},
+        {true, DisplayCall::CreateSurface, 3, 3, "CreateSurface NewCursorArea: DSERR_GENERIC"},
+        {false, DisplayCall::SetCooperativeLevel, 0, 4, "SetCooperativeLevel FullScreen: DSERR_GENERIC"},
+        {false, DisplayCall::SetDisplayMode, 0, 5, "SetDisplayMode FullScreen: DSERR_GENERIC"},
+        {false, DisplayCall::CreateSurface, 0, 3, "CreateSurface FullScreen Primary: DSERR_GENERIC"},
+        {false, DisplayCall::GetAttachedSurface, 0, 3, "GetAttachedSurface: DSERR_GENERIC"},
+        {false, DisplayCall::CreateSurface, 1, 3, "CreateSurface FullScreen DrawSurface: DSERR_GENERIC"},
+        {false, DisplayCall::CreateClipper, 0, 1, "CreateClipper FullScreen: DSERR_GENERIC"},
     };
     for (const FailureCase& c : cases) {
         mDisplay.reset();

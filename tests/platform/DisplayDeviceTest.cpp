@@ -1,4 +1,5 @@
 #include "platform/DisplayDevice.h"
+#include "platform/DxResult.h"
 
 #include <gtest/gtest.h>
 
@@ -353,14 +354,34 @@ TEST_F(DisplayDeviceTest, InjectedFailuresHitTheChosenCall) {
     EXPECT_EQ(CreateDisplayDevice(other, true), DD_OK);
 }
 
-TEST_F(DisplayDeviceTest, ResultNamesAreTheDirectDrawNames) {
+TEST_F(DisplayDeviceTest, ResultCodesKeepTheDirectDrawNumbers) {
+    struct Case { DDResult mCode; const char* mName; } cases[] = {
+        {DDERR_INVALIDPIXELFORMAT, "DDERR_INVALIDPIXELFORMAT"},
+        {DDERR_INVALIDRECT, "DDERR_INVALIDRECT"},
+        {DDERR_UNSUPPORTED, "DDERR_UNSUPPORTED"},
+        {DDERR_SURFACELOST, "DDERR_SURFACELOST"},
+        {DDERR_VERTICALBLANKINPROGRESS, "DDERR_VERTICALBLANKINPROGRESS"},
+        {DDERR_INVALIDCAPS, "DDERR_INVALIDCAPS"},
+        {DDERR_INVALIDMODE, "DDERR_INVALIDMODE"},
+        {DDERR_INVALIDPARAMS, "DDERR_INVALIDPARAMS"},
+        {DDERR_NOCOLORKEY, "DDERR_NOCOLORKEY"},
+        {DDERR_NOEXCLUSIVEMODE, "DDERR_NOEXCLUSIVEMODE"},
+        {DDERR_NOTFOUND, "DDERR_NOTFOUND"},
+        {DDERR_OUTOFVIDEOMEMORY, "DDERR_OUTOFVIDEOMEMORY"},
+        {DDERR_SURFACEBUSY, "DDERR_SURFACEBUSY"},
+        {DDERR_PRIMARYSURFACEALREADYEXISTS, "DDERR_PRIMARYSURFACEALREADYEXISTS"},
+        {DDERR_NOTFLIPPABLE, "DDERR_NOTFLIPPABLE"},
+        {DDERR_NOTLOCKED, "DDERR_NOTLOCKED"},
+        {DDERR_NOTPALETTIZED, "DDERR_NOTPALETTIZED"},
+        {DDERR_OUTOFMEMORY, "E_OUTOFMEMORY"},
+        {DDERR_GENERIC, "DSERR_GENERIC"},
+    };
     EXPECT_EQ(uint32_t(DDERR_INVALIDPIXELFORMAT), 0x88760091u);
-    EXPECT_STREQ(DisplayResultName(DDERR_INVALIDPIXELFORMAT), "DDERR_INVALIDPIXELFORMAT");
-    EXPECT_STREQ(DisplayResultName(DDERR_INVALIDRECT), "DDERR_INVALIDRECT");
-    EXPECT_STREQ(DisplayResultName(DDERR_UNSUPPORTED), "DDERR_UNSUPPORTED");
-    EXPECT_STREQ(DisplayResultName(DDERR_SURFACELOST), "DDERR_SURFACELOST");
-    EXPECT_STREQ(DisplayResultName(DDERR_VERTICALBLANKINPROGRESS), "DDERR_VERTICALBLANKINPROGRESS");
-    EXPECT_EQ(DisplayResultName(0x1234), nullptr);
+    for (const Case& c : cases) {
+        const char* aName = ResultCodeName(c.mCode);
+        ASSERT_NE(aName, nullptr) << c.mName;
+        EXPECT_STREQ(aName, c.mName);
+    }
 }
 
 TEST_F(DisplayDeviceTest, SurfacesOutlivingTheirDeviceAreLost) {
