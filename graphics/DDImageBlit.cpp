@@ -2,6 +2,7 @@
 // copies, alpha blends through the run tables, coloured blends, additive
 // blits, the raw path of volatile sources, and the mirrored twins.
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/SurfaceDraw.h"
 
@@ -165,6 +166,10 @@ void OpaqueCopy(const Target& t, int x, int y, const Rect& sr, const Source& src
     for (int r = 0; r < sr.mHeight; r++) {
         int si = (sr.mY + r) * src.mWidth + sr.mX;
         T* dp = t.At<T>(x, y + r);
+        if (sizeof(T) == 4 && !aTrans && src.mIndices == nullptr) {
+            std::memcpy(dp, src.mNative + si, size_t(sr.mWidth) * 4);
+            continue;
+        }
         for (int i = 0; i < sr.mWidth; i++) {
             uint32_t v = src.At(si + i);
             if (!aTrans || v > 0x00FFFFFF) dp[i] = T(v);

@@ -68,27 +68,23 @@ struct PixelFormat {
 };
 
 // Surface capabilities (bit set).
-enum SurfaceCaps : uint32_t {
-    CAPS_PRIMARY = 1u << 0,
-    CAPS_OFFSCREEN = 1u << 1,
-    CAPS_SYSTEMMEMORY = 1u << 2,
-    CAPS_VIDEOMEMORY = 1u << 3,
-    CAPS_FLIP = 1u << 4,
-    CAPS_COMPLEX = 1u << 5,
-    CAPS_3DDEVICE = 1u << 6,
-    CAPS_BACKBUFFER = 1u << 7,
-    CAPS_FRONTBUFFER = 1u << 8,
-    CAPS_TEXTURE = 1u << 9,
-};
+constexpr uint32_t CAPS_PRIMARY = 1u << 0;
+constexpr uint32_t CAPS_OFFSCREEN = 1u << 1;
+constexpr uint32_t CAPS_SYSTEMMEMORY = 1u << 2;
+constexpr uint32_t CAPS_VIDEOMEMORY = 1u << 3;
+constexpr uint32_t CAPS_FLIP = 1u << 4;
+constexpr uint32_t CAPS_COMPLEX = 1u << 5;
+constexpr uint32_t CAPS_3DDEVICE = 1u << 6;
+constexpr uint32_t CAPS_BACKBUFFER = 1u << 7;
+constexpr uint32_t CAPS_FRONTBUFFER = 1u << 8;
+constexpr uint32_t CAPS_TEXTURE = 1u << 9;
 
 // Which fields of a SurfaceDesc are meaningful (bit set).
-enum SurfaceDescFlags : uint32_t {
-    DESC_CAPS = 1u << 0,
-    DESC_WIDTH = 1u << 1,
-    DESC_HEIGHT = 1u << 2,
-    DESC_PIXELFORMAT = 1u << 3,
-    DESC_BACKBUFFERCOUNT = 1u << 4,
-};
+constexpr uint32_t DESC_CAPS = 1u << 0;
+constexpr uint32_t DESC_WIDTH = 1u << 1;
+constexpr uint32_t DESC_HEIGHT = 1u << 2;
+constexpr uint32_t DESC_PIXELFORMAT = 1u << 3;
+constexpr uint32_t DESC_BACKBUFFERCOUNT = 1u << 4;
 
 struct SurfaceDesc {
     uint32_t mFlags = 0;
@@ -107,23 +103,17 @@ struct DDRect {
     int Height() const { return mBottom - mTop; }
 };
 
-enum BltFlags : uint32_t {
-    BLT_WAIT = 1u << 0,
-    BLT_KEYSRC = 1u << 1,
-    BLT_ARITHSTRETCHY = 1u << 2,  // smooth vertical stretch (linear between rows)
-};
+constexpr uint32_t BLT_WAIT = 1u << 0;
+constexpr uint32_t BLT_KEYSRC = 1u << 1;
+constexpr uint32_t BLT_ARITHSTRETCHY = 1u << 2;  // smooth vertical stretch (linear between rows)
 
-enum CooperativeLevel : uint32_t {
-    COOP_NORMAL = 1u << 0,
-    COOP_FULLSCREEN = 1u << 1,
-    COOP_EXCLUSIVE = 1u << 2,
-};
+constexpr uint32_t COOP_NORMAL = 1u << 0;
+constexpr uint32_t COOP_FULLSCREEN = 1u << 1;
+constexpr uint32_t COOP_EXCLUSIVE = 1u << 2;
 
-enum LockFlags : uint32_t {
-    LOCK_WAIT = 1u << 0,
-    LOCK_READONLY = 1u << 1,
-    LOCK_WRITEONLY = 1u << 2,
-};
+constexpr uint32_t LOCK_WAIT = 1u << 0;
+constexpr uint32_t LOCK_READONLY = 1u << 1;
+constexpr uint32_t LOCK_WRITEONLY = 1u << 2;
 
 // The calls that failures can be injected into.
 enum class DisplayCall {
@@ -215,7 +205,9 @@ private:
 };
 
 // Palette capabilities.
-enum PaletteCaps : uint32_t { PAL_8BIT = 1u << 0, PAL_ALLOW256 = 1u << 1, PAL_ALPHA = 1u << 2 };
+constexpr uint32_t PAL_8BIT = 1u << 0;
+constexpr uint32_t PAL_ALLOW256 = 1u << 1;
+constexpr uint32_t PAL_ALPHA = 1u << 2;
 
 class Surface : public std::enable_shared_from_this<Surface> {
 public:
