@@ -184,6 +184,15 @@ std::unique_ptr<FontFace> FontFace::Create(const FontFaceDesc& desc) {
         }
     }
     FT_Face face = nullptr;
+    if (lib && !desc.mFilePath.empty() && FT_New_Face(lib, desc.mFilePath.c_str(), 0, &face) == 0) {
+        found = false;
+        m = Match();
+        m.mFamily = face->family_name ? face->family_name : "";
+        m.mBold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        m.mItalic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    } else {
+        face = nullptr;
+    }
     if (found && FT_New_Face(lib, m.mFile.c_str(), m.mIndex, &face) != 0) face = nullptr;
     if (face && FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0) {
         FT_Done_Face(face);

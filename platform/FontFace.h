@@ -21,6 +21,7 @@ uint32_t Cp1252ToUnicode(unsigned char c);
 
 struct FontFaceDesc {
     std::string mFaceName;
+    std::string mFilePath;  // a font file to load instead of looking the name up
     int mCharHeight = 0;  // pixels of the em square ("character height")
     bool mBold = false;
     bool mItalic = false;

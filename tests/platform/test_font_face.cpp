@@ -146,3 +146,14 @@ TEST(FontFace, SafeFromTwoThreads) {
     a.join();
     b.join();
 }
+
+TEST(FontFace, LoadsAFontFileByPath) {
+    FontFaceDesc d = Desc("ignored", 16);
+    d.mFilePath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    auto f = FontFace::Create(d);
+    EXPECT_EQ(f->LoadedFamily(), "DejaVu Sans Mono");
+    EXPECT_EQ(f->TextWidth("iiii"), f->TextWidth("MMMM"));  // monospaced
+    d.mFilePath = "/no/such/font.ttf";
+    d.mFaceName = "DejaVu Sans";
+    EXPECT_EQ(FontFace::Create(d)->LoadedFamily(), "DejaVu Sans");
+}
