@@ -1,11 +1,14 @@
 #include "graphics/SysFont.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "platform/DisplayDevice.h"
 #include "platform/FontFace.h"
 
 namespace Kavo {
@@ -34,6 +37,48 @@ void CompositePass(std::vector<uint32_t>& thePixels, const std::vector<uint8_t>&
         auto mix = [&](uint32_t c, uint32_t dc) { return (c * a * 255 + dc * keep) / outA255; };
         thePixels[i] = ((outA255 / 255) << 24) | (mix(r, (d >> 16) & 255) << 16) |
                        (mix(gr, (d >> 8) & 255) << 8) | mix(b, d & 255);
+    }
+}
+
+// Blends one colour by coverage straight into locked surface memory: every
+// channel of the display's format moves from its value towards the colour's.
+void BlendCoverageIntoSurface(const plat::SurfaceDesc& theDesc, const Rect& theClip,
+                              const std::vector<uint8_t>& theCoverage, int theMaskW,
+                              int theMaskH, int theX, int theY, uint32_t theRGB) {
+    const plat::PixelFormat& f = theDesc.mFormat;
+    const int aBytes = f.mBitsPerPixel / 8;
+    if (f.mPalette || aBytes < 2 || aBytes > 4 || theDesc.mPixels == nullptr) return;
+    struct Channel {
+        uint32_t mask;
+        int shift;
+        uint32_t max;
+        uint32_t value;
+    } aChannels[3] = {{f.mRedMask, 0, 0, (theRGB >> 16) & 255},
+                      {f.mGreenMask, 0, 0, (theRGB >> 8) & 255},
+                      {f.mBlueMask, 0, 0, theRGB & 255}};
+    for (Channel& c : aChannels) {
+        if (c.mask == 0) continue;
+        while (((c.mask >> c.shift) & 1) == 0) c.shift++;
+        c.max = c.mask >> c.shift;
+    }
+    Rect aBounds = Rect(theX, theY, theMaskW, theMaskH).Intersection(theClip).Intersection(
+        Rect(0, 0, theDesc.mWidth, theDesc.mHeight));
+    for (int y = aBounds.mY; y < aBounds.mY + aBounds.mHeight; ++y) {
+        uint8_t* aRow = static_cast<uint8_t*>(theDesc.mPixels) + size_t(y) * size_t(theDesc.mPitch);
+        for (int x = aBounds.mX; x < aBounds.mX + aBounds.mWidth; ++x) {
+            uint32_t a = theCoverage[size_t(y - theY) * size_t(theMaskW) + size_t(x - theX)];
+            if (a == 0) continue;
+            uint8_t* aPixel = aRow + size_t(x) * size_t(aBytes);
+            uint32_t v = 0;
+            std::memcpy(&v, aPixel, size_t(aBytes));
+            for (const Channel& c : aChannels) {
+                if (c.mask == 0) continue;
+                uint32_t aOld = ((v & c.mask) >> c.shift) * 255 / c.max;
+                uint32_t aNew = (c.value * a + aOld * (255 - a)) / 255;
+                v = (v & ~c.mask) | (((aNew * c.max / 255) << c.shift) & c.mask);
+            }
+            std::memcpy(aPixel, &v, size_t(aBytes));
+        }
     }
 }
 
@@ -89,8 +134,11 @@ int SysFont::StringWidth(const std::string& theString) {
 
 void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& theString,
                          const Color& theColor, const Rect& theClipRect) {
-    (void)theClipRect;  // the drawing context clips the image draw
     if (g == nullptr || g->mDestImage == &NullImage) return;
+    if (auto* aSurfaceImage = dynamic_cast<DDImage*>(g->mDestImage)) {
+        DrawToSurface(g, aSurfaceImage, theX, theY, theString, theColor, theClipRect);
+        return;
+    }
     int w = StringWidth(theString), h = mHeight;
     if (w <= 0 || h <= 0) return;
 
@@ -119,6 +167,47 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
     anImage.mHasAlpha = true;
     anImage.BitsChanged();
     g->DrawImage(&anImage, theX, theY - mAscent);
+}
+
+void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
+                            const std::string& theString, const Color& theColor,
+                            const Rect& theClipRect) {
+    plat::Surface* aSurface = theImage->GetSurface();
+    if (aSurface == nullptr) return;
+    // A locked image is unlocked for the text and locked again afterwards.
+    const bool wasLocked = theImage->mLockCount > 0;
+    if (wasLocked) aSurface->Unlock();
+
+    plat::SurfaceDesc aDesc;
+    if (!plat::DDFailed(aSurface->Lock(aDesc, plat::LOCK_WAIT))) {
+        // The text's top lies one pixel lower than on a memory image. The mask
+        // has a margin for glyphs that reach outside their advances.
+        const int aTop = theY - mAscent + 1;
+        const int aMargin = mHeight / 2 + 2;
+        const int aMaskW = StringWidth(theString) + 2 * aMargin, aMaskH = mHeight;
+        std::vector<uint8_t> aCoverage(size_t(std::max(aMaskW, 0)) * size_t(std::max(aMaskH, 0)));
+        auto aPass = [&](int dx, int dy, uint32_t rgb) {
+            if (aCoverage.empty() || theString.empty()) return;
+            std::fill(aCoverage.begin(), aCoverage.end(), 0);
+            mFace->RenderCoverage(theString, aMargin, 0, aCoverage.data(), aMaskW, aMaskH, aMaskW);
+            int X = int(float(theX + dx) + g->mTransX) - aMargin;
+            int Y = int(float(aTop + dy) + g->mTransY);
+            BlendCoverageIntoSurface(aDesc, theClipRect, aCoverage, aMaskW, aMaskH, X, Y, rgb);
+        };
+        const uint32_t aRGB = (uint32_t(theColor.mRed & 255) << 16) |
+                              (uint32_t(theColor.mGreen & 255) << 8) |
+                              uint32_t(theColor.mBlue & 255);
+        if (mDrawShadow) {
+            aPass(1, 1, 0);
+            if (mDoubleDraw) aPass(2, 1, 0);
+        }
+        aPass(0, 0, aRGB);
+        if (mDoubleDraw) aPass(1, 0, aRGB);
+        aSurface->Unlock();
+        // Only the surface holds the current pixels now.
+        theImage->DropMemoryCopies();
+    }
+    if (wasLocked) aSurface->Lock(theImage->mLockedSurfaceDesc, plat::LOCK_WAIT);
 }
 
 Font* SysFont::Duplicate() { return new SysFont(*this); }

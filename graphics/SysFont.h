@@ -13,6 +13,7 @@ class FontFace;
 
 namespace Kavo {
 
+class DDImage;
 class KavoAppBase;
 
 enum { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
@@ -43,6 +44,11 @@ public:
     bool mDoubleDraw = false;  // every pass again one pixel to the right
 
 private:
+    // Straight into the image's display surface, by coverage; the top of the
+    // text lies one pixel lower than on a memory image.
+    void DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
+                       const std::string& theString, const Color& theColor,
+                       const Rect& theClipRect);
     void Init(const std::string& theFace, int thePointSize, int theDotsPerInch, bool bold,
               bool italics, bool underline);
 };
