@@ -118,4 +118,13 @@ inline uint32_t PixelAt(MemoryImage& img, int x, int y) {
     return img.GetBits()[y * img.GetWidth() + x];
 }
 
+// Equal up to 1 in each channel (blits round).
+inline bool NearColor(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d < -1 || d > 1) return false;
+    }
+    return true;
+}
+
 }  // namespace widget_test
