@@ -2,6 +2,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
@@ -69,7 +70,7 @@ void ButtonWidget::DrawLabel(Graphics* g, int x, int y, const Color& color) {
 void ButtonWidget::Draw(Graphics* g) {
     if (mBtnNoDraw) return;
     if (mFont == nullptr && !mLabel.empty())
-        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 10, WIDGET_ANSI_CHARSET, false,
+        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 10, ANSI_CHARSET, false,
                                                false, false);
     int textWidth = 0, ascent = 0;
     if (mFont != nullptr) {
@@ -236,7 +237,7 @@ void DialogButton::Draw(Graphics* g) {
         return;
     }
     if (mFont == nullptr && !mLabel.empty())
-        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 12, WIDGET_DEFAULT_CHARSET,
+        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 12, DEFAULT_CHARSET,
                                                false, false, false);
     Rect box(0, 0, mWidth, mHeight);
     bool pressed = IsButtonDown();
@@ -297,7 +298,7 @@ void HyperlinkWidget::Update() {
 
 void HyperlinkWidget::Draw(Graphics* g) {
     if (mFont == nullptr)
-        mFont = GetWidgetHost()->CreateSysFont("SansSerif", 10, WIDGET_ANSI_CHARSET, false, false,
+        mFont = GetWidgetHost()->CreateSysFont("SansSerif", 10, ANSI_CHARSET, false, false,
                                                false);
     if (mFont == nullptr) return;
     g->SetFont(mFont);

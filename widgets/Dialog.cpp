@@ -4,6 +4,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
@@ -75,10 +76,10 @@ void Dialog::EnsureFonts() {
     WidgetHost* host = GetWidgetHost();
     if (mHeaderFont == nullptr)
         mHeaderFont =
-            host->CreateSysFont("Arial Unicode MS", 14, WIDGET_ANSI_CHARSET, false, false, false);
+            host->CreateSysFont("Arial Unicode MS", 14, ANSI_CHARSET, false, false, false);
     if (mLinesFont == nullptr)
         mLinesFont =
-            host->CreateSysFont("Arial Unicode MS", 12, WIDGET_ANSI_CHARSET, false, false, false);
+            host->CreateSysFont("Arial Unicode MS", 12, ANSI_CHARSET, false, false, false);
 }
 
 int Dialog::GetPreferredHeight(int width) {

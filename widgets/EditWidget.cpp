@@ -4,6 +4,7 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/SysFont.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
 
@@ -313,7 +314,7 @@ void EditWidget::Update() {
 
 void EditWidget::Draw(Graphics* g) {
     if (mFont == nullptr)
-        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 10, WIDGET_ANSI_CHARSET, false,
+        mFont = GetWidgetHost()->CreateSysFont("Arial Unicode MS", 10, ANSI_CHARSET, false,
                                                false, false);
     g->SetColor(GetColor(COLOR_BKG));
     g->FillRect(0, 0, mWidth, mHeight);

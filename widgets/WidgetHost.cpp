@@ -1,6 +1,7 @@
 #include "widgets/WidgetHost.h"
 
 #include "app/KavoAppBase.h"
+#include "graphics/SysFont.h"
 
 namespace Kavo {
 
@@ -23,8 +24,9 @@ int WidgetHost::GetHeight() { return 768; }
 bool WidgetHost::UpdateAppStep() { return false; }
 void WidgetHost::KillDialog(int) {}
 DialogListener* WidgetHost::GetDialogListener() { return nullptr; }
-Font* WidgetHost::CreateSysFont(const std::string&, int, int, bool, bool, bool) {
-    return nullptr;
+Font* WidgetHost::CreateSysFont(const std::string& face, int pointSize, int charSet, bool bold,
+                                bool italic, bool underline) {
+    return new SysFont(gAppBase, face, pointSize, charSet, bold, italic, underline);
 }
 bool WidgetHost::LockDrawImage(Image*) { return false; }
 void WidgetHost::UnlockDrawImage(Image*) {}

@@ -32,7 +32,8 @@ public:
     virtual void KillDialog(int id);
     // The default listener of every dialog (none without an application).
     virtual DialogListener* GetDialogListener();
-    // A system font, owned by the caller; none when it cannot be made.
+    // A system font (charSet: ANSI_CHARSET or DEFAULT_CHARSET of
+    // graphics/SysFont.h), owned by the caller; none when it cannot be made.
     virtual Font* CreateSysFont(const std::string& face, int pointSize, int charSet, bool bold,
                                 bool italic, bool underline);
     // Locks a display image for a whole draw pass; false when it is not one
@@ -44,9 +45,6 @@ public:
     virtual void SetCaretPos(int x, int y);
     virtual void DestroyCaret();
 };
-
-// ANSI_CHARSET and DEFAULT_CHARSET.
-enum : int { WIDGET_ANSI_CHARSET = 0, WIDGET_DEFAULT_CHARSET = 1 };
 
 // The installed host (never null).
 WidgetHost* GetWidgetHost();
