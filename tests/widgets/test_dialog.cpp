@@ -201,3 +201,23 @@ TEST_F(DialogTest, OverlayPriorityOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogMends, DialogLargerThanTheScreenDragsWithoutFault) {
+    FakeHost host;
+    WidgetManager m(nullptr);
+    m.SetMouseRects(Rect(0, 0, 100, 100), Rect(0, 0, 100, 100));
+    Dialog d(nullptr, nullptr, 1, false, "", "", "", 0);
+    d.mDraggable = true;
+    d.Resize(0, 0, 300, 300);
+    m.AddWidget(&d);
+    m.MouseDown(50, 50, 1);
+    m.MouseMove(60, 60);
+    EXPECT_EQ(d.mX, -8);  // the left limit wins over the right one
+    EXPECT_EQ(d.mY, -8);
+    m.MouseUp(60, 60, 1);
+    m.RemoveWidget(&d);
+}
+
+}  // namespace

@@ -315,3 +315,30 @@ TEST(EditDraw, BackgroundOutlineAndSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// One glyph wider than the whole field.
+class WideFont : public FakeFont {
+public:
+    int StringWidth(const std::string& s) override { return 100 * static_cast<int>(s.size()); }
+    Font* Duplicate() override { return new WideFont(*this); }
+};
+
+TEST(EditMends, CharacterWiderThanTheFieldDoesNotHang) {
+    FakeHost host;
+    WideFont font;
+    WidgetManager m(nullptr);
+    EditWidget edit(1, nullptr);
+    edit.SetFont(&font);
+    edit.Resize(0, 0, 50, 20);
+    m.AddWidget(&edit);
+    m.SetFocus(&edit);
+    m.KeyChar('a');
+    m.KeyChar('b');
+    EXPECT_EQ(edit.mString, "ab");
+    EXPECT_EQ(edit.mLeftPos, 1);  // as far as it can scroll
+    m.RemoveWidget(&edit);
+}
+
+}  // namespace

@@ -297,3 +297,35 @@ TEST(ListDraw, SelectedLineBackground) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListMends, NestedListIsClosedOnceWhenItsScreenLeaves) {
+    FakeHost host;
+    ScrollLog listener;
+    WidgetManager m(nullptr);
+    LogWidget screen("screen", nullptr);
+    ListWidget list(3, nullptr, &listener);
+    screen.AddWidget(&list);
+    m.AddWidget(&screen);
+    m.RemoveWidget(&screen);
+    EXPECT_EQ(listener.mLog, (std::vector<std::string>{"closed 3"}));
+    screen.RemoveWidget(&list);
+}
+
+TEST(ListMends, NoFontMeansNoLineUnderThePointer) {
+    FakeHost host;
+    ScrollLog listener;
+    WidgetManager m(nullptr);
+    SetUpManager(m);
+    ListWidget list(3, nullptr, &listener);  // line height 0
+    list.Resize(0, 0, 100, 100);
+    list.AddLine("a", false);
+    m.AddWidget(&list);
+    m.MouseMove(10, 50);
+    EXPECT_EQ(list.mHiliteIdx, -1);
+    EXPECT_EQ(list.mPageSize, 1);
+    m.RemoveWidget(&list);
+}
+
+}  // namespace
