@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
+#include "resources/PakWriter.h"
+#include "tests/resources/DataTestUtil.h"
 
 using namespace Kavo;
 using namespace fonttest;
@@ -271,4 +273,20 @@ TEST(FontDataLegacy, WidthFileMapping) {
     MemoryImage img(nullptr);
     EXPECT_FALSE(missing.LoadLegacyWidthFile(&img, ::testing::TempDir() + "no-widths.txt"));
     EXPECT_FALSE(missing.mInitialized);
+}
+
+
+TEST(FontDataFiles, DescriptorComesFromTheArchiveBeforeTheDisk) {
+    // On disk the descriptor is broken; the archive holds a good one of the same name.
+    std::string path = WriteTempFile("packed.txt", "Nonsense;");
+    PakInterface* pak = GetPakInterface();
+    ASSERT_NE(pak, nullptr);
+    ASSERT_TRUE(pak->AddPakFile(datatest::WritePak(
+        WriteTempFile("fonts.pak", ""),
+        {datatest::Entry(datatest::PakNameOf(path), "SetDefaultPointSize 15;\r\nCreateLayer Main;")})));
+    FakeApp app;
+    CapturingFontData fd;
+    EXPECT_TRUE(fd.LoadFontDescriptor(&app, path));
+    EXPECT_TRUE(fd.mInitialized) << fd.mError;
+    EXPECT_EQ(fd.mDefaultPointSize, 15);
 }
