@@ -345,34 +345,38 @@ bool DescParser::DataToStringVector(const DataElement* theSource, StringVector* 
     return true;
 }
 
+namespace {
+
+// Every text of a string vector through one number conversion; any text that
+// does not convert fails the whole conversion and leaves out empty.
+template <typename T>
+bool ConvertAll(const StringVector& theStrings, std::vector<T>* theOut,
+                bool (*theConvert)(const std::string&, T&)) {
+    theOut->clear();
+    for (const std::string& s : theStrings) {
+        T v{};
+        if (!theConvert(s, v)) {
+            theOut->clear();
+            return false;
+        }
+        theOut->push_back(v);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool DescParser::DataToIntVector(const DataElement* theSource, IntVector* theIntVector) {
     theIntVector->clear();
     StringVector strings;
-    if (!DataToStringVector(theSource, &strings)) return false;
-    for (const std::string& s : strings) {
-        int v = 0;
-        if (!StringToInt(s, v)) {
-            theIntVector->clear();
-            return false;
-        }
-        theIntVector->push_back(v);
-    }
-    return true;
+    return DataToStringVector(theSource, &strings) && ConvertAll(strings, theIntVector, StringToInt);
 }
 
 bool DescParser::DataToDoubleVector(const DataElement* theSource, DoubleVector* theDoubleVector) {
     theDoubleVector->clear();
     StringVector strings;
-    if (!DataToStringVector(theSource, &strings)) return false;
-    for (const std::string& s : strings) {
-        double v = 0;
-        if (!StringToDouble(s, v)) {
-            theDoubleVector->clear();
-            return false;
-        }
-        theDoubleVector->push_back(v);
-    }
-    return true;
+    return DataToStringVector(theSource, &strings) &&
+           ConvertAll(strings, theDoubleVector, StringToDouble);
 }
 
 bool DescParser::DataToList(const DataElement* theSource, ListDataElement* theValues) {

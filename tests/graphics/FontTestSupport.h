@@ -65,7 +65,8 @@ inline std::string WriteTempFile(const std::string& name, const std::string& tex
     return path;
 }
 
-// A destination that records every blit the drawing context hands it.
+// A destination that records every blit the drawing context hands it, with a
+// copy of the source's pixels when it is a memory image.
 class RecordingImage : public Image {
 public:
     struct Blitted {
@@ -74,12 +75,20 @@ public:
         Rect src;
         Color color;
         int mode;
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
     };
     std::vector<Blitted> mBlits;
     RecordingImage(int w = 400, int h = 200) { mWidth = w, mHeight = h; }
     void Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
               int theDrawMode) override {
-        mBlits.push_back({theImage, theX, theY, theSrcRect, theColor, theDrawMode});
+        Blitted b{theImage, theX, theY, theSrcRect, theColor, theDrawMode, 0, 0, {}};
+        if (auto* m = dynamic_cast<MemoryImage*>(theImage)) {
+            b.width = m->GetWidth();
+            b.height = m->GetHeight();
+            for (int i = 0; i < b.width * b.height; ++i) b.pixels.push_back(m->PixelAt(i));
+        }
+        mBlits.push_back(std::move(b));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "FontTestSupport.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
@@ -10,31 +11,7 @@
 
 using namespace Kavo;
 
-namespace {
-// A destination that keeps a copy of every image blitted onto it.
-class RecordingImage : public Image {
-public:
-    struct Blitted {
-        int x, y;
-        Rect src;
-        Color color;
-        int mode;
-        int width, height;
-        std::vector<uint32_t> pixels;
-    };
-    std::vector<Blitted> mBlits;
-    RecordingImage() { mWidth = 300, mHeight = 100; }
-    void Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect, const Color& theColor,
-              int theDrawMode) override {
-        auto* m = dynamic_cast<MemoryImage*>(theImage);
-        ASSERT_NE(m, nullptr);
-        Blitted b{theX, theY, theSrcRect, theColor, theDrawMode, m->mWidth, m->mHeight, {}};
-        uint32_t* bits = m->GetBits();
-        b.pixels.assign(bits, bits + size_t(m->mWidth) * m->mHeight);
-        mBlits.push_back(b);
-    }
-};
-}  // namespace
+using fonttest::RecordingImage;
 
 TEST(SysFont, PointSizeAndMetricsOfTheFace) {
     SysFont f("Arial", 12);
