@@ -66,8 +66,10 @@ void KavoAppBase::ReInitImages() {
     for (MemoryImage* anImage : mMemoryImageSet) anImage->ReapplyOptions();
 }
 
-DDImage* KavoAppBase::GetImage(const std::string& thePath, bool commitBits) {
-    std::unique_ptr<ImageLib::Image> aLoaded(ImageLib::LoadImageFile(thePath, true));
+DDImage* KavoAppBase::GetImage(const std::string& thePath, bool commitBits, bool lookForAlpha,
+                               uint32_t theAlphaColor) {
+    std::unique_ptr<ImageLib::Image> aLoaded(
+        ImageLib::LoadImageFile(thePath, lookForAlpha, theAlphaColor));
     if (aLoaded == nullptr) return nullptr;
     DDImage* anImage = new DDImage(mDDInterface);
     anImage->mFilePath = thePath;
@@ -77,7 +79,8 @@ DDImage* KavoAppBase::GetImage(const std::string& thePath, bool commitBits) {
 }
 
 SharedImageHandle KavoAppBase::GetSharedImage(const std::string& theFileName,
-                                              const std::string& theVariant, bool* isNew) {
+                                              const std::string& theVariant, bool* isNew,
+                                              bool lookForAlpha, uint32_t theAlphaColor) {
     std::pair<std::string, std::string> aKey(ToUpper(theFileName), ToUpper(theVariant));
     SharedImageHandle aHandle;
     bool aCreated = false;
@@ -99,7 +102,7 @@ SharedImageHandle KavoAppBase::GetSharedImage(const std::string& theFileName,
     if (aCreated) {
         DDImage* anImage = !theFileName.empty() && theFileName[0] == '!'
                                ? new DDImage(mDDInterface)
-                               : GetImage(theFileName, false);
+                               : GetImage(theFileName, false, lookForAlpha, theAlphaColor);
         {
             std::lock_guard<std::recursive_mutex> aLock(mImageLock);
             anEntry->mImage = anImage;

@@ -33,12 +33,17 @@ public:
     virtual void DeleteNativeImageData();
     virtual void DeleteExtraImageBuffers();
     // Loads an image file into a new display image; null when it cannot be read.
-    virtual DDImage* GetImage(const std::string& thePath, bool commitBits = true);
+    // lookForAlpha merges an alpha companion beside the file; theAlphaColor
+    // colours an image that exists only as its alpha companion.
+    virtual DDImage* GetImage(const std::string& thePath, bool commitBits = true,
+                              bool lookForAlpha = true, uint32_t theAlphaColor = 0xFFFFFF);
     // Counted image by (path, variant), letter case ignored. A path beginning
-    // with '!' gives a blank image and reads no file.
+    // with '!' gives a blank image and reads no file. The last two arguments
+    // go to GetImage when the image is read now.
     virtual SharedImageHandle GetSharedImage(const std::string& theFileName,
                                              const std::string& theVariant = "",
-                                             bool* isNew = nullptr);
+                                             bool* isNew = nullptr, bool lookForAlpha = true,
+                                             uint32_t theAlphaColor = 0xFFFFFF);
     // Deletes the shared images nobody holds any more (end of every update).
     void PurgeSharedImages();
 
