@@ -66,8 +66,12 @@ void KavoAppBase::ReInitImages() {
     for (MemoryImage* anImage : mMemoryImageSet) anImage->ReapplyOptions();
 }
 
-DDImage* KavoAppBase::GetImage(const std::string& thePath, bool commitBits, bool lookForAlpha,
-                               uint32_t theAlphaColor) {
+DDImage* KavoAppBase::GetImage(const std::string& thePath, bool commitBits) {
+    return GetImageWith(thePath, commitBits, true, ImageLib::kDefaultAlphaImageColor);
+}
+
+DDImage* KavoAppBase::GetImageWith(const std::string& thePath, bool commitBits, bool lookForAlpha,
+                                   uint32_t theAlphaColor) {
     std::unique_ptr<ImageLib::Image> aLoaded(
         ImageLib::LoadImageFile(thePath, lookForAlpha, theAlphaColor));
     if (aLoaded == nullptr) return nullptr;
@@ -100,9 +104,13 @@ SharedImageHandle KavoAppBase::GetSharedImage(const std::string& theFileName,
     }
     if (isNew != nullptr) *isNew = aCreated;
     if (aCreated) {
-        DDImage* anImage = !theFileName.empty() && theFileName[0] == '!'
-                               ? new DDImage(mDDInterface)
-                               : GetImage(theFileName, false, lookForAlpha, theAlphaColor);
+        DDImage* anImage;
+        if (!theFileName.empty() && theFileName[0] == '!')
+            anImage = new DDImage(mDDInterface);
+        else if (lookForAlpha && theAlphaColor == ImageLib::kDefaultAlphaImageColor)
+            anImage = GetImage(theFileName, false);
+        else
+            anImage = GetImageWith(theFileName, false, lookForAlpha, theAlphaColor);
         {
             std::lock_guard<std::recursive_mutex> aLock(mImageLock);
             anEntry->mImage = anImage;

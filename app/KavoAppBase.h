@@ -33,10 +33,12 @@ public:
     virtual void DeleteNativeImageData();
     virtual void DeleteExtraImageBuffers();
     // Loads an image file into a new display image; null when it cannot be read.
-    // lookForAlpha merges an alpha companion beside the file; theAlphaColor
-    // colours an image that exists only as its alpha companion.
-    virtual DDImage* GetImage(const std::string& thePath, bool commitBits = true,
-                              bool lookForAlpha = true, uint32_t theAlphaColor = 0xFFFFFF);
+    virtual DDImage* GetImage(const std::string& thePath, bool commitBits = true);
+    // GetImage with the load's options: lookForAlpha merges an alpha companion
+    // beside the file; theAlphaColor colours an image that exists only as its
+    // alpha companion.
+    DDImage* GetImageWith(const std::string& thePath, bool commitBits, bool lookForAlpha,
+                          uint32_t theAlphaColor);
     // Counted image by (path, variant), letter case ignored. A path beginning
     // with '!' gives a blank image and reads no file. The last two arguments
     // go to GetImage when the image is read now.

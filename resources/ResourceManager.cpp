@@ -8,6 +8,7 @@
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "graphics/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
@@ -435,12 +436,19 @@ bool ResourceManager::DoLoadImage(ImageRes* theRes) {
     theRes->mImage = aHandle;
     anImage->mPurgeBits = theRes->mPurgeBits;
 
+    DDImage* aDDImage = dynamic_cast<DDImage*>(anImage);
     if (theRes->mDDSurface) {
         anImage->CommitBits();
-        if (!anImage->mHasAlpha) anImage->mPurgeBits = true;
+        if (!anImage->mHasAlpha) {
+            if (aDDImage != nullptr) aDDImage->mDrawToBits = true;
+            anImage->mPurgeBits = true;
+        }
     }
 
-    if (theRes->mPalletize) anImage->Palletize();
+    if (theRes->mPalletize) {
+        if (aDDImage != nullptr && aDDImage->mSurface != nullptr) anImage->mWantPal = true;
+        else anImage->Palletize();
+    }
 
     if (theRes->mA4R4G4B4) anImage->mTextureHints |= MemoryImage::TextureHint_A4R4G4B4;
     if (theRes->mA8R8G8B8) anImage->mTextureHints |= MemoryImage::TextureHint_A8R8G8B8;
