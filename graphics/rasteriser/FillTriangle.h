@@ -417,45 +417,57 @@ void FillTriangle(const RasterVertex* vertices, void* bits, int pitch,
 
     // One half: lines from..to-1 with the short edge starting at xShort.
     auto walk = [&](int64_t from, int64_t to, uint32_t xShort, int32_t shortSlope) {
-        for (int64_t line = from; line < to; ++line) {
-            if (line >= clip->top && line < clip->bottom) {
-                const int32_t xl = int32_t(longIsLeft ? xLong : xShort);
-                const int32_t xr = int32_t(longIsLeft ? xShort : xLong);
-                int64_t col = Ceil16(xl), stop = Ceil16(xr);
-                if (col < clipLeft) col = clipLeft;
-                if (stop > clipRight) stop = clipRight;
-                if (col < stop) {
-                    // Attributes at the first pixel, measured from the long edge.
-                    const int32_t offset = int32_t(Wrap(col * 65536) - xLong);
-                    uint32_t at[kSlots] = {};
-                    for (int k = 0; k < kCount; ++k)
-                        at[k] = aLong[k] + uint32_t(ScaledProduct(int32_t(hstep[k]), offset));
-                    if constexpr (Op::kBilinear) {
-                        at[0] -= 0x8000;
-                        at[1] -= 0x8000;
+        // Lines outside the clip are stepped over in one go (modulo 2^32,
+        // the same as stepping line by line).
+        auto advance = [&](int64_t lines) {
+            const uint32_t n = Wrap(lines);
+            xLong += uint32_t(slope) * n;
+            for (int k = 0; k < kCount; ++k) aLong[k] += uint32_t(vstep[k]) * n;
+            xShort += uint32_t(shortSlope) * n;
+        };
+        int64_t line = from;
+        if (line < clip->top) {
+            const int64_t skip = (to < clip->top ? to : clip->top) - line;
+            advance(skip);
+            line += skip;
+        }
+        const int64_t lastLine = to < clip->bottom ? to : clip->bottom;
+        for (; line < lastLine; ++line) {
+            const int32_t xl = int32_t(longIsLeft ? xLong : xShort);
+            const int32_t xr = int32_t(longIsLeft ? xShort : xLong);
+            int64_t col = Ceil16(xl), stop = Ceil16(xr);
+            if (col < clipLeft) col = clipLeft;
+            if (stop > clipRight) stop = clipRight;
+            if (col < stop) {
+                // Attributes at the first pixel, measured from the long edge.
+                const int32_t offset = int32_t(Wrap(col * 65536) - xLong);
+                uint32_t at[kSlots] = {};
+                for (int k = 0; k < kCount; ++k)
+                    at[k] = aLong[k] + uint32_t(ScaledProduct(int32_t(hstep[k]), offset));
+                if constexpr (Op::kBilinear) {
+                    at[0] -= 0x8000;
+                    at[1] -= 0x8000;
+                }
+                Pixel* row = base + stride * line;
+                Attributes a{};
+                for (int64_t x = col; x < stop; ++x) {
+                    if constexpr (kTextured) {
+                        a.u = at[0];
+                        a.v = at[1];
                     }
-                    Pixel* row = base + stride * line;
-                    Attributes a{};
-                    for (int64_t x = col; x < stop; ++x) {
-                        if constexpr (kTextured) {
-                            a.u = at[0];
-                            a.v = at[1];
-                        }
-                        if constexpr (kGouraud) {
-                            a.a = at[kTex];
-                            a.r = at[kTex + 1];
-                            a.g = at[kTex + 2];
-                            a.b = at[kTex + 3];
-                        }
-                        Op::Run(row[x], a, cx);
-                        for (int k = 0; k < kCount; ++k) at[k] += hstep[k];
+                    if constexpr (kGouraud) {
+                        a.a = at[kTex];
+                        a.r = at[kTex + 1];
+                        a.g = at[kTex + 2];
+                        a.b = at[kTex + 3];
                     }
+                    Op::Run(row[x], a, cx);
+                    for (int k = 0; k < kCount; ++k) at[k] += hstep[k];
                 }
             }
-            xLong += uint32_t(slope);
-            for (int k = 0; k < kCount; ++k) aLong[k] += uint32_t(vstep[k]);
-            xShort += uint32_t(shortSlope);
+            advance(1);
         }
+        if (line < to) advance(to - line);
     };
 
     if (midLine != first) {

@@ -117,7 +117,7 @@ void DrawTrianglesSoftwareView(const TriVertex* strip, int count, const RasterTe
     RasterTexture rt = {nullptr, 0, 0};
     float texW = 0, texH = 0;
     if (textured) {
-        const bool sized = texture->width > 0 && texture->height > 0;
+        const bool sized = texture->texels && texture->width > 0 && texture->height > 0;
         rt.texels = texture->texels;
         rt.width = sized ? texture->width : 0;
         rt.texelCount = sized ? uint32_t(texture->width) * uint32_t(texture->height) : 0;
