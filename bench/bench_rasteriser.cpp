@@ -1,0 +1,215 @@
+// Transformed image draws and vertex-colour fills through the software
+// triangle rasteriser, beside pixman doing the same work on the same input:
+// a 128 x 128 ARGB image with alpha, rotated by 30 degrees or scaled by 1.7,
+// composited (over) into a 1024 x 768 32-bit buffer, nearest and bilinear.
+// "pixels/s" counts the destination pixels the image covers, the same for
+// both sides.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/rasteriser/Rasteriser.h"
+
+using namespace Kavo;
+
+namespace {
+
+constexpr int kDestW = 1024, kDestH = 768, kTex = 128;
+
+// A round sprite: opaque middle, a soft translucent rim, transparent corners.
+const std::vector<uint32_t>& Texture() {
+    static const std::vector<uint32_t> texels = [] {
+        std::vector<uint32_t> t(kTex * kTex);
+        for (int y = 0; y < kTex; ++y)
+            for (int x = 0; x < kTex; ++x) {
+                const double d = std::hypot(x - 63.5, y - 63.5);
+                const uint32_t a = d < 48 ? 255 : d < 64 ? uint32_t(255 * (64 - d) / 16) : 0;
+                const uint32_t r = uint32_t(x * 2), g = uint32_t(y * 2), b = uint32_t((x ^ y) & 255);
+                t[size_t(y * kTex + x)] = a << 24 | r << 16 | g << 8 | b;
+            }
+        return t;
+    }();
+    return texels;
+}
+
+// The same pixels premultiplied, as pixman expects them.
+std::vector<uint32_t> Premultiplied() {
+    std::vector<uint32_t> p = Texture();
+    for (uint32_t& t : p) {
+        const uint32_t a = t >> 24;
+        const uint32_t r = ((t >> 16) & 255) * a / 255, g = ((t >> 8) & 255) * a / 255, b = (t & 255) * a / 255;
+        t = a << 24 | r << 16 | g << 8 | b;
+    }
+    return p;
+}
+
+std::vector<uint32_t> Destination() {
+    std::vector<uint32_t> d(size_t(kDestW) * kDestH);
+    for (size_t i = 0; i < d.size(); ++i) d[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    return d;
+}
+
+enum Placement { kRotate30 = 0, kScale17 = 1 };
+
+// Forward transform of the image about its centre, placed at the middle of
+// the destination: a 2 x 2 matrix.
+void Matrix(Placement p, double m[4]) {
+    if (p == kRotate30) {
+        const double a = 30 * M_PI / 180;
+        m[0] = std::cos(a), m[1] = -std::sin(a), m[2] = std::sin(a), m[3] = std::cos(a);
+    } else {
+        m[0] = 1.7, m[1] = 0, m[2] = 0, m[3] = 1.7;
+    }
+}
+
+double CoveredPixels(Placement p) { return p == kRotate30 ? kTex * kTex : kTex * kTex * 1.7 * 1.7; }
+
+// The strip the image blits hand to the rasteriser: the corners around the
+// origin, transformed, moved to the position minus half a pixel.
+std::vector<TriVertex> Strip(Placement p) {
+    double m[4];
+    Matrix(p, m);
+    const double cx = kDestW / 2.0, cy = kDestH / 2.0, h = kTex / 2.0;
+    const double corners[4][4] = {{-h, -h, 0, 0}, {h, -h, 1, 0}, {-h, h, 0, 1}, {h, h, 1, 1}};
+    std::vector<TriVertex> strip(4);
+    for (int i = 0; i < 4; ++i) {
+        const double x = corners[i][0], y = corners[i][1];
+        strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5);
+        strip[size_t(i)].y = float(m[2] * x + m[3] * y + cy - 0.5);
+        strip[size_t(i)].u = float(corners[i][2]);
+        strip[size_t(i)].v = float(corners[i][3]);
+        strip[size_t(i)].color = 0xFFFFFFFF;
+    }
+    return strip;
+}
+
+void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format) {
+    InitTriangleFuncTable();
+    std::vector<uint32_t> dest = Destination();
+    if (format == RASTER_8888)
+        for (size_t i = 0; i < dest.size(); ++i) dest[i] = (dest[i] & 0xFFFFFF) | uint32_t(i % 251) << 24;
+    const std::vector<uint32_t>& texels = Texture();
+    RasterTextureView tex{texels.data(), kTex, kTex, true, true};
+    const std::vector<TriVertex> strip = Strip(placement);
+    const Color white = Color::White;
+    const Rect clip(0, 0, kDestW, kDestH);
+    for (auto _ : state) {
+        DrawTrianglesSoftwareView(strip.data(), 4, &tex, &white, DRAWMODE_NORMAL, &clip, dest.data(),
+                                  kDestW * 4, format, bilinear, false, kDestW, kDestH);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format) {
+    std::vector<uint32_t> dest = Destination();
+    if (format == RASTER_8888)
+        for (size_t i = 0; i < dest.size(); ++i) dest[i] = (dest[i] & 0xFFFFFF) | uint32_t(i % 251) << 24;
+    std::vector<uint32_t> src = Premultiplied();
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTex, kTex, src.data(), kTex * 4);
+    pixman_image_t* d = pixman_image_create_bits(format == RASTER_8888 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+                                                 kDestW, kDestH, dest.data(), kDestW * 4);
+    // pixman maps destination pixels back into the source: the inverse.
+    double m[4];
+    Matrix(placement, m);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    const double inv[4] = {m[3] / det, -m[1] / det, -m[2] / det, m[0] / det};
+    const double cx = kDestW / 2.0, cy = kDestH / 2.0, h = kTex / 2.0;
+    pixman_f_transform ft;
+    ft.m[0][0] = inv[0], ft.m[0][1] = inv[1], ft.m[0][2] = h - inv[0] * cx - inv[1] * cy;
+    ft.m[1][0] = inv[2], ft.m[1][1] = inv[3], ft.m[1][2] = h - inv[2] * cx - inv[3] * cy;
+    ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+    pixman_transform_t t;
+    pixman_transform_from_pixman_f_transform(&t, &ft);
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    // The bounding box of the transformed image.
+    const std::vector<TriVertex> strip = Strip(placement);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const TriVertex& v : strip) {
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+    const int bx = int(std::floor(x0)), by = int(std::floor(y0));
+    const int bw = int(std::ceil(x1)) - bx + 1, bh = int(std::ceil(y1)) - by + 1;
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, bx, by, 0, 0, bx, by, bw, bh);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A 512 x 512 square as two vertex-colour triangles, translucent (every pixel
+// blends) or opaque.
+void OursGouraud(benchmark::State& state, bool translucent) {
+    InitTriangleFuncTable();
+    std::vector<uint32_t> dest = Destination();
+    const uint32_t a = translucent ? 0x80000000u : 0xFF000000u;
+    std::vector<TriVertex> strip(4);
+    const float xs[4] = {256, 768, 256, 768}, ys[4] = {128, 128, 640, 640};
+    const uint32_t colours[4] = {a | 0xFF0000, a | 0x00FF00, a | 0x0000FF, a | 0xFFFFFF};
+    for (int i = 0; i < 4; ++i) {
+        strip[size_t(i)].x = xs[i];
+        strip[size_t(i)].y = ys[i];
+        strip[size_t(i)].color = colours[i];
+    }
+    const Color white = Color::White;
+    const Rect clip(0, 0, kDestW, kDestH);
+    for (auto _ : state) {
+        DrawTrianglesSoftwareView(strip.data(), 4, nullptr, &white, DRAWMODE_NORMAL, &clip, dest.data(),
+                                  kDestW * 4, RASTER_888, false, true, kDestW, kDestH);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] = benchmark::Counter(512.0 * 512.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// pixman has no per-vertex colour: the nearest peer is a solid colour over
+// the same two triangles.
+void PixmanSolidTriangles(benchmark::State& state, bool translucent) {
+    std::vector<uint32_t> dest = Destination();
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDestW, kDestH, dest.data(), kDestW * 4);
+    const pixman_color_t colour = {0x4000, 0x8000, 0xC000, uint16_t(translucent ? 0x8000 : 0xFFFF)};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    const pixman_triangle_t tris[2] = {
+        {{pixman_int_to_fixed(256), pixman_int_to_fixed(128)},
+         {pixman_int_to_fixed(768), pixman_int_to_fixed(128)},
+         {pixman_int_to_fixed(256), pixman_int_to_fixed(640)}},
+        {{pixman_int_to_fixed(768), pixman_int_to_fixed(128)},
+         {pixman_int_to_fixed(768), pixman_int_to_fixed(640)},
+         {pixman_int_to_fixed(256), pixman_int_to_fixed(640)}}};
+    for (auto _ : state) {
+        pixman_composite_triangles(PIXMAN_OP_OVER, solid, d, PIXMAN_a8, 0, 0, 0, 0, 2, tris);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(solid);
+    pixman_image_unref(d);
+    state.counters["pixels/s"] = benchmark::Counter(512.0 * 512.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+// Into the 32-bit back buffer (0x888).
+BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_888, kRotate30, false, RASTER_888);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Nearest_888, kRotate30, false, RASTER_888);
+BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_888, kRotate30, true, RASTER_888);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_888, kRotate30, true, RASTER_888);
+BENCHMARK_CAPTURE(OursImage, Scale17_Nearest_888, kScale17, false, RASTER_888);
+BENCHMARK_CAPTURE(PixmanImage, Scale17_Nearest_888, kScale17, false, RASTER_888);
+BENCHMARK_CAPTURE(OursImage, Scale17_Bilinear_888, kScale17, true, RASTER_888);
+BENCHMARK_CAPTURE(PixmanImage, Scale17_Bilinear_888, kScale17, true, RASTER_888);
+// Into a software image with its own alpha (0x8888).
+BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
+// Untextured vertex colours.
+BENCHMARK_CAPTURE(OursGouraud, Translucent_888, true);
+BENCHMARK_CAPTURE(PixmanSolidTriangles, Translucent_888, true);
+BENCHMARK_CAPTURE(OursGouraud, Opaque_888, false);
+BENCHMARK_CAPTURE(PixmanSolidTriangles, Opaque_888, false);
