@@ -9,6 +9,9 @@
 // at every step.
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/rasteriser/Rasteriser.h"
 
@@ -49,41 +52,100 @@ inline uint32_t FetchNearest(const RasterTexture& t, uint32_t u, uint32_t v) {
 // row before it (whatever the index formula finds there). The four taps are
 // weighted by the bilinear fraction and the tap's alpha; the result carries
 // the colour premultiplied by its alpha and the summed weight as alpha.
-inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+struct BilinearTaps {
+    uint32_t t00, t01, t10, t11;  // top left, top right, bottom left, bottom right
+    uint32_t fu, fv;              // fractions 1..0xFFFF, lowest bit set
+};
+
+inline BilinearTaps GatherTaps(const RasterTexture& t, uint32_t u, uint32_t v) {
+    BilinearTaps k;
     const uint32_t width = uint32_t(t.width);
     const uint32_t index = width * uint32_t(int32_t(v) >> 16) + uint32_t(int32_t(u) >> 16);
-    const uint32_t fu = (u & 0xFFFE) + 1, fv = (v & 0xFFFE) + 1;
-    const uint32_t gu = 0x10000 - fu, gv = 0x10000 - fv;
-
-    uint32_t t00, t01, t10, t11;
+    k.fu = (u & 0xFFFE) + 1;
+    k.fv = (v & 0xFFFE) + 1;
     const uint32_t last = index + width + 1;
     if (last < t.texelCount && index <= last) {
         // The whole 2 × 2 block is inside (no tap wraps around 2^32).
         const uint32_t* p = t.texels + index;
-        t00 = p[0];
-        t01 = p[1];
-        t10 = p[width];
-        t11 = p[width + 1];
+        k.t00 = p[0];
+        k.t01 = p[1];
+        k.t10 = p[width];
+        k.t11 = p[width + 1];
     } else {
         auto tap = [&t](uint32_t i) { return i < t.texelCount ? t.texels[i] : 0u; };
-        t00 = tap(index);
-        t01 = tap(index + 1);
-        t10 = tap(index + width);
-        t11 = tap(last);
+        k.t00 = tap(index);
+        k.t01 = tap(index + 1);
+        k.t10 = tap(index + width);
+        k.t11 = tap(last);
     }
-    const uint32_t w00 = (((gu * gv) >> 16) * (t00 >> 24)) >> 16;
-    const uint32_t w01 = (((gv * fu) >> 16) * (t01 >> 24)) >> 16;
-    const uint32_t w10 = (((gu * fv) >> 16) * (t10 >> 24)) >> 16;
-    const uint32_t w11 = (((fu * fv) >> 16) * (t11 >> 24)) >> 16;
+    return k;
+}
+
+// Plain integer form of the filter.
+inline uint32_t FilterScalar(const BilinearTaps& k) {
+    const uint32_t gu = 0x10000 - k.fu, gv = 0x10000 - k.fv;
+    const uint32_t w00 = (((gu * gv) >> 16) * (k.t00 >> 24)) >> 16;
+    const uint32_t w01 = (((gv * k.fu) >> 16) * (k.t01 >> 24)) >> 16;
+    const uint32_t w10 = (((gu * k.fv) >> 16) * (k.t10 >> 24)) >> 16;
+    const uint32_t w11 = (((k.fu * k.fv) >> 16) * (k.t11 >> 24)) >> 16;
     // Every weight is at most 253 and their sum at most 255, so red and blue
     // share one product per tap without spilling into each other.
-    const uint32_t rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 +
-                        (t10 & 0xFF00FF) * w10 + (t11 & 0xFF00FF) * w11;
-    const uint32_t g = (t00 & 0xFF00) * w00 + (t01 & 0xFF00) * w01 + (t10 & 0xFF00) * w10 +
-                       (t11 & 0xFF00) * w11;
+    const uint32_t rb = (k.t00 & 0xFF00FF) * w00 + (k.t01 & 0xFF00FF) * w01 +
+                        (k.t10 & 0xFF00FF) * w10 + (k.t11 & 0xFF00FF) * w11;
+    const uint32_t g = (k.t00 & 0xFF00) * w00 + (k.t01 & 0xFF00) * w01 +
+                       (k.t10 & 0xFF00) * w10 + (k.t11 & 0xFF00) * w11;
     const uint32_t a = (w00 + w01 + w10 + w11) & 0xFF;
     return (a << 24) | ((rb >> 8) & 0xFF00FF) | ((g >> 8) & 0xFF00);
 }
+
+#if defined(__SSE2__)
+// The same filter on 16-bit lanes, taps t00 t01 t10 t11 in the four 32-bit
+// lanes: every product of the scalar form is (a × b) >> 16 of two 16-bit
+// numbers or fits in 16 bits, so the lanes give the same bits.
+inline uint32_t FilterSse2(__m128i taps, uint32_t fu, uint32_t fv) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_cvtsi32_si128(int(fu | fv << 16));       // fu fv
+    const __m128i g = _mm_sub_epi16(zero, f);                       // 0x10000 − fu, − fv
+    const __m128i l = _mm_unpacklo_epi32(f, g);                     // fu fv gu gv
+    const __m128i x = _mm_shufflelo_epi16(l, _MM_SHUFFLE(0, 2, 3, 2));  // gu gv gu fu
+    const __m128i y = _mm_shufflelo_epi16(l, _MM_SHUFFLE(1, 1, 0, 3));  // gv fu fv fv
+    const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(taps, 24), zero);
+    const __m128i w = _mm_mulhi_epu16(_mm_mulhi_epu16(x, y), alpha);  // w00 w01 w10 w11
+    const __m128i ww = _mm_unpacklo_epi16(w, w);
+    const __m128i wLo = _mm_unpacklo_epi32(ww, ww);  // w00 ×4, w01 ×4
+    const __m128i wHi = _mm_unpackhi_epi32(ww, ww);  // w10 ×4, w11 ×4
+    // Channels b g r in the low three lanes of each texel; the alpha lane
+    // holds 256, so its sum comes out as the summed weight after >> 8.
+    const __m128i one = _mm_set_epi16(0x100, 0, 0, 0, 0x100, 0, 0, 0);
+    const __m128i colour = _mm_and_si128(taps, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(colour, zero), one);
+    const __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(colour, zero), one);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(lo, wLo), _mm_mullo_epi16(hi, wHi));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_srli_epi16(sum, 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+
+inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+    const uint32_t width = uint32_t(t.width);
+    const uint32_t index = width * uint32_t(int32_t(v) >> 16) + uint32_t(int32_t(u) >> 16);
+    const uint32_t last = index + width + 1;
+    __m128i taps;
+    if (last < t.texelCount && index <= last) {
+        const uint32_t* p = t.texels + index;
+        taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width)));
+    } else {
+        const BilinearTaps k = GatherTaps(t, u, v);
+        taps = _mm_set_epi32(int(k.t11), int(k.t10), int(k.t01), int(k.t00));
+    }
+    return FilterSse2(taps, (u & 0xFFFE) + 1, (v & 0xFFFE) + 1);
+}
+#else
+inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+    return FilterScalar(GatherTaps(t, u, v));
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Colours inside a pixel operation: three channels as plain numbers. They are
@@ -151,6 +213,11 @@ struct Format8888 {
     }
     static void BlendP(Pixel& d, const Rgb& p, uint32_t w) { Composite(d, w, p.r, p.g, p.b); }
 
+    // Forms on a packed ARGB word whose channels are within 0..255.
+    static void OpaqueWord(Pixel& d, uint32_t argb) { d = argb | 0xFF000000u; }
+    static void BlendSWord(Pixel& d, uint32_t argb, uint32_t w) { BlendS(d, Channels(argb), w); }
+    static void BlendPWord(Pixel& d, uint32_t argb, uint32_t w) { BlendP(d, Channels(argb), w); }
+
     static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         switch (ClassifyGouraudAlpha(a)) {
             case GouraudCase::Skip: return;
@@ -184,6 +251,19 @@ struct Format888 {
         Mix(d, (s.r * w) >> 8, (s.g * w) >> 8, (s.b * w) >> 8, w);
     }
     static void BlendP(Pixel& d, const Rgb& p, uint32_t w) { Mix(d, p.r, p.g, p.b, w); }
+
+    // Forms on a packed ARGB word whose channels are within 0..255: red and
+    // blue share one product, green has its own; no sum leaves its byte.
+    static uint32_t Scale(uint32_t rgb, uint32_t k) {
+        return (((rgb & 0xFF00FF) * k >> 8) & 0xFF00FF) | (((rgb & 0xFF00) * k >> 8) & 0xFF00);
+    }
+    static void OpaqueWord(Pixel& d, uint32_t argb) { d = argb | 0xFF000000u; }
+    static void BlendSWord(Pixel& d, uint32_t argb, uint32_t w) {
+        d = 0xFF000000u | (Scale(argb, w) + Scale(d, 255 - w));
+    }
+    static void BlendPWord(Pixel& d, uint32_t argb, uint32_t w) {
+        d = 0xFF000000u | ((argb & 0xFFFFFF) + Scale(d, 255 - w));
+    }
 
     static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         switch (ClassifyGouraudAlpha(a)) {
@@ -226,6 +306,10 @@ struct Format16 {
     static void BlendP(Pixel& d, const Rgb& p, uint32_t w) {
         Mix(d, w, p.r >> 3, p.g >> (8 - GBits), p.b >> 3);
     }
+
+    static void OpaqueWord(Pixel& d, uint32_t argb) { Opaque(d, Channels(argb)); }
+    static void BlendSWord(Pixel& d, uint32_t argb, uint32_t w) { BlendS(d, Channels(argb), w); }
+    static void BlendPWord(Pixel& d, uint32_t argb, uint32_t w) { BlendP(d, Channels(argb), w); }
 
     static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
         switch (ClassifyGouraudAlpha(a)) {
@@ -271,10 +355,21 @@ struct PixelOp {
             if constexpr (kBlend) {
                 if (xa <= 8) return;
             }
+            constexpr bool kHasAlpha = kGouraud || kModulate;
+            if constexpr (!kHasAlpha) {
+                // The colour is the texel's or the sample's own, every channel
+                // within 0..255: the formats work on the packed word.
+                if (!kBlend || xa >= 240)
+                    Fmt::OpaqueWord(d, x);
+                else if constexpr (kBilinear)
+                    Fmt::BlendPWord(d, x, xa);
+                else
+                    Fmt::BlendSWord(d, x, xa);
+                return;
+            }
             Rgb m = Channels(x);
             // The alpha that does not come from the texture, if any.
             uint32_t alpha = 255;
-            constexpr bool kHasAlpha = kGouraud || kModulate;
             if constexpr (kGouraud && kModulate) {
                 m = Mul(m, Rgb{(cx.cr * at.r) >> 24, (cx.cg * at.g) >> 24, (cx.cb * at.b) >> 24});
                 alpha = (cx.ca * at.a) >> 24;
@@ -284,10 +379,6 @@ struct PixelOp {
             } else if constexpr (kModulate) {
                 m = Mul(m, Rgb{cx.cr, cx.cg, cx.cb});
                 alpha = cx.ca;
-            }
-            if constexpr (!kBlend && !kHasAlpha) {
-                Fmt::Opaque(d, m);
-                return;
             }
             uint32_t w;
             if constexpr (kBlend)
@@ -314,6 +405,37 @@ struct PixelOp {
 
 // ---------------------------------------------------------------------------
 // The scan conversion.
+
+// One span of n pixels from dst on: the attributes start at `at` and advance
+// by `step` per pixel. Everything is copied in, so nothing is reloaded after
+// each pixel store.
+template <class Op, int kCount, class Pixel, size_t kSlots>
+inline __attribute__((always_inline)) void DrawSpan(Pixel* dst, int n, const uint32_t (&start)[kSlots],
+                                                    const uint32_t (&stepIn)[kSlots],
+                                                    const PixelContext& context) {
+    constexpr int kTex = Op::kTextured ? 2 : 0;
+    const PixelContext cx = context;
+    uint32_t at[kSlots], step[kSlots];
+    for (size_t k = 0; k < kSlots; ++k) {
+        at[k] = start[k];
+        step[k] = stepIn[k];
+    }
+    Attributes a{};
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Op::kTextured) {
+            a.u = at[0];
+            a.v = at[1];
+        }
+        if constexpr (Op::kGouraud) {
+            a.a = at[kTex];
+            a.r = at[kTex + 1];
+            a.g = at[kTex + 2];
+            a.b = at[kTex + 3];
+        }
+        Op::Run(dst[i], a, cx);
+        for (int k = 0; k < kCount; ++k) at[k] += step[k];
+    }
+}
 
 template <class Fmt, unsigned Features>
 void FillTriangle(const RasterVertex* vertices, void* bits, int pitch,
@@ -448,22 +570,7 @@ void FillTriangle(const RasterVertex* vertices, void* bits, int pitch,
                     at[0] -= 0x8000;
                     at[1] -= 0x8000;
                 }
-                Pixel* row = base + stride * line;
-                Attributes a{};
-                for (int64_t x = col; x < stop; ++x) {
-                    if constexpr (kTextured) {
-                        a.u = at[0];
-                        a.v = at[1];
-                    }
-                    if constexpr (kGouraud) {
-                        a.a = at[kTex];
-                        a.r = at[kTex + 1];
-                        a.g = at[kTex + 2];
-                        a.b = at[kTex + 3];
-                    }
-                    Op::Run(row[x], a, cx);
-                    for (int k = 0; k < kCount; ++k) at[k] += hstep[k];
-                }
+                DrawSpan<Op, kCount>(base + stride * line + col, int(stop - col), at, hstep, cx);
             }
             advance(1);
         }
