@@ -351,6 +351,8 @@ TEST_F(Driver, GouraudModulateFanSharesVertexColours) {
         const uint32_t expected = whole.At(5, 5);
         for (int y = 3; y < 10; ++y)
             for (int x = 3; x < 10; ++x)
-                if (whole.At(x, y) != 0) EXPECT_EQ(fan.At(x, y), expected) << x << "," << y;
+                if (whole.At(x, y) != 0) {
+                    EXPECT_EQ(fan.At(x, y), expected) << x << "," << y;
+                }
     }
 }

@@ -125,7 +125,9 @@ TEST_F(ScanConversion, TilingQuadsCoverEachPixelOnce) {
                                          double(p1.y - p0.y) * (double(x << 16) - p0.x);
                     inside = inside && cross > 1e6;  // clearly inside, away from the edges
                 }
-                if (inside) EXPECT_TRUE(a.count({x, y}) || b.count({x, y})) << n << " missing " << x << "," << y;
+                if (inside) {
+                    EXPECT_TRUE(a.count({x, y}) || b.count({x, y})) << n << " missing " << x << "," << y;
+                }
             }
     }
 }
@@ -202,8 +204,9 @@ TEST_F(ScanConversion, SpansAreCutToTheClip) {
                 ASSERT_TRUE(canvas.GuardsIntact());
                 for (int y = 0; y < 7; ++y)
                     for (int x = 0; x < 8; ++x)
-                        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+                        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) {
                             ASSERT_EQ(canvas.At(x, y), 0u) << "entry " << index << " wrote " << x << "," << y;
+                        }
             }
     }
 }
