@@ -235,6 +235,11 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     mFullscreenBits = mSettings.mColorDepth;
     mIsWindowed = isWindowed;
     mIsWidescreen = false;
+    auto aLog = [](const char* theLabel, int w, int h, const Ratio& r) {
+        OutputDebug("%s%4lu x %4lu [%2d:%2d]\n", theLabel, (unsigned long)w, (unsigned long)h,
+                    r.mNumerator, r.mDenominator);
+    };
+    aLog("Application requests ", mWidth, mHeight, mAspect);
 
     if (CheckDXResult(aLegacyCreate, "DirectDrawCreate")) return RESULT_DD_CREATE_FAIL;
 
@@ -248,6 +253,9 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     };
 
     if (isWindowed) {
+        OutputDebug("Hack aspect is                   [%2d:%2d]\n", mSettings.mAspectHack.mNumerator,
+                    mSettings.mAspectHack.mDenominator);
+        aLog("Window is            ", mDisplayWidth, mDisplayHeight, mDisplayAspect);
         mDD->SetCooperativeLevel(theWindow, COOP_NORMAL);
         SurfaceDesc aDesc;
         aDesc.mFlags = DESC_CAPS;
@@ -263,6 +271,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
             return RESULT_SURFACE_FAIL;
         if (!aMakeClipper("CreateClipper Windowed")) return RESULT_FAIL;
     } else {
+        aLog("Desktop is           ", mDesktopWidth, mDesktopHeight, mDesktopAspect);
         if (mIs3D && mAspect.IsLessThan(mDesktopAspect)) {
             mIsWidescreen = true;
             mDisplayWidth = mDesktopWidth;
@@ -271,6 +280,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
             int w = mDesktopHeight * mWidth / mHeight;
             mPresentationRect = Rect((mDesktopWidth - w) / 2, 0, w, mDesktopHeight);
         }
+        aLog("Display is           ", mDisplayWidth, mDisplayHeight, mDisplayAspect);
         if (CheckDXResult(mDD->SetCooperativeLevel(theWindow, COOP_FULLSCREEN | COOP_EXCLUSIVE),
                           "SetCooperativeLevel FullScreen"))
             return RESULT_EXCLUSIVE_FAIL;
@@ -296,6 +306,8 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
         if (!aMakeClipper("CreateClipper FullScreen")) return RESULT_FAIL;
         if (!mSettings.mSoftwareCursorAllowed) mDD->FlipToGDISurface();
     }
+
+    aLog("Draw buffer is       ", mWidth, mHeight, mAspect);
 
     // 3. Refresh rate, kept within 60..100 Hz.
     uint32_t aHz = 0;
