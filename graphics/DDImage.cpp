@@ -366,6 +366,20 @@ void DDImage::ClearRect(const Rect& theRect) {
     if (mSurface) DropMemoryCopies();
 }
 
+bool DDImage::StraightLineAsFill(double theStartX, double theStartY, double theEndX,
+                                 double theEndY, const Color& theColor, int theDrawMode) {
+    int x1 = int(theStartX), y1 = int(theStartY), x2 = int(theEndX), y2 = int(theEndY);
+    if (theStartY == theEndY) {
+        FillRect(Rect(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, 1), theColor, theDrawMode);
+        return true;
+    }
+    if (theStartX == theEndX) {
+        FillRect(Rect(x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor, theDrawMode);
+        return true;
+    }
+    return false;
+}
+
 void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
                        const Color& theColor, int theDrawMode) {
     if (Is3DTarget()) return;
@@ -373,15 +387,7 @@ void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, doubl
         MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
-    int x1 = int(theStartX), y1 = int(theStartY), x2 = int(theEndX), y2 = int(theEndY);
-    if (theStartY == theEndY) {
-        FillRect(Rect(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, 1), theColor, theDrawMode);
-        return;
-    }
-    if (theStartX == theEndX) {
-        FillRect(Rect(x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor, theDrawMode);
-        return;
-    }
+    if (StraightLineAsFill(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode)) return;
     CommitBits();
     if (theDrawMode == DRAWMODE_NORMAL)
         SurfaceDrawLine(theStartX, theStartY, theEndX, theEndY, theColor);
@@ -397,15 +403,7 @@ void DDImage::DrawLineAA(double theStartX, double theStartY, double theEndX, dou
         MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
-    int x1 = int(theStartX), y1 = int(theStartY), x2 = int(theEndX), y2 = int(theEndY);
-    if (theStartY == theEndY) {
-        FillRect(Rect(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, 1), theColor, theDrawMode);
-        return;
-    }
-    if (theStartX == theEndX) {
-        FillRect(Rect(x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1), theColor, theDrawMode);
-        return;
-    }
+    if (StraightLineAsFill(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode)) return;
     CommitBits();
     if (theDrawMode == DRAWMODE_NORMAL)
         SurfaceDrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor);
@@ -483,14 +481,10 @@ void DDImage::Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect,
         DDImage* aSrc = dynamic_cast<DDImage*>(theImage);
         if (aSrc != nullptr && aSrc->mSurface && theDrawMode == DRAWMODE_NORMAL &&
             theColor == Color::White && !aSrc->mHasAlpha) {
-            bool aWasLocked = mLockCount > 0;
-            if (aWasLocked) mSurface->Unlock();
-            plat::DDRect aFrom{theSrcRect.mX, theSrcRect.mY, theSrcRect.mX + theSrcRect.mWidth,
-                               theSrcRect.mY + theSrcRect.mHeight};
-            plat::DDRect aTo{theX, theY, theX + theSrcRect.mWidth, theY + theSrcRect.mHeight};
-            mSurface->Blt(&aTo, aSrc->mSurface.get(), &aFrom,
-                          plat::BLT_WAIT | (aSrc->mHasTrans ? plat::BLT_KEYSRC : 0));
-            if (aWasLocked) mSurface->Lock(mLockedSurfaceDesc, plat::LOCK_WAIT);
+            BltFrom(aSrc,
+                    {theSrcRect.mX, theSrcRect.mY, theSrcRect.mX + theSrcRect.mWidth,
+                     theSrcRect.mY + theSrcRect.mHeight},
+                    {theX, theY, theX + theSrcRect.mWidth, theY + theSrcRect.mHeight});
         }
         return;  // everything else is the 3D renderer's
     }
@@ -504,6 +498,15 @@ void DDImage::Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect,
     else if (theDrawMode == DRAWMODE_ADDITIVE)
         SurfaceBlitAdditive(theImage, theX, theY, theSrcRect, theColor);
     if (mSurface) DropMemoryCopies();
+}
+
+bool DDImage::BltFrom(DDImage* theSrc, const plat::DDRect& theFrom, const plat::DDRect& theTo) {
+    const bool aWasLocked = mLockCount > 0;
+    if (aWasLocked) mSurface->Unlock();
+    mSurface->Blt(&theTo, theSrc->mSurface.get(), &theFrom,
+                  plat::BLT_WAIT | (theSrc->mHasTrans ? plat::BLT_KEYSRC : 0));
+    if (!aWasLocked) return true;
+    return !plat::DDFailed(mSurface->Lock(mLockedSurfaceDesc, plat::LOCK_WAIT));
 }
 
 void DDImage::BlitF(Image* theImage, float theX, float theY, const Rect& theSrcRect,

@@ -116,6 +116,12 @@ public:
     bool IsCursorArea() const;
 
 private:
+    // A horizontal or vertical line drawn as a one-pixel fill; false for others.
+    bool StraightLineAsFill(double theStartX, double theStartY, double theEndX, double theEndY,
+                            const Color& theColor, int theDrawMode);
+    // The display's Blt from another surface image into this surface (unlocked for the
+    // copy, locked again when it was); false when the relock failed.
+    bool BltFrom(DDImage* theSrc, const plat::DDRect& theFrom, const plat::DDRect& theTo);
     void SetDrawn(Image* theImage) { theImage->mDrawn = true; }
     void StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const DRect& theSrcRect,
                         const Color& theColor, int theDrawMode, bool mirrored);

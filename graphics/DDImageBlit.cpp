@@ -251,14 +251,10 @@ void DDImage::SurfaceBlit(Image* theImage, int theX, int theY, const Rect& theSr
         if (aDest != nullptr &&
             !((aDest->Caps() & plat::CAPS_SYSTEMMEMORY) &&
               (aSurfaceSrc->mSurface->Caps() & plat::CAPS_VIDEOMEMORY))) {
-            const bool aWasLocked = mLockCount > 0;
-            if (aWasLocked) aDest->Unlock();
-            plat::DDRect aFrom{theSrcRect.mX, theSrcRect.mY, theSrcRect.mX + theSrcRect.mWidth,
-                               theSrcRect.mY + theSrcRect.mHeight};
-            plat::DDRect aTo{theX, theY, theX + theSrcRect.mWidth, theY + theSrcRect.mHeight};
-            aDest->Blt(&aTo, aSurfaceSrc->mSurface.get(), &aFrom,
-                       plat::BLT_WAIT | (aSrc->mHasTrans ? plat::BLT_KEYSRC : 0));
-            if (aWasLocked) aDest->Lock(mLockedSurfaceDesc, plat::LOCK_WAIT);
+            BltFrom(aSurfaceSrc,
+                    {theSrcRect.mX, theSrcRect.mY, theSrcRect.mX + theSrcRect.mWidth,
+                     theSrcRect.mY + theSrcRect.mHeight},
+                    {theX, theY, theX + theSrcRect.mWidth, theY + theSrcRect.mHeight});
             return;
         }
     }

@@ -250,19 +250,12 @@ void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& 
         DDImage* aSurfaceSrc = dynamic_cast<DDImage*>(theImage);
         if (aSurfaceSrc != nullptr && theColor == Color::White && theDrawMode == DRAWMODE_NORMAL &&
             !aSurfaceSrc->mHasAlpha && aSurfaceSrc->GetSurface() != nullptr) {
-            plat::Surface* aDest = GetSurface();
-            if (aDest == nullptr) return;
-            const bool aWasLocked = mLockCount > 0;
-            if (aWasLocked) aDest->Unlock();
-            plat::DDRect aFrom{int(aSrc.mX), int(aSrc.mY), int(aSrc.mX + aSrc.mWidth),
-                               int(aSrc.mY + aSrc.mHeight)};
-            plat::DDRect aTo{aClipped.mX, aClipped.mY, aClipped.mX + aClipped.mWidth,
-                             aClipped.mY + aClipped.mHeight};
-            aDest->Blt(&aTo, aSurfaceSrc->mSurface.get(), &aFrom,
-                       plat::BLT_WAIT | (aSurfaceSrc->mHasTrans ? plat::BLT_KEYSRC : 0));
-            bool aRelocked = true;
-            if (aWasLocked)
-                aRelocked = !plat::DDFailed(aDest->Lock(mLockedSurfaceDesc, plat::LOCK_WAIT));
+            if (GetSurface() == nullptr) return;
+            const bool aRelocked = BltFrom(
+                aSurfaceSrc,
+                {int(aSrc.mX), int(aSrc.mY), int(aSrc.mX + aSrc.mWidth), int(aSrc.mY + aSrc.mHeight)},
+                {aClipped.mX, aClipped.mY, aClipped.mX + aClipped.mWidth,
+                 aClipped.mY + aClipped.mHeight});
             if (aRelocked) DropMemoryCopies();
             return;
         }

@@ -14,20 +14,9 @@ uint8_t gRGBOrder = 0;
 
 NativeDisplay::~NativeDisplay() = default;
 
-void DDInterface::Ratio::Set(int a, int b) {
-    int d = a, c = b;
-    while (c != 0) {
-        int t = d % c;
-        d = c;
-        c = t;
-    }
-    if (d == 0) d = 1;  // both zero: keep 0/0 instead of dividing by zero
-    mNumerator = a / d;
-    mDenominator = b / d;
-}
-
-bool DDInterface::Ratio::IsLessThan(const Ratio& theOther) const {
-    int a = mNumerator, b = mDenominator, c = theOther.mNumerator, d = theOther.mDenominator;
+bool DDInterface::RatioIsLessThan(const Ratio& theRatio, const Ratio& theOther) {
+    int a = theRatio.mNumerator, b = theRatio.mDenominator, c = theOther.mNumerator,
+        d = theOther.mDenominator;
     if (b == 0 || d == 0) return false;
     return a * d / b < c || a < c * b / d;
 }
@@ -272,7 +261,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
         if (!aMakeClipper("CreateClipper Windowed")) return RESULT_FAIL;
     } else {
         aLog("Desktop is           ", mDesktopWidth, mDesktopHeight, mDesktopAspect);
-        if (mIs3D && mAspect.IsLessThan(mDesktopAspect)) {
+        if (mIs3D && RatioIsLessThan(mAspect, mDesktopAspect)) {
             mIsWidescreen = true;
             mDisplayWidth = mDesktopWidth;
             mDisplayHeight = mDesktopHeight;

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "app/Matrix.h"
 #include "graphics/Color.h"
 #include "platform/DisplayDevice.h"
 
@@ -50,17 +51,8 @@ extern uint8_t gRGBOrder;
 
 class DDInterface : public NativeDisplay {
 public:
-    // An aspect ratio kept in lowest terms.
-    struct Ratio {
-        int mNumerator = 1;
-        int mDenominator = 1;
-        Ratio() = default;
-        Ratio(int a, int b) { Set(a, b); }
-        void Set(int a, int b);
-        // a/b against c/d: a * d / b < c or a < c * b / d (truncating).
-        bool IsLessThan(const Ratio& theOther) const;
-        bool operator==(const Ratio&) const = default;
-    };
+    // a/b against c/d: a * d / b < c or a < c * b / d (truncating divisions).
+    static bool RatioIsLessThan(const Ratio& theRatio, const Ratio& theOther);
 
     // What the display reads from the application; the application fills it
     // before DDInterface::InitDisplay and reads mVSyncUnreliable afterwards.

@@ -158,12 +158,12 @@ TEST_F(DisplayInit, PillarBoxOnAWideDesktopIn3DModeOnly) {
     EXPECT_EQ(mDisplay->mPrimarySurface->Width(), 1024);
 }
 
-TEST_F(DisplayInit, RatioIsKeptInLowestTermsAndCompared) {
-    DDInterface::Ratio r(640, 480);
-    EXPECT_EQ(r, DDInterface::Ratio(4, 3));
-    EXPECT_TRUE(DDInterface::Ratio(4, 3).IsLessThan(DDInterface::Ratio(16, 9)));
-    EXPECT_FALSE(DDInterface::Ratio(16, 9).IsLessThan(DDInterface::Ratio(4, 3)));
-    EXPECT_FALSE(DDInterface::Ratio(4, 3).IsLessThan(DDInterface::Ratio(4, 3)));
+TEST_F(DisplayInit, AspectRatiosAreCompared) {
+    using Kavo::Ratio;
+    EXPECT_TRUE(DDInterface::RatioIsLessThan(Ratio(4, 3), Ratio(16, 9)));
+    EXPECT_FALSE(DDInterface::RatioIsLessThan(Ratio(16, 9), Ratio(4, 3)));
+    EXPECT_FALSE(DDInterface::RatioIsLessThan(Ratio(4, 3), Ratio(4, 3)));
+    EXPECT_TRUE(DDInterface::RatioIsLessThan(Ratio(5, 4), Ratio(4, 3)));
 }
 
 TEST_F(DisplayInit, ASecondInitReleasesEverySurfaceOfTheFirst) {
