@@ -9,6 +9,14 @@
 
 namespace Kavo {
 
+int JustifiedLabelX(int justification, int width, int textWidth) {
+    if (justification == 0) return (width - textWidth) / 2;
+    if (justification == 1) return width - textWidth;
+    return 0;
+}
+
+int LabelBaseline(int height, int ascent) { return (ascent + height - ascent / 6 - 1) / 2; }
+
 // ---- ButtonWidget ----
 
 ButtonWidget::ButtonWidget(int id, ButtonListener* listener)
@@ -77,14 +85,8 @@ void ButtonWidget::Draw(Graphics* g) {
         textWidth = mFont->StringWidth(mLabel);
         ascent = mFont->GetAscent();
     }
-    int x;
-    if (mLabelJustify == 0)
-        x = (mWidth - textWidth) / 2;
-    else if (mLabelJustify == 1)
-        x = mWidth - textWidth;
-    else
-        x = 0;
-    int y = (ascent + mHeight - ascent / 6 - 1) / 2;
+    int x = JustifiedLabelX(mLabelJustify, mWidth, textWidth);
+    int y = LabelBaseline(mHeight, ascent);
 
     bool pressedLook = IsButtonDown() != mInverted;
     const Color& labelColor = GetColor(mIsOver ? COLOR_LABEL_HILITE : COLOR_LABEL);
@@ -139,33 +141,29 @@ void ButtonWidget::Draw(Graphics* g) {
         g->SetColor(GetColor(COLOR_BKG));
         g->FillRect(0, 0, mWidth, mHeight);
     }
-    if (!pressedLook) {
-        if (!mFrameNoDraw) {
-            g->SetColor(GetColor(COLOR_LIGHT_OUTLINE));
-            g->FillRect(0, 0, mWidth - 1, 1);
-            g->FillRect(0, 0, 1, mHeight - 1);
-            g->SetColor(GetColor(COLOR_DARK_OUTLINE));
-            g->FillRect(0, mHeight - 1, mWidth, 1);
-            g->FillRect(mWidth - 1, 0, 1, mHeight);
-            g->SetColor(GetColor(COLOR_MEDIUM_OUTLINE));
+    // Normal look: light top-left, dark bottom-right, shadow inside bottom-right.
+    // Pressed look: the edges swapped, shadow inside top-left.
+    if (!mFrameNoDraw) {
+        const Color& topLeft = GetColor(pressedLook ? COLOR_DARK_OUTLINE : COLOR_LIGHT_OUTLINE);
+        const Color& bottomRight =
+            GetColor(pressedLook ? COLOR_LIGHT_OUTLINE : COLOR_DARK_OUTLINE);
+        g->SetColor(topLeft);
+        g->FillRect(0, 0, mWidth - 1, 1);
+        g->FillRect(0, 0, 1, mHeight - 1);
+        g->SetColor(bottomRight);
+        g->FillRect(0, mHeight - 1, mWidth, 1);
+        g->FillRect(mWidth - 1, 0, 1, mHeight);
+        g->SetColor(GetColor(COLOR_MEDIUM_OUTLINE));
+        if (pressedLook) {
+            g->FillRect(1, 1, mWidth - 3, 1);
+            g->FillRect(1, 1, 1, mHeight - 3);
+        } else {
             g->FillRect(1, mHeight - 2, mWidth - 2, 1);
             g->FillRect(mWidth - 2, 1, 1, mHeight - 2);
         }
-        DrawLabel(g, x, y, labelColor);
-    } else {
-        if (!mFrameNoDraw) {
-            g->SetColor(GetColor(COLOR_DARK_OUTLINE));
-            g->FillRect(0, 0, mWidth - 1, 1);
-            g->FillRect(0, 0, 1, mHeight - 1);
-            g->SetColor(GetColor(COLOR_LIGHT_OUTLINE));
-            g->FillRect(0, mHeight - 1, mWidth, 1);
-            g->FillRect(mWidth - 1, 0, 1, mHeight);
-            g->SetColor(GetColor(COLOR_MEDIUM_OUTLINE));
-            g->FillRect(1, 1, mWidth - 3, 1);
-            g->FillRect(1, 1, 1, mHeight - 3);
-        }
-        DrawLabel(g, x + 1, y + 1, labelColor);
     }
+    int shift = pressedLook ? 1 : 0;
+    DrawLabel(g, x + shift, y + shift, labelColor);
 }
 
 void ButtonWidget::SetDisabled(bool disabled) {

@@ -7,6 +7,11 @@
 
 namespace Kavo {
 
+// x of a label: 0 centred, 1 right-aligned, any other value left-aligned.
+int JustifiedLabelX(int justification, int width, int textWidth);
+// Baseline of a one-line label centred in a widget of that height.
+int LabelBaseline(int height, int ascent);
+
 class ButtonWidget : public Widget {
 public:
     int mId;

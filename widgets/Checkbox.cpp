@@ -3,21 +3,43 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "widgets/ButtonWidget.h"
 #include "widgets/WidgetHost.h"
 
 namespace Kavo {
 
-void DrawCheckBox(Graphics* g, int width, int height, bool checked, const Color& outline,
-                  const Color& fill, const Color& check) {
-    g->SetColor(outline);
-    g->FillRect(0, 0, width, height);
-    g->SetColor(fill);
-    g->FillRect(1, 1, width - 2, height - 2);
-    if (!checked) return;
-    g->SetColor(check);
-    g->DrawLine(1, 1, width - 2, height - 2);
-    g->DrawLine(width - 1, 1, 1, height - 2);
+namespace {
+
+// The checked or unchecked state: two images, or two rectangles of the
+// unchecked image, or without images a box with a cross when checked.
+void DrawCheckState(Graphics* g, int width, int height, bool checked, Image* uncheckedImage,
+                    Image* checkedImage, const Rect& checkedRect, const Rect& uncheckedRect,
+                    const Color& outline, const Color& fill, const Color& check) {
+    if (checkedRect.mWidth == 0 && checkedImage != nullptr && uncheckedImage != nullptr) {
+        g->DrawImage(checked ? checkedImage : uncheckedImage, 0, 0);
+    } else if (checkedRect.mWidth != 0 && uncheckedImage != nullptr) {
+        g->DrawImage(uncheckedImage, 0, 0, checked ? checkedRect : uncheckedRect);
+    } else if (checkedImage == nullptr && uncheckedImage == nullptr) {
+        g->SetColor(outline);
+        g->FillRect(0, 0, width, height);
+        g->SetColor(fill);
+        g->FillRect(1, 1, width - 2, height - 2);
+        if (!checked) return;
+        g->SetColor(check);
+        g->DrawLine(1, 1, width - 2, height - 2);
+        g->DrawLine(width - 1, 1, 1, height - 2);
+    }
 }
+
+// SetChecked of the check box and the radio button.
+template <typename T>
+void StoreChecked(T* w, bool checked, bool tellListener) {
+    w->mChecked = checked;
+    if (tellListener && w->mListener != nullptr) w->mListener->CheckboxChecked(w->mId, checked);
+    w->MarkDirty();
+}
+
+}  // namespace
 
 // ---- Checkbox ----
 
@@ -29,21 +51,14 @@ Checkbox::Checkbox(Image* unchecked, Image* checked, int id, CheckboxListener* l
 Checkbox::~Checkbox() = default;
 
 void Checkbox::SetChecked(bool checked, bool tellListener) {
-    mChecked = checked;
-    if (tellListener && mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
-    MarkDirty();
+    StoreChecked(this, checked, tellListener);
 }
 
 bool Checkbox::IsChecked() { return mChecked; }
 
 void Checkbox::Draw(Graphics* g) {
-    if (mCheckedRect.mWidth == 0 && mCheckedImage != nullptr && mUncheckedImage != nullptr) {
-        g->DrawImage(mChecked ? mCheckedImage : mUncheckedImage, 0, 0);
-    } else if (mCheckedRect.mWidth != 0 && mUncheckedImage != nullptr) {
-        g->DrawImage(mUncheckedImage, 0, 0, mChecked ? mCheckedRect : mUncheckedRect);
-    } else if (mCheckedImage == nullptr && mUncheckedImage == nullptr) {
-        DrawCheckBox(g, mWidth, mHeight, mChecked, mOutlineColor, mBkgColor, mCheckColor);
-    }
+    DrawCheckState(g, mWidth, mHeight, mChecked, mUncheckedImage, mCheckedImage, mCheckedRect,
+                   mUncheckedRect, mOutlineColor, mBkgColor, mCheckColor);
 }
 
 void Checkbox::MouseDown(int x, int y, int button, int clickCount) {
@@ -77,9 +92,7 @@ RadioButton::RadioButton(Image* unchecked, Image* checked, int id, CheckboxListe
 RadioButton::~RadioButton() { delete mFont; }
 
 void RadioButton::SetChecked(bool checked, bool tellListener) {
-    mChecked = checked;
-    if (tellListener && mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
-    MarkDirty();
+    StoreChecked(this, checked, tellListener);
 }
 
 bool RadioButton::IsChecked() { return mChecked; }
@@ -112,25 +125,12 @@ void RadioButton::Draw(Graphics* g) {
     } else if (mIsOver && !mChecked) {
         done = drawState(mOverImage, mOverRect);
     }
-    if (!done && !disabledDrawn) {
-        if (mCheckedRect.mWidth == 0 && mCheckedImage != nullptr && mUncheckedImage != nullptr)
-            g->DrawImage(mChecked ? mCheckedImage : mUncheckedImage, 0, 0);
-        else if (mCheckedRect.mWidth != 0 && mUncheckedImage != nullptr)
-            g->DrawImage(mUncheckedImage, 0, 0, mChecked ? mCheckedRect : mUncheckedRect);
-        else if (mCheckedImage == nullptr && mUncheckedImage == nullptr)
-            DrawCheckBox(g, mWidth, mHeight, mChecked, mOutlineColor, mBkgColor, mCheckColor);
-    }
+    if (!done && !disabledDrawn)
+        DrawCheckState(g, mWidth, mHeight, mChecked, mUncheckedImage, mCheckedImage, mCheckedRect,
+                       mUncheckedRect, mOutlineColor, mBkgColor, mCheckColor);
     if (mLabel.empty() || mFont == nullptr) return;
-    int textWidth = mFont->StringWidth(mLabel);
-    int x;
-    if (mLabelJustify == 0)
-        x = (mWidth - textWidth) / 2;
-    else if (mLabelJustify == 1)
-        x = mWidth - textWidth;
-    else
-        x = 0;
-    int ascent = mFont->GetAscent();
-    int y = (mHeight + ascent - ascent / 6 - 1) / 2;
+    int x = JustifiedLabelX(mLabelJustify, mWidth, mFont->StringWidth(mLabel));
+    int y = LabelBaseline(mHeight, mFont->GetAscent());
     g->SetFont(mFont);
     g->SetColor(GetColor(mIsOver ? 1 : 0));
     g->DrawString(mLabel, x + offset, y + offset);

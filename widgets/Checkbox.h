@@ -32,10 +32,6 @@ public:
     void MouseDownCode(int x, int y, int clickCode) override;
 };
 
-// The image-less box shared by the check box and the radio button.
-void DrawCheckBox(Graphics* g, int width, int height, bool checked, const Color& outline,
-                  const Color& fill, const Color& check);
-
 class RadioButton : public Widget {
 public:
     CheckboxListener* mListener;

@@ -53,45 +53,52 @@ protected:
     void CtrlChar(char c) { m.KeyChar(c); }
 };
 
-TEST_F(EditTest, TypingIsOneUndoStepAndUndoSwaps) {
-    Type("abc");
-    EXPECT_EQ(edit.mString, "abc");
-    EXPECT_EQ(edit.mCursorPos, 3);
+// Keys as a script: letters are typed, '<' is Backspace, '>' End, '|' Home.
+struct UndoCase {
+    const char* name;
+    const char* start;  // SetText first when not empty (then End)
+    const char* keys;
+    const char* edited;
+    const char* undone;  // after one Ctrl+Z; a second one restores "edited"
+};
+
+class EditUndoTest : public EditTest, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(EditUndoTest, OneStepPerRun) {
+    const UndoCase& c = GetParam();
+    if (*c.start) {
+        edit.SetText(c.start, true);
+        Key(35);
+    }
+    for (const char* k = c.keys; *k; k++) {
+        if (*k == '<')
+            Key(8);
+        else if (*k == '>')
+            Key(35);
+        else if (*k == '|')
+            Key(36);
+        else
+            Type(std::string(1, *k));
+    }
+    EXPECT_EQ(edit.mString, c.edited);
     CtrlChar(26);
-    EXPECT_EQ(edit.mString, "");
+    EXPECT_EQ(edit.mString, c.undone);
     CtrlChar(26);
-    EXPECT_EQ(edit.mString, "abc");
+    EXPECT_EQ(edit.mString, c.edited);
 }
 
-TEST_F(EditTest, BackspaceRightAfterTypingContinuesItsStep) {
-    Type("abcd");
-    Key(8);
-    CtrlChar(26);
-    EXPECT_EQ(edit.mString, "");
-}
-
-TEST_F(EditTest, BackspaceRunIsOneUndoStep) {
-    edit.SetText("abcd", true);
-    Key(35);
-    Key(8);
-    Key(8);
-    Key(8);
-    EXPECT_EQ(edit.mString, "a");
-    CtrlChar(26);
-    EXPECT_EQ(edit.mString, "abcd");
-}
-
-TEST_F(EditTest, TypingRightAfterBackspaceMergesWithIt) {
-    // The backspace leaves its edit position one before the caret, so a
-    // character typed there continues the same undo step.
-    edit.SetText("abc", true);
-    Key(35);
-    Key(8);
-    Type("x");
-    EXPECT_EQ(edit.mString, "abx");
-    CtrlChar(26);
-    EXPECT_EQ(edit.mString, "abc");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditUndoTest,
+    ::testing::Values(
+        UndoCase{"TypingRun", "", "abc", "abc", ""},
+        UndoCase{"BackspaceRun", "abcd", "<<<", "a", "abcd"},
+        // A Backspace right after typing continues the typing's step.
+        UndoCase{"BackspaceAfterTyping", "", "abcd<", "abc", ""},
+        // The Backspace leaves its edit position one before the caret, so a
+        // character typed there continues the same step.
+        UndoCase{"TypingAfterBackspace", "abc", "<x", "abx", "abc"},
+        UndoCase{"TypingElsewhereStartsAStep", "ab", "|x", "xab", "ab"}),
+    [](const ::testing::TestParamInfo<UndoCase>& i) { return std::string(i.param.name); });
 
 TEST_F(EditTest, DeleteAndHomeEnd) {
     Type("abcd");

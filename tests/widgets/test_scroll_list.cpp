@@ -36,6 +36,17 @@ protected:
         bar.ResizeWithArrows(0, 0, 16, 132);  // track of 100 pixels
     }
     void TearDown() override { m.RemoveAllWidgets(); }
+    // The updates (1..n) after which the value changed.
+    std::vector<int> StepTimes(int updates) {
+        std::vector<int> times;
+        double last = bar.mValue;
+        for (int t = 1; t <= updates; t++) {
+            m.UpdateFrame();
+            if (bar.mValue != last) times.push_back(t);
+            last = bar.mValue;
+        }
+        return times;
+    }
 };
 
 TEST_F(ScrollbarTest, Geometry) {
@@ -106,14 +117,7 @@ TEST_F(ScrollbarTest, TrackAutoRepeatCadence) {
     bar.SetValue(90);
     m.MouseDown(5, 20, 1);  // above the thumb
     EXPECT_EQ(bar.mValue, 80);
-    std::vector<int> stepAt;
-    double last = bar.mValue;
-    for (int t = 1; t <= 100; t++) {
-        m.UpdateFrame();
-        if (bar.mValue != last) stepAt.push_back(t);
-        last = bar.mValue;
-    }
-    EXPECT_EQ(stepAt, (std::vector<int>{25, 30, 35, 40, 45, 50, 55, 60}));
+    EXPECT_EQ(StepTimes(100), (std::vector<int>{25, 30, 35, 40, 45, 50, 55, 60}));
     EXPECT_EQ(bar.mValue, 0);
     EXPECT_EQ(bar.mUpdateMode, 0);  // the thumb reached the pointer
     m.MouseUp(5, 20, 1);
@@ -125,14 +129,7 @@ TEST_F(ScrollbarTest, ArrowAutoRepeatCadence) {
     bar.SetValue(50);
     m.MouseDown(5, 120, 1);  // the down arrow
     EXPECT_EQ(bar.mValue, 51);
-    std::vector<int> stepAt;
-    double last = bar.mValue;
-    for (int t = 1; t <= 28; t++) {
-        m.UpdateFrame();
-        if (bar.mValue != last) stepAt.push_back(t);
-        last = bar.mValue;
-    }
-    EXPECT_EQ(stepAt, (std::vector<int>{25, 26, 27, 28}));
+    EXPECT_EQ(StepTimes(28), (std::vector<int>{25, 26, 27, 28}));
     m.MouseUp(5, 120, 1);
 }
 
