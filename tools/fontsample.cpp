@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
         y += g.DrawWordWrappedInRect(Rect(20, y, 480, 0), text) + 16;
     }
 
+    // White text on a light panel shows the outline and shadow layers, if any.
+    g.SetColor(Color(150, 180, 220));
+    g.FillRect(0, y, 520, 300 - y);
+    g.SetFont(&imageFont);
+    g.SetColor(Color(255, 255, 255));
+    g.DrawWordWrappedInRect(Rect(20, y + 10, 480, 0), "White text with the font's own outline and shadow.");
+
     ImageLib::Image out;
     out.mWidth = canvas.GetWidth();
     out.mHeight = canvas.GetHeight();

@@ -5,6 +5,7 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
+#include "resources/ImageLib.h"
 #include "tests/graphics/FontTestSupport.h"
 #include "tools/FontGen.h"
 
@@ -148,4 +149,36 @@ TEST(FontGen, EveryCharacterSurvivesQuoting) {
     SysFont sys("DejaVu Sans", 12);
     for (char c : opt.mChars) EXPECT_EQ(gen.font->CharWidth(c), sys.CharWidth(c)) << c;
     EXPECT_EQ(gen.font->CharWidth('a'), 0);  // not in the font
+}
+
+TEST(FontGen, FontFilesOnDiskLoadThroughTheApplicationsImages) {
+    fontgen::Options opt;
+    opt.mName = "ondisk";
+    opt.mOutline = 1;
+    fontgen::Result res = fontgen::Generate(opt);
+    std::string desc = WriteTempFile("ondisk.txt", res.mDescriptor);
+    std::string dir = desc.substr(0, desc.find_last_of('/') + 1);
+    auto writeStrip = [&](const std::string& name, const fontgen::Strip& s) {
+        ImageLib::Image img;
+        img.mWidth = s.mWidth;
+        img.mHeight = s.mHeight;
+        img.mBits = new uint32_t[s.mPixels.size()];
+        std::copy(s.mPixels.begin(), s.mPixels.end(), img.mBits);
+        ASSERT_TRUE(ImageLib::WritePngFile(dir + name, img));
+    };
+    writeStrip("ondisk.png", res.mMain);
+    writeStrip("ondisk_outline.png", res.mOutline);
+
+    KavoAppBase app;
+    ImageFont font(&app, desc);
+    ASSERT_TRUE(font.mFontData->mInitialized) << font.mFontData->mError;
+    ASSERT_EQ(font.mActiveLayerList.size(), 2u);
+    MemoryImage* main = font.mActiveLayerList.front().mScaledImage;
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->GetWidth(), res.mMain.mWidth);
+    ASSERT_EQ(main->GetHeight(), res.mMain.mHeight);
+    for (int i = 0; i < main->GetWidth() * main->GetHeight(); ++i)
+        ASSERT_EQ(main->PixelAt(i), res.mMain.mPixels[size_t(i)]) << i;
+    SysFont sys("DejaVu Sans", 12);
+    EXPECT_EQ(font.StringWidth("Fonts on disk"), sys.StringWidth("Fonts on disk"));
 }
