@@ -221,3 +221,26 @@ TEST(DialogMends, DialogLargerThanTheScreenDragsWithoutFault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogFrame, FrameImageFillsTheFrameInsets) {
+    FakeHost host;
+    MemoryImage frame, image;
+    frame.Create(6, 6);
+    for (int i = 0; i < 36; i++) frame.GetBits()[i] = 0xFF3366CCu;
+    frame.BitsChanged();
+    image.Create(60, 40);
+    Dialog d(&frame, nullptr, 9, false, "", "", "", 0);
+    d.mBackgroundInsets = Insets(5, 4, 3, 2);
+    d.Resize(0, 0, 60, 40);
+    Graphics g(&image);
+    d.Draw(&g);
+    EXPECT_EQ(PixelAt(image, 4, 10), 0u);                    // left of the frame
+    EXPECT_PRED2(NearColor, PixelAt(image, 5, 4), 0xFF3366CCu);
+    EXPECT_PRED2(NearColor, PixelAt(image, 56, 37), 0xFF3366CCu);
+    EXPECT_EQ(PixelAt(image, 57, 20), 0u);                   // right inset
+    EXPECT_EQ(PixelAt(image, 30, 38), 0u);                   // bottom inset
+}
+
+}  // namespace
