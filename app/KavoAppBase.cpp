@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "resources/ImageLib.h"
 
@@ -45,23 +46,32 @@ void KavoAppBase::RemoveMemoryImage(MemoryImage* theMemoryImage) {
 }
 
 void KavoAppBase::ReleaseImageTexture(MemoryImage* theMemoryImage) {
-    // The display drops the image's texture once it exists.
-    (void)theMemoryImage;
+    if (mDDInterface != nullptr) mDDInterface->RemoveImageTexture(theMemoryImage);
 }
 
-bool KavoAppBase::Is3DAccelerated() const { return false; }
+bool KavoAppBase::Is3DAccelerated() const { return mDDInterface != nullptr && mDDInterface->mIs3D; }
 
+std::unique_lock<std::recursive_mutex> KavoAppBase::LockDisplay() {
+    if (mDDInterface == nullptr) return std::unique_lock<std::recursive_mutex>();
+    return std::unique_lock<std::recursive_mutex>(mDDInterface->mCritSect);
+}
+
+// The walks over every image take the display lock before the image lock, the
+// order in which the display itself registers new images.
 void KavoAppBase::DeleteNativeImageData() {
+    auto aDisplayLock = LockDisplay();
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);
     for (MemoryImage* anImage : mMemoryImageSet) anImage->DeleteNativeData();
 }
 
 void KavoAppBase::DeleteExtraImageBuffers() {
+    auto aDisplayLock = LockDisplay();
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);
     for (MemoryImage* anImage : mMemoryImageSet) anImage->DeleteExtraBuffers();
 }
 
 void KavoAppBase::ReInitImages() {
+    auto aDisplayLock = LockDisplay();
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);
     for (MemoryImage* anImage : mMemoryImageSet) anImage->ReapplyOptions();
 }
@@ -122,6 +132,7 @@ SharedImageHandle KavoAppBase::GetSharedImage(const std::string& theFileName,
 }
 
 void KavoAppBase::PurgeSharedImages() {
+    auto aDisplayLock = LockDisplay();
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);
     if (!mCleanSharedImages) return;
     for (auto anItr = mSharedImageMap.begin(); anItr != mSharedImageMap.end();) {

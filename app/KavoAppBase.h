@@ -53,6 +53,8 @@ public:
     void RemoveMemoryImage(MemoryImage* theMemoryImage);
     void ReleaseImageTexture(MemoryImage* theMemoryImage);
     bool Is3DAccelerated() const;
+    // The display's lock when there is a display; empty otherwise.
+    std::unique_lock<std::recursive_mutex> LockDisplay();
 
     DDImage* CopyImage(Image* theImage);
     DDImage* CopyImageRect(Image* theImage, const Rect& theRect);
@@ -70,6 +72,8 @@ public:
     std::map<std::pair<std::string, std::string>, SharedImage> mSharedImageMap;
     std::atomic<bool> mCleanSharedImages = false;
 
+    // Held by the image walks after the display lock; taken alone by the
+    // registration of single images.
     std::recursive_mutex mImageLock;
     std::condition_variable_any mSharedImageLoaded;
 };
