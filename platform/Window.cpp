@@ -1,0 +1,581 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "platform/SdlWindow.h"
+#include "platform/SingleInstance.h"
+
+namespace plat {
+
+struct Timer {
+    unsigned interval = 0;
+    uint32_t due = 0;
+};
+
+class Window {
+public:
+    SDL_Window* sdl = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0, textureH = 0;
+    WindowProc proc = nullptr;
+    void* userData = nullptr;
+    bool invisible = false;
+    bool fullscreen = false;
+    bool visible = false;
+    bool minimized = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::map<uintptr_t, Timer> timers;
+};
+
+namespace {
+
+bool gVideoTried = false;
+bool gVideo = false;
+std::vector<Window*> gWindows;
+std::deque<Msg> gInput;  // main thread only
+InputTranslator gTranslator;
+
+std::mutex gPostLock;
+std::condition_variable gPostCv;
+std::deque<Msg> gPosted;
+uint32_t gWakeEvent = 0;
+
+volatile sig_atomic_t gSessionEnd = 0;
+
+uint32_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+Window* FromSdlId(uint32_t id) {
+    for (Window* w : gWindows)
+        if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+    return nullptr;
+}
+
+void OnSigterm(int) { gSessionEnd = 1; }
+
+void Wake() {
+    if (gVideo && gWakeEvent != 0) {
+        SDL_Event ev{};
+        ev.type = gWakeEvent;
+        SDL_PushEvent(&ev);
+    }
+    gPostCv.notify_all();
+}
+
+void ReleaseSurfaces(Window* w) {
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    if (w->renderer) SDL_DestroyRenderer(w->renderer);
+    w->texture = nullptr;
+    w->renderer = nullptr;
+    w->textureW = w->textureH = 0;
+}
+
+void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
+    RawInput in;
+    Window* w = nullptr;
+    switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        w = FromSdlId(ev.key.windowID);
+        in.kind = ev.type == SDL_KEYDOWN ? RawInput::KeyDown : RawInput::KeyUp;
+        in.vk = VirtualKeyFromSdlKey(ev.key.keysym.sym);
+        in.repeat = ev.key.repeat != 0;
+        break;
+    case SDL_TEXTINPUT:
+        w = FromSdlId(ev.text.windowID);
+        in.kind = RawInput::Text;
+        in.text = ev.text.text;
+        break;
+    case SDL_MOUSEMOTION:
+        w = FromSdlId(ev.motion.windowID);
+        in.kind = RawInput::MouseMove;
+        in.x = ev.motion.x;
+        in.y = ev.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        w = FromSdlId(ev.button.windowID);
+        in.kind = ev.type == SDL_MOUSEBUTTONDOWN ? RawInput::ButtonDown : RawInput::ButtonUp;
+        in.button = ev.button.button;  // 1 left, 2 middle, 3 right
+        in.clicks = ev.button.clicks;
+        in.x = ev.button.x;
+        in.y = ev.button.y;
+        break;
+    case SDL_MOUSEWHEEL:
+        w = FromSdlId(ev.wheel.windowID);
+        in.kind = RawInput::Wheel;
+        in.wheel = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+        SDL_GetMouseState(&in.x, &in.y);
+        break;
+    case SDL_DISPLAYEVENT: {
+        int dw = 0, dh = 0, bpp = 0, hz = 0;
+        GetDesktopMode(dw, dh, bpp, hz);
+        in.kind = RawInput::DisplayChanged;
+        in.x = dw;
+        in.y = dh;
+        for (Window* each : gWindows)
+            if (!each->invisible) gTranslator.Translate(in, each, out);
+        return;
+    }
+    case SDL_WINDOWEVENT:
+        w = FromSdlId(ev.window.windowID);
+        if (!w) return;
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: in.kind = RawInput::FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = RawInput::FocusLost; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            w->minimized = true;
+            in.kind = RawInput::Minimized;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: in.kind = RawInput::Maximized; break;
+        case SDL_WINDOWEVENT_RESTORED:
+            w->minimized = false;
+            in.kind = RawInput::Restored;
+            SDL_GetWindowSize(w->sdl, &in.x, &in.y);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            in.kind = RawInput::Moved;
+            in.x = ev.window.data1;
+            in.y = ev.window.data2;
+            if (!w->fullscreen) {
+                w->x = in.x;
+                w->y = in.y;
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE: in.kind = RawInput::Close; break;
+        case SDL_WINDOWEVENT_EXPOSED: in.kind = RawInput::Exposed; break;
+        default: return;
+        }
+        break;
+    default:
+        return;
+    }
+    if (w) gTranslator.Translate(in, w, out);
+}
+
+void PumpDesktopEvents() {
+    std::vector<Msg> out;
+    if (gVideo) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == gWakeEvent) continue;
+            TranslateSdlEvent(ev, out);
+        }
+        gTranslator.Flush(out);
+    }
+    if (gSessionEnd) {
+        gSessionEnd = 0;
+        RawInput in;
+        in.kind = RawInput::EndSession;
+        for (Window* w : gWindows) gTranslator.Translate(in, w, out);
+    }
+    for (const Msg& m : out) gInput.push_back(m);
+}
+
+}  // namespace
+
+bool InitVideo() {
+    if (gVideoTried) return gVideo;
+    gVideoTried = true;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasDisplay = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
+    if (!hasDisplay) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    gWakeEvent = SDL_RegisterEvents(1);
+    if (gWakeEvent == static_cast<uint32_t>(-1)) gWakeEvent = 0;
+    gVideo = true;
+    return true;
+}
+
+bool VideoAvailable() { return gVideo; }
+
+void ShutdownVideo() {
+    if (!gVideo) return;
+    for (Window* w : gWindows) {
+        ReleaseSurfaces(w);
+        if (w->sdl) SDL_DestroyWindow(w->sdl);
+        w->sdl = nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    gVideo = false;
+    gVideoTried = false;
+}
+
+Window* CreateWindow(const std::string& title, int x, int y, int width, int height,
+                     const WindowStyle& style, WindowProc proc) {
+    auto* w = new Window;
+    w->proc = proc;
+    w->invisible = style.invisible;
+    w->fullscreen = style.fullscreen;
+    w->x = x;
+    w->y = y;
+    w->width = width;
+    w->height = height;
+    if (!style.invisible && InitVideo()) {
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (!style.caption) flags |= SDL_WINDOW_BORDERLESS;
+        if (style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        w->sdl = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, std::max(width, 1),
+                                  std::max(height, 1), flags);
+    }
+    gWindows.push_back(w);
+    if (style.visible) ShowWindow(w, SW_SHOW);
+    return w;
+}
+
+void DestroyWindow(Window* w) {
+    if (!IsWindow(w)) return;
+    if (w->proc) w->proc(w, WM_DESTROY, 0, 0);
+    ReleaseSurfaces(w);
+    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    gWindows.erase(std::find(gWindows.begin(), gWindows.end(), w));
+    gInput.erase(std::remove_if(gInput.begin(), gInput.end(), [w](const Msg& m) { return m.window == w; }),
+                 gInput.end());
+    {
+        std::lock_guard<std::mutex> lock(gPostLock);
+        gPosted.erase(std::remove_if(gPosted.begin(), gPosted.end(),
+                                     [w](const Msg& m) { return m.window == w; }),
+                      gPosted.end());
+    }
+    delete w;
+}
+
+SDL_Window* SdlWindowOf(Window* w) { return IsWindow(w) ? w->sdl : nullptr; }
+
+bool IsWindow(const Window* w) {
+    return w && std::find(gWindows.begin(), gWindows.end(), w) != gWindows.end();
+}
+
+void SetUserData(Window* w, void* data) {
+    if (IsWindow(w)) w->userData = data;
+}
+
+void* GetUserData(const Window* w) { return IsWindow(w) ? w->userData : nullptr; }
+
+void ShowWindow(Window* w, int cmd) {
+    if (!IsWindow(w)) return;
+    switch (cmd) {
+    case SW_HIDE:
+        w->visible = false;
+        if (w->sdl) SDL_HideWindow(w->sdl);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        w->visible = true;
+        w->minimized = true;
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            SDL_MinimizeWindow(w->sdl);
+        }
+        break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        w->visible = true;
+        w->minimized = false;
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            if (SDL_GetWindowFlags(w->sdl) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+                SDL_RestoreWindow(w->sdl);
+        }
+        break;
+    default:
+        w->visible = true;
+        if (w->sdl) SDL_ShowWindow(w->sdl);
+        break;
+    }
+}
+
+int GetShowCommand(const Window* w) {
+    if (!IsWindow(w)) return SW_HIDE;
+    if (w->sdl) {
+        const Uint32 f = SDL_GetWindowFlags(w->sdl);
+        if (f & SDL_WINDOW_MINIMIZED) return SW_SHOWMINIMIZED;
+        if (f & SDL_WINDOW_HIDDEN) return SW_HIDE;
+        if (f & SDL_WINDOW_MAXIMIZED) return SW_SHOWMAXIMIZED;
+        return SW_SHOWNORMAL;
+    }
+    if (!w->visible) return SW_HIDE;
+    return w->minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+}
+
+bool GetWindowPosition(const Window* w, int& x, int& y) {
+    if (!IsWindow(w)) return false;
+    x = w->x;
+    y = w->y;
+    if (w->sdl && !w->fullscreen) SDL_GetWindowPosition(w->sdl, &x, &y);
+    return true;
+}
+
+void MoveWindow(Window* w, int x, int y) {
+    if (!IsWindow(w)) return;
+    w->x = x;
+    w->y = y;
+    if (w->sdl && !w->fullscreen) SDL_SetWindowPosition(w->sdl, x, y);
+}
+
+void SetForegroundWindow(Window* w) {
+    if (IsWindow(w) && w->sdl) SDL_RaiseWindow(w->sdl);
+}
+
+bool IsForegroundWindow(const Window* w) {
+    if (!IsWindow(w)) return false;
+    if (!w->sdl) return w->visible;
+    return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void SetWindowTitle(Window* w, const std::string& title) {
+    if (IsWindow(w) && w->sdl) SDL_SetWindowTitle(w->sdl, Cp1252ToUtf8(title).c_str());
+}
+
+bool SetWindowFullscreen(Window* w, bool fullscreen) {
+    if (!IsWindow(w)) return false;
+    w->fullscreen = fullscreen;
+    if (!w->sdl) return true;
+    return SDL_SetWindowFullscreen(w->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+ScreenRect GetWorkArea() {
+    ScreenRect r{0, 0, 1920, 1080};
+    SDL_Rect b;
+    if (gVideo && SDL_GetDisplayUsableBounds(0, &b) == 0) r = {b.x, b.y, b.w, b.h};
+    return r;
+}
+
+void GetFullScreenClientSize(int& width, int& height) {
+    const ScreenRect r = GetWorkArea();
+    int cw = r.width, ch = r.height;
+    AdjustWindowRect(cw, ch, true);
+    width = r.width - (cw - r.width);
+    height = r.height - (ch - r.height);
+}
+
+bool GetDesktopMode(int& width, int& height, int& bpp, int& hz) {
+    width = 1920;
+    height = 1080;
+    bpp = 32;
+    hz = 0;
+    SDL_DisplayMode m;
+    if (!gVideo || SDL_GetDesktopDisplayMode(0, &m) != 0) return false;
+    width = m.w;
+    height = m.h;
+    bpp = SDL_BITSPERPIXEL(m.format) > 16 ? 32 : static_cast<int>(SDL_BITSPERPIXEL(m.format));
+    hz = m.refresh_rate;
+    return true;
+}
+
+void AdjustWindowRect(int& width, int& height, bool caption) {
+    // The window manager draws the frame outside the client area and does not
+    // tell its size before a window exists; the client size is the one asked.
+    (void)width;
+    (void)height;
+    (void)caption;
+}
+
+bool PeekMessage(Msg& out) {
+    PumpDesktopEvents();
+    {
+        std::lock_guard<std::mutex> lock(gPostLock);
+        while (!gPosted.empty()) {
+            out = gPosted.front();
+            gPosted.pop_front();
+            if (out.window) return true;
+            // A broadcast: one copy for every window, ahead of queued input.
+            for (auto it = gWindows.rbegin(); it != gWindows.rend(); ++it) {
+                Msg copy = out;
+                copy.window = *it;
+                gInput.push_front(copy);
+            }
+            break;
+        }
+    }
+    if (!gInput.empty()) {
+        out = gInput.front();
+        gInput.pop_front();
+        return true;
+    }
+    const uint32_t now = NowMs();
+    for (Window* w : gWindows) {
+        for (auto& [id, t] : w->timers) {
+            if (static_cast<int32_t>(now - t.due) >= 0) {
+                t.due = now + t.interval;
+                out = Msg{w, WM_TIMER, id, 0};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+LRESULT DispatchMessage(const Msg& msg) {
+    if (!IsWindow(msg.window) || !msg.window->proc) return 0;
+    return msg.window->proc(msg.window, msg.message, msg.wparam, msg.lparam);
+}
+
+LRESULT DefWindowProc(Window* w, uint32_t message, WPARAM wparam, LPARAM) {
+    if (message == WM_SYSKEYDOWN && wparam == static_cast<WPARAM>(VK_F4) && gTranslator.AltDown())
+        PostMessage(w, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+bool PostMessage(Window* w, uint32_t message, WPARAM wparam, LPARAM lparam) {
+    {
+        std::lock_guard<std::mutex> lock(gPostLock);
+        gPosted.push_back(Msg{w, message, wparam, lparam});
+    }
+    Wake();
+    return true;
+}
+
+void PostToAllWindows(uint32_t message, WPARAM wparam, LPARAM lparam) {
+    // Other threads call this too, so the message is queued without a window
+    // and PeekMessage, on the main thread, gives every window its copy.
+    PostMessage(nullptr, message, wparam, lparam);
+}
+
+void PostBroadcast(uint32_t message, WPARAM wparam, LPARAM lparam) {
+    PostToAllWindows(message, wparam, lparam);
+    NotifyMutexOwners(message, wparam, lparam);
+}
+
+uint32_t RegisterWindowMessage(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return WM_REGISTERED_FIRST + h % 0x4000;
+}
+
+void SetTimer(Window* w, uintptr_t id, unsigned ms) {
+    if (!IsWindow(w)) return;
+    w->timers[id] = Timer{ms, NowMs() + ms};
+}
+
+void KillTimer(Window* w, uintptr_t id) {
+    if (IsWindow(w)) w->timers.erase(id);
+}
+
+void WaitMessage(unsigned ms) {
+    if (gVideo) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(gPostLock);
+    gPostCv.wait_for(lock, std::chrono::milliseconds(ms), [] { return !gPosted.empty(); });
+}
+
+void SetCapture(Window* w) {
+    if (IsWindow(w) && w->sdl) SDL_CaptureMouse(SDL_TRUE);
+}
+
+void ReleaseCapture() {
+    if (gVideo) SDL_CaptureMouse(SDL_FALSE);
+}
+
+bool GetCursorClientPos(const Window* w, int& x, int& y) {
+    if (!IsWindow(w) || !w->sdl) return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    if (SDL_GetMouseFocus() == w->sdl) {
+        SDL_GetMouseState(&x, &y);
+        return true;
+    }
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(w->sdl, &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+    return true;
+}
+
+bool IsPointerOver(const Window* w) {
+    return IsWindow(w) && w->sdl && SDL_GetMouseFocus() == w->sdl;
+}
+
+bool GetClientSize(const Window* w, int& width, int& height) {
+    if (!IsWindow(w)) return false;
+    width = w->width;
+    height = w->height;
+    if (w->sdl) SDL_GetWindowSize(w->sdl, &width, &height);
+    return true;
+}
+
+ScreenRect GetPresentationRect(const Window* w, int width, int height) {
+    int cw = width, ch = height;
+    if (!GetClientSize(w, cw, ch) || width <= 0 || height <= 0) return {0, 0, width, height};
+    if (!w->fullscreen || (cw == width && ch == height))
+        return {(cw - width) / 2, (ch - height) / 2, width, height};
+    // Scale to fit, keeping the aspect ratio.
+    int sw = cw, sh = static_cast<int>(static_cast<int64_t>(cw) * height / width);
+    if (sh > ch) {
+        sh = ch;
+        sw = static_cast<int>(static_cast<int64_t>(ch) * width / height);
+    }
+    return {(cw - sw) / 2, (ch - sh) / 2, sw, sh};
+}
+
+bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int pitch,
+                   const ScreenRect* area) {
+    if (!IsWindow(w) || !w->sdl || !pixels || width <= 0 || height <= 0) return false;
+    if (!w->renderer) {
+        w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
+        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
+        if (!w->renderer) return false;
+    }
+    if (!w->texture || w->textureW != width || w->textureH != height) {
+        if (w->texture) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888,
+                                       SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!w->texture) return false;
+        w->textureW = width;
+        w->textureH = height;
+        area = nullptr;  // a new texture needs every pixel
+    }
+    SDL_Rect src{0, 0, width, height};
+    if (area) {
+        const int x0 = std::clamp(area->x, 0, width), y0 = std::clamp(area->y, 0, height);
+        const int x1 = std::clamp(area->x + area->width, 0, width);
+        const int y1 = std::clamp(area->y + area->height, 0, height);
+        src = {x0, y0, x1 - x0, y1 - y0};
+    }
+    if (src.w > 0 && src.h > 0) {
+        const auto* base = reinterpret_cast<const uint8_t*>(pixels) +
+                           static_cast<size_t>(src.y) * pitch + static_cast<size_t>(src.x) * 4;
+        if (SDL_UpdateTexture(w->texture, &src, base, pitch) != 0) return false;
+    }
+    const ScreenRect r = GetPresentationRect(w, width, height);
+    const SDL_Rect dst{r.x, r.y, r.width, r.height};
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w->renderer);
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
+    SDL_RenderPresent(w->renderer);
+    return true;
+}
+
+void InstallSessionEndHandler() {
+    struct sigaction sa{};
+    sa.sa_handler = OnSigterm;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace plat
