@@ -11,26 +11,12 @@
 
 namespace Kavo {
 
-KavoAppBase* gAppBase = nullptr;
-
 namespace {
 std::string ToUpper(std::string theString) {
     for (char& c : theString) c = char(std::toupper(static_cast<unsigned char>(c)));
     return theString;
 }
 }  // namespace
-
-KavoAppBase::KavoAppBase() {
-    gAppBase = this;
-    for (int i = 0; i < 512; i++) mAdd8BitMaxTable[i] = uint8_t(i < 256 ? i : 255);
-}
-
-KavoAppBase::~KavoAppBase() {
-    // Shared images the application still holds go with it.
-    for (auto& anEntry : mSharedImageMap) delete anEntry.second.mImage;
-    mSharedImageMap.clear();
-    if (gAppBase == this) gAppBase = nullptr;
-}
 
 void KavoAppBase::AddMemoryImage(MemoryImage* theMemoryImage) {
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);

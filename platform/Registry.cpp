@@ -1,8 +1,7 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Files.h"
+#include "platform/Folders.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,22 +79,7 @@ void PutStr16(std::vector<uint8_t>& o, const std::string& s) {
     o.insert(o.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-std::string DefaultRegistryPath() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.config";
-    }
-    return base + "/kavo/registry.dat";
-}
-
-void MakeParentFolders(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i)
-        if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
-}
+std::string DefaultRegistryPath() { return GetUserConfigFolder() + "kavo/registry.dat"; }
 
 std::string gUserRegistryPath;
 std::unique_ptr<Registry> gUserRegistry;
@@ -195,9 +179,10 @@ std::string Registry::LoadError() const {
 }
 
 bool Registry::Save(const Contents& next) {
-    MakeParentFolders(path_);
+    const size_t slash = path_.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) MakeDirs(path_.substr(0, slash));
     const std::vector<uint8_t> bytes = Serialize(next);
-    if (!WriteFileAtomically(path_, bytes.data(), bytes.size())) return false;
+    if (!WriteFileAtomic(path_, bytes.data(), bytes.size())) return false;
     contents_ = next;
     return true;
 }
@@ -290,31 +275,6 @@ void SetUserRegistryFile(const std::string& path) {
     std::lock_guard<std::mutex> g(gUserRegistryLock);
     gUserRegistryPath = path;
     gUserRegistry.reset();
-}
-
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size) {
-    std::string tmp = path + ".XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = write(fd, p, left);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(name.data());
-    return ok;
 }
 
 }  // namespace plat

@@ -68,15 +68,11 @@ private:
     std::string loadError_;
 };
 
-// The registry of the current user: "<config folder>/kavo/registry.dat",
-// the config folder being $XDG_CONFIG_HOME or ~/.config.
+// The registry of the current user: "kavo/registry.dat" in the user's config
+// folder ($XDG_CONFIG_HOME or ~/.config).
 Registry& UserRegistry();
 // Points UserRegistry at another file (tests, portable setups); call before
 // the first use.
 void SetUserRegistryFile(const std::string& path);
-
-// Writes `size` bytes to `path` through a temporary file in the same folder
-// and a rename, after flushing it to disk.
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size);
 
 }  // namespace plat

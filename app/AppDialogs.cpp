@@ -1,0 +1,118 @@
+// Dialogs by id, message boxes and the fatal-error popup.
+#include <cstdio>
+
+#include "app/Common.h"
+#include "app/KavoAppBase.h"
+#include "platform/Desktop.h"
+#include "platform/Window.h"
+#include "widgets/Dialog.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kavo {
+
+Dialog* KavoAppBase::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                               const std::string& footer, int buttonMode) {
+    return new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
+}
+
+Dialog* KavoAppBase::DoDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                              const std::string& footer, int buttonMode) {
+    KillDialog(id);
+    Dialog* dialog = NewDialog(id, modal, header, lines, footer, buttonMode);
+    if (dialog != nullptr) AddDialog(id, dialog);
+    return dialog;
+}
+
+void KavoAppBase::AddDialogObject(Dialog* dialog) { AddDialog(dialog->mId, dialog); }
+
+void KavoAppBase::AddDialog(int id, Dialog* dialog) {
+    // The very dialog already kept under this id stays: removing it here
+    // would hand it to the deferred deletes while it is being added again.
+    auto it = mDialogMap.find(id);
+    if (it != mDialogMap.end() && it->second == dialog) return;
+    KillDialog(id);
+    if (dialog->mWidth == 0) {
+        const int w = mWidth / 2;
+        const int h = dialog->GetPreferredHeight(w);
+        dialog->Resize((mWidth - w) / 2, mHeight / 5, w, h);
+    }
+    mDialogMap[id] = dialog;
+    mDialogList.push_back(dialog);
+    mWidgetManager->AddWidget(dialog);
+    if (dialog->IsModal()) {
+        mWidgetManager->AddBaseModal(dialog);
+        ModalOpen();
+    }
+}
+
+Dialog* KavoAppBase::GetDialog(int id) {
+    auto it = mDialogMap.find(id);
+    return it == mDialogMap.end() ? nullptr : it->second;
+}
+
+bool KavoAppBase::RemoveDialog(int id, bool removeWidget, bool deleteLater) {
+    auto it = mDialogMap.find(id);
+    if (it == mDialogMap.end()) return false;
+    Dialog* dialog = it->second;
+    if (dialog->mResult == -1) dialog->mResult = 0;
+    mDialogList.remove(dialog);
+    mDialogMap.erase(it);
+    if (removeWidget || deleteLater) mWidgetManager->RemoveWidget(dialog);
+    if (dialog->IsModal()) {
+        ModalClose();
+        mWidgetManager->RemoveBaseModal(dialog);
+    }
+    if (deleteLater) DeferDeleteWidget(dialog);
+    return true;
+}
+
+bool KavoAppBase::KillDialog(int id) { return RemoveDialog(id, true, true); }
+
+bool KavoAppBase::KillDialogObject(Dialog* dialog) { return KillDialog(dialog->mId); }
+
+int KavoAppBase::GetDialogCount() { return static_cast<int>(mDialogMap.size()); }
+
+void KavoAppBase::FlipToGDISurface() {
+    if (!mIsPhysWindowed && mDDInterface != nullptr && mDDInterface->mDD != nullptr) {
+        mDDInterface->mDD->FlipToGDISurface();
+        mSysBoxShown = true;
+    }
+}
+
+int KavoAppBase::MsgBox(const std::string& text, const std::string& caption, unsigned type) {
+    if (mIsScreenSaver) {
+        LogScreenSaverError(text);
+        return plat::IDOK;
+    }
+    FlipToGDISurface();
+    const int answer = plat::MessageBox(mHWnd, text, caption, type);
+    ResetInputAndTiming();
+    return answer;
+}
+
+int KavoAppBase::MsgBoxW(const std::wstring& text, const std::wstring& caption, unsigned type) {
+    return MsgBox(WStringToAppString(text), WStringToAppString(caption), type);
+}
+
+void KavoAppBase::Popup(const std::string& text) {
+    // Also on stderr, so that a fatal error is never lost when no window
+    // can show it.
+    std::fprintf(stderr, "%s: %s\n", GetString("FATAL_ERROR", "FATAL ERROR").c_str(), text.c_str());
+    if (mIsScreenSaver) {
+        LogScreenSaverError(text);
+        return;
+    }
+    FlipToGDISurface();
+    if (!mShutdown && plat::VideoAvailable())
+        plat::MessageBox(mHWnd, text, GetString("FATAL_ERROR", "FATAL ERROR"), plat::MB_ICONERROR);
+    ResetInputAndTiming();
+}
+
+void KavoAppBase::PopupW(const std::wstring& text) { Popup(WStringToAppString(text)); }
+
+void KavoAppBase::ShowResourceError(bool doExit) {
+    Popup("The resources could not be loaded.");
+    if (doExit) DoExit(1);
+}
+
+}  // namespace Kavo

@@ -1,0 +1,327 @@
+// The main loop: messages, queued input, fixed-length updates and draws.
+#include <algorithm>
+#include <cmath>
+
+#include "app/KavoAppBase.h"
+#include "graphics/DDImage.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kavo {
+
+void KavoAppBase::DoMainLoop() {
+    while (!mShutdown) {
+        if (mExitToTop) mExitToTop = false;
+        UpdateApp();
+    }
+}
+
+bool KavoAppBase::UpdateApp() {
+    bool updated = false;
+    do {
+        if (!UpdateAppStep(&updated)) return false;
+    } while (!updated);
+    return true;
+}
+
+bool KavoAppBase::UpdateAppStep(bool* updated) {
+    if (updated != nullptr) *updated = false;
+    if (mExitToTop) return false;
+    if (mUpdateAppState == 3) mUpdateAppState = 0;
+    mUpdateAppDepth++;
+
+    if (mUpdateAppState == 0) {
+        plat::Msg msg;
+        while (!mShutdown && plat::PeekMessage(msg)) plat::DispatchMessage(msg);
+        if (!ProcessDeferredInput(true)) mUpdateAppState = 1;
+    } else if (mStepMode == 0) {
+        const int before = mUpdateCount;
+        Process(true);
+        if (updated != nullptr) *updated = mUpdateCount != before;
+    } else if (mStepMode == 2) {
+        plat::Sleep(static_cast<uint32_t>(mFrameTime));
+        mUpdateAppState = 3;
+    } else {
+        mStepMode = 2;
+        DoUpdateFrames();
+        UpdateFramesF(1.0f);
+        DrawDirty();
+    }
+
+    mUpdateAppDepth--;
+    return true;
+}
+
+void KavoAppBase::AccumulateElapsedTime() {
+    const uint32_t now = plat::TimeGetTime();
+    if (mLastTime == 0) {
+        mLastTime = now;
+        return;
+    }
+    const int32_t elapsed = plat::TickDiff(now, mLastTime);
+    mUpdateFTimeAcc = std::min(mUpdateFTimeAcc + std::max(elapsed, 0), 200.0);
+    mLastTime = now;
+}
+
+bool KavoAppBase::Process(bool allowSleep) {
+    if (mShutdownRequested) {
+        mShutdownRequested = false;
+        Shutdown();
+    }
+
+    const bool vsyncTiming = !mPlayingDemo && mVSyncUpdates && !mLastDrawWasEmpty && !mVSyncBroken &&
+                             (!mIsPhysWindowed || (mWaitForVSync && !mSoftVSyncWait));
+    double tickLength, updatesPerTick;
+    if (mVSyncUpdates) {
+        tickLength = (1000.0 / mRefreshRate) / mUpdateMultiplier;
+        updatesPerTick = 1000.0 / (mRefreshRate * mFrameTime);
+    } else {
+        tickLength = mFrameTime / mUpdateMultiplier;
+        updatesPerTick = 1.0;
+    }
+
+    if (!mPaused && mUpdateMultiplier > 0) {
+        const uint32_t t0 = plat::TimeGetTime();
+        uint32_t slept = 0;
+        if (!vsyncTiming) AccumulateElapsedTime();
+
+        bool drawBranch = false;
+        if (mUpdateAppState == 1) {
+            mNonDrawCount++;
+            const int limit = static_cast<int>(std::ceil(mUpdateMultiplier * 10.0));
+            bool doUpdate;
+            // The count is raised before the test, so at speed 1 the forced
+            // draw comes after nine updates in a row, not ten.
+            if (mNonDrawCount >= limit && mLoaded) doUpdate = false;
+            else if (vsyncTiming) doUpdate = mHasPendingDraw ? static_cast<int>(tickLength * 0.75) <= mUpdateFTimeAcc : true;
+            else doUpdate = mUpdateFTimeAcc >= tickLength;
+
+            if (doUpdate) {
+                if (!mPlayingDemo && mUpdateMultiplier == 1.0) {
+                    if (++mVSyncBrokenTestUpdates >= (mFrameTime + 999) / mFrameTime) {
+                        if (plat::TickDiff(t0, mVSyncBrokenTestStartTick) > 800) {
+                            mVSyncBrokenCount = 0;
+                        } else if (++mVSyncBrokenCount >= 3) {
+                            mVSyncBroken = true;
+                        }
+                        mVSyncBrokenTestStartTick = t0;
+                        mVSyncBrokenTestUpdates = 0;
+                    }
+                }
+                if (DoUpdateFrames()) mUpdateAppState = 2;
+                mHasPendingDraw = true;
+            } else {
+                drawBranch = true;
+            }
+        } else if (mUpdateAppState == 2) {
+            mUpdateAppState = 3;
+            mPendingUpdatesAcc += updatesPerTick - 1;
+            ProcessDeferredDeletes();
+            while (mPendingUpdatesAcc >= 1) {
+                mNonDrawCount++;
+                if (!DoUpdateFrames()) break;
+                ProcessDeferredDeletes();
+                mPendingUpdatesAcc -= 1;
+            }
+            UpdateFramesF(static_cast<float>(updatesPerTick));
+            ProcessDeferredDeletes();
+            mUpdateFTimeAcc -= tickLength;
+            if (vsyncTiming) {
+                mUpdateFTimeAcc -= 0.2;
+                if (mUpdateFTimeAcc <= 0) mUpdateFTimeAcc = 0;
+            }
+        } else {
+            drawBranch = true;
+        }
+
+        if (drawBranch) {
+            mUpdateAppState = 3;
+            mNonDrawCount = 0;
+            if (mHasPendingDraw) {
+                DrawDirty();
+            } else {
+                const int ms = static_cast<int>(tickLength - mUpdateFTimeAcc);
+                if (ms > 0) {
+                    if (!allowSleep) return false;
+                    mSleepCount++;
+                    plat::Sleep(static_cast<uint32_t>(ms));
+                    slept = static_cast<uint32_t>(ms);
+                }
+            }
+        }
+
+        if (mLoadingThrottle) {
+            const int busy = plat::TickDiff(plat::TimeGetTime(), t0) - static_cast<int>(slept);
+            const int extra = std::min(2 * busy - static_cast<int>(slept), 250);
+            if (extra >= 0) {
+                if (!allowSleep) return false;
+                plat::Sleep(static_cast<uint32_t>(extra));
+            }
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+bool KavoAppBase::DoUpdateFrames() {
+    if (mIdlePaused) return false;
+    if (mLoadingThreadCompleted.load(std::memory_order_acquire) && !mLoaded) {
+        mLoaded = true;
+        mLoadingThrottle = false;
+        LoadingThreadCompleted();
+    }
+    UpdateFrames();
+    return true;
+}
+
+void KavoAppBase::UpdateFrames() {
+    mUpdateCount++;
+    if (!mMinimized && mWidgetManager->UpdateFrame()) mFPSDirtyCount++;
+    if (mMusicInterface != nullptr) mMusicInterface->Update();
+    PurgeSharedImages();
+}
+
+void KavoAppBase::UpdateFramesF(float amount) {
+    if (mVSyncUpdates && !mMinimized) mWidgetManager->UpdateFrameFrac(amount);
+}
+
+bool KavoAppBase::DrawDirty() {
+    if (mDisplayLost) {
+        Redraw(nullptr);
+        mHasPendingDraw = false;
+        mLastDrawWasEmpty = true;
+        return false;
+    }
+    const uint32_t start = plat::TimeGetTime();
+    if (plat::TickDiff(start, mLastScreenSaverCheck) > 1000) {
+        mLastScreenSaverCheck = start;
+        CheckScreenSaverIdle(start);
+    }
+    if (mIdlePaused) {
+        mLastDrawWasEmpty = true;
+        mHasPendingDraw = false;
+        return false;
+    }
+    mIsDrawing = true;
+    const bool dirty = mWidgetManager->DrawScreen();
+    mIsDrawing = false;
+
+    const uint32_t now = plat::TimeGetTime();
+    if (!((dirty || plat::TickDiff(now, mLastDrawTick) >= 1000 || mCustomCursorDirty) &&
+          plat::TickReached(now, mNextDrawTick.load()))) {
+        mLastDrawWasEmpty = true;
+        mHasPendingDraw = false;
+        return false;
+    }
+
+    mLastDrawWasEmpty = false;
+    mDrawCount++;
+    const int drawTime = plat::TickDiff(now, start);
+    mDrawTime += drawTime;
+    mFPSTime += drawTime;
+    mFPSFlipCount++;
+    if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface != nullptr) {
+        const int period = mDDInterface->mMillisecondsPerFrame;
+        const int since = plat::TickDiff(plat::TimeGetTime(), mLastDrawTick);
+        if (since < period) plat::Sleep(static_cast<uint32_t>(period - since));
+    }
+    const uint32_t presentStart = plat::TimeGetTime();
+    mLastDrawTick = presentStart;
+    Redraw(nullptr);
+    AccumulateElapsedTime();
+    const uint32_t presentEnd = plat::TimeGetTime();
+    mScreenBltTime = plat::TickDiff(presentEnd, presentStart);
+
+    if (mLoadingThreadStarted && !mLoadingThreadCompleted.load(std::memory_order_acquire)) {
+        const int pass = plat::TickDiff(presentEnd, start);
+        const uint32_t next = mNextDrawTick.load() + static_cast<uint32_t>(std::max(pass, 15) + 35);
+        mNextDrawTick = plat::TickReached(presentEnd, next) ? presentEnd : next;
+    } else {
+        mNextDrawTick = presentEnd;
+    }
+    mHasPendingDraw = false;
+    mCustomCursorDirty = false;
+    return true;
+}
+
+void KavoAppBase::Redraw(const Rect* area) {
+    if (mIsDrawing || mShutdown || mIdlePaused) return;
+    if (mDDInterface == nullptr) return;
+    if (mDDInterface->PresentFrame(area)) {
+        ShowFrontBuffer();
+        if (mDisplayLost) {
+            mDisplayLost = false;
+            mLastRecoverTick = 0;
+        }
+        return;
+    }
+    mDisplayLost = true;
+    const uint32_t now = plat::GetTickCount();
+    const bool minimised = mPhysMinimized || plat::GetShowCommand(mHWnd) == plat::SW_SHOWMINIMIZED;
+    if (minimised) return;
+    if (!(mActive || (mIsPhysWindowed && plat::TickDiff(now, mLastRecoverTick) > 1000))) return;
+    mLastRecoverTick = now;
+
+    mWidgetManager->mImage = nullptr;
+    int fw = 0, fh = 0;
+    plat::GetFullScreenClientSize(fw, fh);
+    if (mIsWindowed && (mWidth >= fw || mHeight >= fh)) {
+        if (mForceWindowed) {
+            Popup(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
+            Shutdown();
+        } else {
+            mForceFullscreen = true;
+            SwitchWindowed(false);
+        }
+        return;
+    }
+    const DisplayResult result = ReinitDisplay();
+    if (result == RESULT_INVALID_COLORDEPTH && mIsWindowed) {
+        if (mActive) {
+            SwitchWindowed(false);
+            mForceFullscreen = true;
+        }
+    } else if (result == RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+    } else if (result == RESULT_OK) {
+        ReInitImages();
+        mWidgetManager->mImage = mDDInterface->GetScreenImage();
+        mWidgetManager->MarkAllDirty();
+        mLastStallTime = now;
+    }
+}
+
+void KavoAppBase::ShowFrontBuffer() {
+    if (mHWnd == nullptr || mDDInterface == nullptr || mDDInterface->mDD == nullptr) return;
+    const int w = mDDInterface->mWidth, h = mDDInterface->mHeight;
+    if (w <= 0 || h <= 0) return;
+    mFrontPixels.resize(static_cast<size_t>(w) * h * 4);
+    auto* px = reinterpret_cast<uint32_t*>(mFrontPixels.data());
+    if (!mDDInterface->mDD->CopyFront(px, w, 0, 0, w, h)) return;
+    plat::PresentPixels(mHWnd, px, w, h, w * 4);
+}
+
+void KavoAppBase::DeferDeleteWidget(Widget* widget) {
+    // A widget given up twice is deleted once.
+    for (const auto& entry : mDeferredDeletes)
+        if (entry.second == widget) return;
+    mDeferredDeletes.emplace_back(mUpdateAppDepth, widget);
+}
+
+void KavoAppBase::ProcessDeferredDeletes() {
+    for (auto it = mDeferredDeletes.begin(); it != mDeferredDeletes.end();) {
+        if (it->first < mUpdateAppDepth) {
+            ++it;
+            continue;
+        }
+        Widget* w = it->second;
+        it = mDeferredDeletes.erase(it);
+        delete w;
+    }
+}
+
+}  // namespace Kavo

@@ -1,0 +1,295 @@
+// Registry settings, the command line, the clipboard and the reads and
+// writes of the outside world that a demo would have to repeat.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "app/Buffer.h"
+#include "app/Common.h"
+#include "app/KavoAppBase.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Registry.h"
+#include "resources/PakInterface.h"
+
+namespace Kavo {
+
+namespace {
+
+// "SOFTWARE\" + key, then the part of the value name before its last
+// backslash as a subkey.
+void SplitRegistryPath(const std::string& regKey, const std::string& valueName, std::string& path,
+                       std::string& name) {
+    path = RemoveTrailingSlash("SOFTWARE\\" + regKey);
+    name = valueName;
+    const size_t slash = valueName.rfind('\\');
+    if (slash != std::string::npos) {
+        path += "\\" + valueName.substr(0, slash);
+        name = valueName.substr(slash + 1);
+    }
+}
+
+}  // namespace
+
+int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest) {
+    std::vector<plat::DirEntry> entries;
+    std::set<int> numbers;
+    if (plat::ListDir(base + "*.dmo", entries)) {
+        const std::string pattern = base + "%d.dmo";
+        for (const plat::DirEntry& e : entries) {
+            int n = 0;
+            if (!e.isDir && std::sscanf(e.name.c_str(), pattern.c_str(), &n) == 1) numbers.insert(n);
+        }
+    }
+    if (numbers.empty()) return 0;
+    if (deleteOldest && static_cast<int>(numbers.size()) > keep - 1)
+        plat::RemoveFile(base + std::to_string(*numbers.begin()) + ".dmo");
+    return *numbers.rbegin();
+}
+
+bool KavoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
+                                uint32_t length) {
+    if (mRegKey.empty()) return false;
+    if (mPlayingDemo) return true;  // playback writes nothing
+    std::string path, name;
+    SplitRegistryPath(mRegKey, valueName, path, name);
+    return plat::UserRegistry().SetValue(path, name, type, bytes, length);
+}
+
+bool KavoAppBase::RegistryWriteString(const std::string& valueName, const std::string& text) {
+    return RegistryWrite(valueName, plat::REG_SZ, reinterpret_cast<const uint8_t*>(text.data()),
+                         static_cast<uint32_t>(text.size()));
+}
+
+bool KavoAppBase::RegistryWriteInteger(const std::string& valueName, int value) {
+    uint8_t b[4];
+    std::memcpy(b, &value, 4);
+    return RegistryWrite(valueName, plat::REG_DWORD, b, 4);
+}
+
+bool KavoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value) {
+    return RegistryWriteInteger(valueName, value ? 1 : 0);
+}
+
+bool KavoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* bytes, uint32_t* length) {
+    if (mRegKey.empty()) return false;
+    std::string path, name;
+    SplitRegistryPath(mRegKey, valueName, path, name);
+    return plat::UserRegistry().QueryValue(path, name, type, bytes, length);
+}
+
+bool KavoAppBase::RegistryReadString(const std::string& valueName, std::string* text) {
+    uint8_t buf[1024];
+    uint32_t type = 0, length = sizeof buf - 1;
+    if (!RegistryRead(valueName, &type, buf, &length) || type != plat::REG_SZ) return false;
+    // A stored terminating zero is not part of the text.
+    while (length > 0 && buf[length - 1] == 0) --length;
+    text->assign(reinterpret_cast<const char*>(buf), length);
+    return true;
+}
+
+bool KavoAppBase::RegistryReadInt(const std::string& valueName, int* value) {
+    uint8_t b[4];
+    uint32_t type = 0, length = 4;
+    if (!RegistryRead(valueName, &type, b, &length) || type != plat::REG_DWORD || length != 4) return false;
+    std::memcpy(value, b, 4);
+    return true;
+}
+
+bool KavoAppBase::RegistryReadBool(const std::string& valueName, bool* value) {
+    int v = 0;
+    if (!RegistryReadInt(valueName, &v)) return false;
+    *value = v != 0;
+    return true;
+}
+
+bool KavoAppBase::RegistryReadData(const std::string& valueName, uint8_t* buffer, uint32_t* length) {
+    uint32_t type = 0;
+    return RegistryRead(valueName, &type, buffer, length) && type == plat::REG_BINARY;
+}
+
+bool KavoAppBase::RegistryEraseKey(const std::string& keyName) {
+    if (mRegKey.empty()) return false;
+    if (mPlayingDemo) return true;
+    const std::string path = RemoveTrailingSlash("SOFTWARE\\" + mRegKey) + "\\" + keyName;
+    return plat::UserRegistry().DeleteKey(path);
+}
+
+void KavoAppBase::RegistryEraseValue(const std::string& valueName) {
+    if (mRegKey.empty()) return;
+    std::string path, name;
+    SplitRegistryPath(mRegKey, valueName, path, name);
+    plat::UserRegistry().DeleteValue(path, name);
+}
+
+void KavoAppBase::ReadFromRegistry() {
+    mReadFromRegistry = true;
+    mRegKey = GetString("RegistryKey", mRegKey);
+    if (mRegKey.empty()) return;
+    int v = 0;
+    bool b = false;
+    // Stored volumes outside 0..1 and mute counts other than 0 and 1 come
+    // from damaged or edited files; they are brought back into range.
+    if (RegistryReadInt("MusicVolume", &v)) mMusicVolume = std::clamp(v * 0.01, 0.0, 1.0);
+    if (RegistryReadInt("SfxVolume", &v)) mSfxVolume = std::clamp(v * 0.01, 0.0, 1.0);
+    if (RegistryReadInt("Muted", &v)) mMuteCount = v != 0 ? 1 : 0;
+    if (RegistryReadInt("ScreenMode", &v)) mIsWindowed = v == 0;
+    if (RegistryReadInt("PreferredX", &v)) mPreferredX = v;
+    if (RegistryReadInt("PreferredY", &v)) mPreferredY = v;
+    if (RegistryReadInt("CustomCursors", &v)) {
+        mCustomCursorsEnabled = v != 0;
+        EnforceCursor();
+    }
+    if (RegistryReadBool("WaitForVSync", &b)) mWaitForVSync = b;
+    if (RegistryReadInt("InProgress", &v)) mLastShutdownWasGraceful = v == 0;
+    if (!mIsScreenSaver) RegistryWriteInteger("InProgress", 1);
+}
+
+void KavoAppBase::WriteToRegistry() {
+    RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
+    RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
+    RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
+    RegistryWriteInteger("ScreenMode", mIsWindowed ? 0 : 1);
+    RegistryWriteInteger("PreferredX", mPreferredX);
+    RegistryWriteInteger("PreferredY", mPreferredY);
+    RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
+    RegistryWriteInteger("InProgress", 0);
+    RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+}
+
+void KavoAppBase::ParseCommandLine() {
+    mCmdLineParsed = true;
+    const std::string& line = mCommandLine;
+    size_t pos = 0;
+    if (!line.empty() && line[0] == '"') {
+        const size_t close = line.find('"', 1);
+        if (close == std::string::npos) return;
+        pos = close + 1;
+    }
+    const size_t blank = line.find(' ', pos);
+    if (blank == std::string::npos) return;
+    ParseCommandLineText(line.substr(blank + 1));
+}
+
+void KavoAppBase::ParseCommandLineText(const std::string& text) {
+    std::string key, value;
+    bool inQuotes = false, inValue = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        bool ended = false;
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            if (!inQuotes) ended = true;
+        } else if (c == ' ' && !inQuotes) {
+            ended = true;
+        } else if (c == '=') {
+            inValue = true;
+        } else if (inValue) {
+            value += c;
+        } else {
+            key += c;
+        }
+        if ((ended || i + 1 == text.size()) && !key.empty()) {
+            HandleCmdLineParam(key, value);
+            key.clear();
+            value.clear();
+            inValue = false;
+        }
+    }
+}
+
+void KavoAppBase::HandleCmdLineParam(const std::string& key, const std::string& value) {
+    const auto appDataRelative = [](const std::string& name) {
+        const bool absolute = name.size() >= 2 && (name[1] == ':' || name[0] == '/' || name[0] == '\\');
+        return absolute ? name : GetAppDataFolder() + name;
+    };
+    if (key == "-play") {
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    } else if (key == "-record") {
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    } else if (key == "-recnum") {
+        const int n = std::atoi(value.c_str());
+        const int keep = n > 0 ? n : 5;
+        const int number = FindDemoFileNumber(mDemoPrefix, keep, true) + 1;
+        mDemoFileName = appDataRelative(StrFormat("%s%d.dmo", mDemoPrefix.c_str(), number));
+        mRecordingDemo = true;
+        mPlayingDemo = false;
+    } else if (key == "-playnum") {
+        const int back = std::max(std::atoi(value.c_str()) - 1, 0);
+        const int number = FindDemoFileNumber(mDemoPrefix, back, false) - back;
+        mDemoFileName = StrFormat("%s%d.dmo", mDemoPrefix.c_str(), number);
+        mPlayingDemo = true;
+        mRecordingDemo = false;
+    } else if (key == "-demofile") {
+        mDemoFileName = appDataRelative(value);
+    } else if (key == "-screensaver") {
+        mIsScreenSaver = true;
+    } else if (key == "-changedir") {
+        mChangeDirTo = value;
+    } else if (key == "-crash") {
+        // The crash reporter's self-test: a deliberate fault on the main thread.
+        volatile int* volatile p = nullptr;
+        *p = 0;
+    } else {
+        Popup(GetString("INVALID_COMMANDLINE_PARAM", "Invalid command line parameter: ") + key);
+        DoExit(1);
+    }
+}
+
+void KavoAppBase::CopyToClipboard(const std::string& text) {
+    if (mPlayingDemo) return;
+    plat::SetClipboardText(text);
+}
+
+std::string KavoAppBase::GetClipboard() {
+    std::string text;
+    if (!mPlayingDemo) text = plat::GetClipboardText();
+    DemoSyncString(text);
+    return text;
+}
+
+bool KavoAppBase::ReadBufferFromFile(const std::string& path, Buffer& out, bool bypassDemo) {
+    (void)bypassDemo;
+    PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[8192];
+    size_t n;
+    while ((n = PakFRead(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    PakFClose(f);
+    out.Clear();
+    out.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return true;
+}
+
+bool KavoAppBase::FileExists(const std::string& path) {
+    PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    PakFClose(f);
+    return true;
+}
+
+bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
+    if (mPlayingDemo) return true;
+    MkDir(GetFileDir(path));
+    std::FILE* f = std::fopen(path.c_str(), "w+b");
+    if (f == nullptr) return false;
+    const bool ok = length <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
+    return std::fclose(f) == 0 && ok;
+}
+
+bool KavoAppBase::WriteBufferToFile(const std::string& path, Buffer& buffer) {
+    return WriteBytesToFile(path, buffer.GetBytes(), buffer.GetByteSize());
+}
+
+// Without demo recording and playback the synced values pass unchanged.
+void KavoAppBase::DemoSyncBuffer(Buffer& buffer) { (void)buffer; }
+void KavoAppBase::DemoSyncBool(bool& value) { (void)value; }
+void KavoAppBase::DemoSyncString(std::string& value) { (void)value; }
+
+}  // namespace Kavo
