@@ -1,6 +1,6 @@
 #include "resources/ResourceManager.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,6 @@ namespace {
 
 // atoi without its undefined overflow: out-of-range values saturate.
 int AtoiText(const std::string& theText) {
-    errno = 0;
     long aValue = std::strtol(theText.c_str(), nullptr, 10);
     if (aValue > INT_MAX) return INT_MAX;
     if (aValue < INT_MIN) return INT_MIN;
@@ -51,6 +50,9 @@ const std::string* FindAttribute(const XMLElement& theElement, const char* theNa
 bool HasAttribute(const XMLElement& theElement, const char* theName) {
     return theElement.attributes.count(theName) != 0;
 }
+
+// Cels along one side of a grid.
+constexpr int kMaxCelsAcross = 65535;
 
 bool StartsWith(const std::string& theText, const char* thePrefix) {
     return theText.compare(0, std::char_traits<char>::length(thePrefix), thePrefix) == 0;
@@ -188,8 +190,10 @@ bool ResourceManager::ParseImageResource(XMLElement& theElement) {
     const std::string* aCols = FindAttribute(theElement, "cols");
     aRes->mRows = aRows != nullptr ? AtoiText(*aRows) : 1;
     aRes->mCols = aCols != nullptr ? AtoiText(*aCols) : 1;
-    // A grid of no cels would divide cel sizes by zero.
-    if (aRes->mRows < 1 || aRes->mCols < 1) {
+    // A grid of no cels would divide cel sizes by zero; no image has more
+    // cels across than kMaxCelsAcross.
+    if (aRes->mRows < 1 || aRes->mCols < 1 || aRes->mRows > kMaxCelsAcross ||
+        aRes->mCols > kMaxCelsAcross) {
         aRes->mRows = aRes->mRows < 1 ? 1 : aRes->mRows;
         aRes->mCols = aRes->mCols < 1 ? 1 : aRes->mCols;
         return Fail("Invalid rows/cols.");
@@ -228,6 +232,19 @@ bool ResourceManager::ParseImageResource(XMLElement& theElement) {
             }
         }
         int aNumFrames = aRes->mRows > aRes->mCols ? aRes->mRows : aRes->mCols;
+        // The total time of one pass must fit an int: it is at most the
+        // number of played frames times the longest delay.
+        long long aPlayed = aRes->mAnimInfo.mFrameMap.empty() ? aNumFrames
+                                                               : (long long)aRes->mAnimInfo.mFrameMap.size();
+        if (anAnimType == CelAnimation::AnimType_PingPong && aNumFrames > 1)
+            aPlayed = 2LL * aNumFrames - 2;
+        long long aLongest = aRes->mAnimInfo.mFrameDelay;
+        for (int aDelay : aRes->mAnimInfo.mPerFrameDelay) aLongest = std::max<long long>(aLongest, aDelay);
+        aLongest = std::max<long long>({aLongest, aBeginDelay, anEndDelay, 1});
+        if (aPlayed * aLongest > INT_MAX) {
+            aRes->mAnimInfo = CelAnimation();
+            return Fail("Invalid frame delay.");
+        }
         aRes->mAnimInfo.BuildFrameMap(aNumFrames, aBeginDelay, anEndDelay);
     }
     return true;

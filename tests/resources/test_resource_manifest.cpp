@@ -248,6 +248,14 @@ const ErrorCase kErrorCases[] = {
     {"NegativeCols",
      "<ResourceManifest><Resources id=\"a\"><Image path=\"x\" cols=\"-2\"/></Resources></ResourceManifest>",
      "Invalid rows/cols.", 1},
+    {"HugeGrid",
+     "<ResourceManifest><Resources id=\"a\"><Image path=\"x\" rows=\"2000000000\" anim=\"pingpong\"/>"
+     "</Resources></ResourceManifest>",
+     "Invalid rows/cols.", 1},
+    {"TotalTimeBeyondInt",
+     "<ResourceManifest><Resources id=\"a\"><Image path=\"x\" cols=\"4\" anim=\"loop\" "
+     "perframedelay=\"2000000000,2000000000\"/></Resources></ResourceManifest>",
+     "Invalid frame delay.", 1},
     {"FrameMapBeyondGrid",
      "<ResourceManifest><Resources id=\"a\"><Image path=\"x\" rows=\"2\" cols=\"2\" anim=\"loop\" "
      "framemap=\"0,1,4\"/></Resources></ResourceManifest>",
