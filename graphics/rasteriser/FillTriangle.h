@@ -269,7 +269,12 @@ struct Format888 {
         switch (ClassifyGouraudAlpha(a)) {
             case GouraudCase::Skip: return;
             case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
-            case GouraudCase::Blend: BlendS(d, GouraudColour(r, g, b), a >> 16); return;
+            case GouraudCase::Blend: {
+                // Bits 16..23 of each channel, packed: always within 0..255.
+                const uint32_t word = ((r & 0xFF0000) | ((g >> 8) & 0xFF00) | ((b >> 16) & 0xFF));
+                BlendSWord(d, word, a >> 16);
+                return;
+            }
         }
     }
 };
