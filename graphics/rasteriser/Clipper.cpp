@@ -74,28 +74,36 @@ const TriVertex* ClipPolygonEdgeY(const TriVertex* outside, const TriVertex* ins
     return MakeCrossing(outside, inside, t);
 }
 
+namespace {
+
+// A pass against one bound: kVertical compares x (else y); kKeepBelow keeps
+// coordinates at or below the bound (else at or above it).
+template <bool kVertical, bool kKeepBelow>
+int ClipSide(ClipList& output, const ClipList& input, float bound) {
+    return ClipPass(
+        output, input,
+        [bound](const TriVertex* v) {
+            const float c = kVertical ? v->x : v->y;
+            return kKeepBelow ? c > bound : c < bound;
+        },
+        [bound](const TriVertex* o, const TriVertex* i) {
+            return kVertical ? ClipPolygonEdge(o, i, bound) : ClipPolygonEdgeY(o, i, bound);
+        });
+}
+
+}  // namespace
+
 int ClipLeft(ClipList& output, const ClipList& input, float left) {
-    return ClipPass(
-        output, input, [left](const TriVertex* v) { return v->x < left; },
-        [left](const TriVertex* o, const TriVertex* i) { return ClipPolygonEdge(o, i, left); });
+    return ClipSide<true, false>(output, input, left);
 }
-
 int ClipRight(ClipList& output, const ClipList& input, float right) {
-    return ClipPass(
-        output, input, [right](const TriVertex* v) { return v->x > right; },
-        [right](const TriVertex* o, const TriVertex* i) { return ClipPolygonEdge(o, i, right); });
+    return ClipSide<true, true>(output, input, right);
 }
-
 int ClipTop(ClipList& output, const ClipList& input, float top) {
-    return ClipPass(
-        output, input, [top](const TriVertex* v) { return v->y < top; },
-        [top](const TriVertex* o, const TriVertex* i) { return ClipPolygonEdgeY(o, i, top); });
+    return ClipSide<false, false>(output, input, top);
 }
-
 int ClipBottom(ClipList& output, const ClipList& input, float bottom) {
-    return ClipPass(
-        output, input, [bottom](const TriVertex* v) { return v->y > bottom; },
-        [bottom](const TriVertex* o, const TriVertex* i) { return ClipPolygonEdgeY(o, i, bottom); });
+    return ClipSide<false, true>(output, input, bottom);
 }
 
 int ClipTriangleToRect(const TriVertex* const triangle[3], ClipList& output, float left,

@@ -168,14 +168,6 @@ inline Rgb Mul(const Rgb& x, uint32_t s) { return {(x.r * s) >> 8, (x.g * s) >> 
 // by w ("S"), adds a colour that already carries its weight over w ("P"), and
 // draws the untextured vertex-colour pixel.
 
-// Shared thresholds of the untextured vertex-colour pixel, on the raw 8.16
-// alpha: at most 8.0 skips, above 240.0 is opaque, else blends by a >> 16.
-enum class GouraudCase { Skip, Opaque, Blend };
-inline GouraudCase ClassifyGouraudAlpha(uint32_t a) {
-    if (a > 0xF00000) return GouraudCase::Opaque;
-    if (a > 0x80000) return GouraudCase::Blend;
-    return GouraudCase::Skip;
-}
 // Bits 16..23 of the interpolated channels.
 inline Rgb GouraudColour(uint32_t r, uint32_t g, uint32_t b) {
     return {(r >> 16) & 0xFF, (g >> 16) & 0xFF, (b >> 16) & 0xFF};
@@ -218,18 +210,10 @@ struct Format8888 {
     static void BlendSWord(Pixel& d, uint32_t argb, uint32_t w) { BlendS(d, Channels(argb), w); }
     static void BlendPWord(Pixel& d, uint32_t argb, uint32_t w) { BlendP(d, Channels(argb), w); }
 
-    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-        switch (ClassifyGouraudAlpha(a)) {
-            case GouraudCase::Skip: return;
-            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
-            case GouraudCase::Blend: {
-                // Each channel keeps a different number of fraction bits into
-                // its weighted source.
-                const uint32_t w = a >> 16;
-                Composite(d, w, (r * w) >> 24, ((g >> 8) * w) >> 16, ((b >> 16) * w) >> 8);
-                return;
-            }
-        }
+    // The untextured vertex-colour blend of raw 8.16 channels: each channel
+    // keeps a different number of fraction bits into its weighted source.
+    static void GouraudBlend(Pixel& d, uint32_t w, uint32_t r, uint32_t g, uint32_t b) {
+        Composite(d, w, (r * w) >> 24, ((g >> 8) * w) >> 16, ((b >> 16) * w) >> 8);
     }
 };
 
@@ -265,17 +249,9 @@ struct Format888 {
         d = 0xFF000000u | ((argb & 0xFFFFFF) + Scale(d, 255 - w));
     }
 
-    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-        switch (ClassifyGouraudAlpha(a)) {
-            case GouraudCase::Skip: return;
-            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
-            case GouraudCase::Blend: {
-                // Bits 16..23 of each channel, packed: always within 0..255.
-                const uint32_t word = ((r & 0xFF0000) | ((g >> 8) & 0xFF00) | ((b >> 16) & 0xFF));
-                BlendSWord(d, word, a >> 16);
-                return;
-            }
-        }
+    static void GouraudBlend(Pixel& d, uint32_t w, uint32_t r, uint32_t g, uint32_t b) {
+        // Bits 16..23 of each channel, packed: always within 0..255.
+        BlendSWord(d, (r & 0xFF0000) | ((g >> 8) & 0xFF00) | ((b >> 16) & 0xFF), w);
     }
 };
 
@@ -316,16 +292,23 @@ struct Format16 {
     static void BlendSWord(Pixel& d, uint32_t argb, uint32_t w) { BlendS(d, Channels(argb), w); }
     static void BlendPWord(Pixel& d, uint32_t argb, uint32_t w) { BlendP(d, Channels(argb), w); }
 
-    static void Gouraud(Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-        switch (ClassifyGouraudAlpha(a)) {
-            case GouraudCase::Skip: return;
-            case GouraudCase::Opaque: Opaque(d, GouraudColour(r, g, b)); return;
-            case GouraudCase::Blend: BlendS(d, GouraudColour(r, g, b), a >> 16); return;
-        }
+    static void GouraudBlend(Pixel& d, uint32_t w, uint32_t r, uint32_t g, uint32_t b) {
+        BlendS(d, GouraudColour(r, g, b), w);
     }
 };
 using Format565 = Format16<6>;
 using Format555 = Format16<5>;
+
+// The untextured vertex-colour pixel, on the raw 8.16 alpha: at most 8.0
+// leaves the pixel, above 240.0 writes bits 16..23 of the channels opaque,
+// anything between blends with weight a >> 16.
+template <class Fmt>
+inline void ShadeGouraud(typename Fmt::Pixel& d, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    if (a > 0xF00000)
+        Fmt::Opaque(d, GouraudColour(r, g, b));
+    else if (a > 0x80000)
+        Fmt::GouraudBlend(d, a >> 16, r, g, b);
+}
 
 // ---------------------------------------------------------------------------
 // The per-pixel operation of one variant.
@@ -352,7 +335,7 @@ struct PixelOp {
                                                           const Attributes& at,
                                                           const PixelContext& cx) {
         if constexpr (!kTextured) {
-            Fmt::Gouraud(d, at.a, at.r, at.g, at.b);
+            ShadeGouraud<Fmt>(d, at.a, at.r, at.g, at.b);
         } else {
             const uint32_t x = kBilinear ? FetchBilinear(cx.texture, at.u, at.v)
                                          : FetchNearest(cx.texture, at.u, at.v);

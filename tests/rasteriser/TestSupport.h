@@ -82,4 +82,32 @@ inline Kavo::RasterVertex Vertex(double x, double y, uint32_t argb = 0, double u
     return r;
 }
 
+inline Kavo::TriVertex TriV(float x, float y, uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 0) {
+    Kavo::TriVertex t;
+    t.x = x;
+    t.y = y;
+    t.u = u;
+    t.v = v;
+    t.color = colour;
+    return t;
+}
+
+// Draws `filler` over a 4 × 4 picture filled with `dest`, with all three
+// vertices carrying the attributes of `like`, so every pixel sees exactly
+// them; returns pixel (1, 1).
+inline uint32_t DrawAlike(Kavo::TriangleFunc filler, uint32_t format, uint32_t dest,
+                          const Kavo::RasterTexture* texture, const Kavo::RasterColor& colour,
+                          Kavo::RasterVertex like, bool* guardsIntact = nullptr) {
+    Canvas canvas(4, 4, format);
+    canvas.Fill(dest);
+    Kavo::RasterVertex v[3] = {like, like, like};
+    v[0].x = 0, v[0].y = 0;
+    v[1].x = 16 << 16, v[1].y = 0;
+    v[2].x = 0, v[2].y = 16 << 16;
+    const Kavo::RasterClip clip = {0, 0, 4, 4};
+    filler(v, canvas.Bits(), canvas.pitch, texture, &colour, &clip);
+    if (guardsIntact) *guardsIntact = canvas.GuardsIntact();
+    return canvas.At(1, 1);
+}
+
 }  // namespace rtest

@@ -7,18 +7,10 @@
 #include "graphics/rasteriser/Clipper.h"
 
 using namespace Kavo;
+using rtest::TriV;
 
 namespace {
 
-TriVertex TV(float x, float y, uint32_t colour = 0, float u = 0, float v = 0) {
-    TriVertex t;
-    t.x = x;
-    t.y = y;
-    t.u = u;
-    t.v = v;
-    t.color = colour;
-    return t;
-}
 
 int Clip(const TriVertex& a, const TriVertex& b, const TriVertex& c, ClipList& out,
          float l = 0, float r = 10, float t = 0, float bt = 10) {
@@ -31,7 +23,7 @@ bool Same(const TriVertex& a, const TriVertex& b) { return std::memcmp(&a, &b, s
 }  // namespace
 
 TEST(Clipper, InsideTriangleComesBackUnchanged) {
-    const TriVertex a = TV(1, 1), b = TV(10, 2), c = TV(3, 10);  // b and c on bounds
+    const TriVertex a = TriV(1, 1), b = TriV(10, 2), c = TriV(3, 10);  // b and c on bounds
     ClipList out;
     ASSERT_EQ(Clip(a, b, c, out), 3);
     EXPECT_EQ(out[0], &a);
@@ -42,15 +34,15 @@ TEST(Clipper, InsideTriangleComesBackUnchanged) {
 
 TEST(Clipper, OutsideAnyEdgeGivesNothing) {
     ClipList out;
-    EXPECT_EQ(Clip(TV(-5, 1), TV(-1, 2), TV(-3, 9), out), 0);
-    EXPECT_EQ(Clip(TV(11, 1), TV(15, 2), TV(13, 9), out), 0);
-    EXPECT_EQ(Clip(TV(1, -5), TV(5, -1), TV(3, -3), out), 0);
-    EXPECT_EQ(Clip(TV(1, 11), TV(5, 12), TV(3, 19), out), 0);
+    EXPECT_EQ(Clip(TriV(-5, 1), TriV(-1, 2), TriV(-3, 9), out), 0);
+    EXPECT_EQ(Clip(TriV(11, 1), TriV(15, 2), TriV(13, 9), out), 0);
+    EXPECT_EQ(Clip(TriV(1, -5), TriV(5, -1), TriV(3, -3), out), 0);
+    EXPECT_EQ(Clip(TriV(1, 11), TriV(5, 12), TriV(3, 19), out), 0);
 }
 
 TEST(Clipper, CornerCutGivesFiveVertices) {
     ClipList out;
-    const TriVertex a = TV(2, 2), b = TV(14, 4), c = TV(4, 14);
+    const TriVertex a = TriV(2, 2), b = TriV(14, 4), c = TriV(4, 14);
     ASSERT_EQ(Clip(a, b, c, out), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_GE(out[i]->x, 0.0f);
@@ -66,7 +58,7 @@ TEST(Clipper, NeverMoreThanSevenAndMatchesTheReference) {
     for (int n = 0; n < 20000; ++n) {
         TriVertex v[3];
         for (TriVertex& t : v)
-            t = TV(float(rng.Int(-300, 400)) / 20, float(rng.Int(-300, 400)) / 20, rng.U32(),
+            t = TriV(float(rng.Int(-300, 400)) / 20, float(rng.Int(-300, 400)) / 20, rng.U32(),
                    float(rng.Int(-100, 100)) / 37, float(rng.Int(-100, 100)) / 41);
         ClipList out;
         const int count = Clip(v[0], v[1], v[2], out);
@@ -82,7 +74,7 @@ TEST(Clipper, NeverMoreThanSevenAndMatchesTheReference) {
 TEST(Clipper, CrossingInterpolatesColourBytesTruncated) {
     // Halfway between opaque black and opaque blue.
     ClipList out;
-    const TriVertex a = TV(-10, 5, 0xFF000000), b = TV(10, 5, 0xFF0000FF), c = TV(10, 6, 0xFF0000FF);
+    const TriVertex a = TriV(-10, 5, 0xFF000000), b = TriV(10, 5, 0xFF0000FF), c = TriV(10, 6, 0xFF0000FF);
     ASSERT_EQ(Clip(a, b, c, out), 4);
     const TriVertex& cut = *out[3];
     EXPECT_EQ(cut.x, 0.0f);
@@ -92,8 +84,8 @@ TEST(Clipper, CrossingInterpolatesColourBytesTruncated) {
 TEST(Clipper, SameCutFromEitherDirection) {
     // The edge a-b crosses x = 0; walked from a to b in one winding and from
     // b to a in the other.
-    const TriVertex a = TV(-3.3f, 1.7f, 0x12345678, 0.1f, 0.9f), b = TV(7.1f, 8.9f, 0x9ABCDEF0, 0.7f, 0.2f),
-                    c = TV(6.0f, 0.5f, 0x55555555, 0.3f, 0.3f);
+    const TriVertex a = TriV(-3.3f, 1.7f, 0x12345678, 0.1f, 0.9f), b = TriV(7.1f, 8.9f, 0x9ABCDEF0, 0.7f, 0.2f),
+                    c = TriV(6.0f, 0.5f, 0x55555555, 0.3f, 0.3f);
     ClipList one, two;
     const int n1 = Clip(a, b, c, one, 0, 10, 0, 10);
     std::vector<TriVertex> first;
@@ -110,13 +102,13 @@ TEST(Clipper, SameCutFromEitherDirection) {
 TEST(Clipper, TouchingAlongALineKeepsThePolygon) {
     ClipList out;
     // All inside vertices on the right bound.
-    EXPECT_GE(Clip(TV(10, 1), TV(15, 5), TV(10, 9), out), 3);
+    EXPECT_GE(Clip(TriV(10, 1), TriV(15, 5), TriV(10, 9), out), 3);
 }
 
 TEST(Clipper, NaNCountsAsInsideAndStaysSafe) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ClipList out;
-    const int n = Clip(TV(nan, 2, 0xFFFFFFFF), TV(-5, 5, 0x00000000), TV(5, 8, 0x80808080), out);
+    const int n = Clip(TriV(nan, 2, 0xFFFFFFFF), TriV(-5, 5, 0x00000000), TriV(5, 8, 0x80808080), out);
     EXPECT_GE(n, 3);
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/rasteriser/Rasteriser.h"
 
 using namespace Kavo;
+using rtest::TriV;
 using rtest::Canvas;
 
 namespace {
@@ -54,15 +55,6 @@ protected:
     }
 };
 
-TriVertex TV(float x, float y, uint32_t colour = 0xFFFFFFFF, float u = 0, float v = 0) {
-    TriVertex t;
-    t.x = x;
-    t.y = y;
-    t.u = u;
-    t.v = v;
-    t.color = colour;
-    return t;
-}
 
 int32_t Fx(float f) { return int32_t(f * 65536); }
 
@@ -128,14 +120,14 @@ TEST_F(Driver, EmptyTableDrawsNothing) {
     Canvas canvas(8, 8, RASTER_8888);
     canvas.Fill(0x11223344);
     const Canvas before = canvas;
-    Draw(canvas, {TV(0, 0), TV(8, 0), TV(0, 8)});
+    Draw(canvas, {TriV(0, 0), TriV(8, 0), TriV(0, 8)});
     EXPECT_EQ(canvas.bytes, before.bytes);
 }
 
 TEST_F(Driver, StripWindingSwapsEverySecondTriangle) {
     Recording();
     Canvas canvas(64, 64, RASTER_8888);
-    const std::vector<TriVertex> strip = {TV(1, 1), TV(9, 2), TV(3, 10), TV(12, 11), TV(5, 20)};
+    const std::vector<TriVertex> strip = {TriV(1, 1), TriV(9, 2), TriV(3, 10), TriV(12, 11), TriV(5, 20)};
     const auto at = [&](int i) { return std::array<int32_t, 2>{Fx(strip[i].x), Fx(strip[i].y)}; };
     struct Expect {
         int count;
@@ -158,7 +150,7 @@ TEST_F(Driver, ClippedPentagonIsDrawnAsAFan) {
     Recording();
     Canvas canvas(10, 10, RASTER_8888);
     // One corner beyond the bottom-right corner of the picture.
-    Draw(canvas, {TV(2, 2), TV(14, 4), TV(4, 14)});
+    Draw(canvas, {TriV(2, 2), TriV(14, 4), TriV(4, 14)});
     ASSERT_EQ(gCalls.size(), 3u);
     // Fan around the first vertex: (0,1,2), (0,2,3), (0,3,4).
     EXPECT_EQ(std::memcmp(&gCalls[0].v[0], &gCalls[1].v[0], sizeof(RasterVertex)), 0);
@@ -176,7 +168,7 @@ TEST_F(Driver, FeaturesSelectTheVariant) {
     RasterTextureView solid{opaque.data(), 2, 2, false, false};
     RasterTextureView alpha{translucent.data(), 2, 2, true, false};
     RasterTextureView holes{opaque.data(), 2, 2, false, true};
-    const std::vector<TriVertex> tri = {TV(1, 1), TV(9, 2), TV(3, 10)};
+    const std::vector<TriVertex> tri = {TriV(1, 1), TriV(9, 2), TriV(3, 10)};
     struct {
         const char* what;
         const RasterTextureView* tex;
@@ -207,7 +199,7 @@ TEST_F(Driver, ConvertsToFixedPoint) {
     Canvas canvas(64, 64, RASTER_8888);
     std::vector<uint32_t> texels(10 * 4, 0xFF000000);
     RasterTextureView tex{texels.data(), 10, 4, false, false};
-    Draw(canvas, {TV(1.5f, 2.25f, 0x80FF4020, 0.5f, 0.25f), TV(30, 3, 0x01020304, 1, 1), TV(4, 40)}, &tex,
+    Draw(canvas, {TriV(1.5f, 2.25f, 0x80FF4020, 0.5f, 0.25f), TriV(30, 3, 0x01020304, 1, 1), TriV(4, 40)}, &tex,
          Color::White, RASTER_8888, false, true);
     ASSERT_EQ(gCalls.size(), 1u);
     const RasterVertex& v = gCalls[0].v[0];
@@ -226,7 +218,7 @@ TEST_F(Driver, DrawModeIsIgnored) {
     Canvas normal(16, 16, RASTER_8888), additive(16, 16, RASTER_8888);
     normal.Fill(0x80404040);
     additive.Fill(0x80404040);
-    const std::vector<TriVertex> tri = {TV(0, 0, 0x80FF8000), TV(16, 1, 0x4000FF80), TV(2, 16, 0xC08080FF)};
+    const std::vector<TriVertex> tri = {TriV(0, 0, 0x80FF8000), TriV(16, 1, 0x4000FF80), TriV(2, 16, 0xC08080FF)};
     Draw(normal, tri, nullptr, Color::White, RASTER_8888, false, true, DRAWMODE_NORMAL);
     Draw(additive, tri, nullptr, Color::White, RASTER_8888, false, true, DRAWMODE_ADDITIVE);
     EXPECT_EQ(normal.bytes, additive.bytes);
@@ -243,7 +235,7 @@ TEST_F(Driver, RectangleCoversEveryPixelOfTheClip) {
         const float l = shift, t = shift, r = 13 + shift, b = 9 + shift;
         std::vector<uint32_t> texels(13 * 9, 0xFF00FF00);
         RasterTextureView tex{texels.data(), 13, 9, false, false};
-        Draw(canvas, {TV(l, t, 0, 0, 0), TV(r, t, 0, 1, 0), TV(l, b, 0, 0, 1), TV(r, b, 0, 1, 1)}, &tex,
+        Draw(canvas, {TriV(l, t, 0, 0, 0), TriV(r, t, 0, 1, 0), TriV(l, b, 0, 0, 1), TriV(r, b, 0, 1, 1)}, &tex,
              Color::White, RASTER_888, false, false);
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 13; ++x) EXPECT_EQ(canvas.At(x, y), 0xFF00FF00u) << x << "," << y << " shift " << shift;
@@ -254,8 +246,8 @@ TEST_F(Driver, RectangleCoversEveryPixelOfTheClip) {
 TEST_F(Driver, ClipIsCutToTheDestination) {
     Canvas canvas(8, 6, RASTER_8888, 8);
     canvas.Fill(0);
-    const std::vector<TriVertex> quad = {TV(-50, -50, 0xFFFF0000), TV(80, -50, 0xFFFF0000),
-                                         TV(-50, 80, 0xFFFF0000), TV(80, 80, 0xFFFF0000)};
+    const std::vector<TriVertex> quad = {TriV(-50, -50, 0xFFFF0000), TriV(80, -50, 0xFFFF0000),
+                                         TriV(-50, 80, 0xFFFF0000), TriV(80, 80, 0xFFFF0000)};
     // A clip much larger than the picture, and one partly off it.
     Draw(canvas, quad, nullptr, Color::White, RASTER_8888, false, true, DRAWMODE_NORMAL, Rect(-100, -100, 500, 500));
     EXPECT_TRUE(canvas.GuardsIntact());
@@ -279,7 +271,7 @@ TEST_F(Driver, NonFiniteTrianglesAreDropped) {
         Canvas canvas(8, 8, RASTER_8888);
         canvas.Fill(0);
         // Triangle 0 holds the bad vertex, triangle 1 (vertices 1, 3, 2) is fine.
-        Draw(canvas, {TV(bad, 0), TV(0, 0), TV(0, 8), TV(8, 0)});
+        Draw(canvas, {TriV(bad, 0), TriV(0, 0), TriV(0, 8), TriV(8, 0)});
         EXPECT_EQ(canvas.At(1, 1), 0xFFFFFFFFu);
         EXPECT_TRUE(canvas.GuardsIntact());
         // u, v matter only with a texture.
@@ -287,11 +279,11 @@ TEST_F(Driver, NonFiniteTrianglesAreDropped) {
         RasterTextureView tex{texels.data(), 2, 2, false, false};
         Canvas textured(8, 8, RASTER_8888);
         textured.Fill(0);
-        Draw(textured, {TV(0, 0, 0, bad, 0), TV(8, 0), TV(0, 8)}, &tex, Color::White, RASTER_8888, false, false);
+        Draw(textured, {TriV(0, 0, 0, bad, 0), TriV(8, 0), TriV(0, 8)}, &tex, Color::White, RASTER_8888, false, false);
         EXPECT_EQ(textured.At(1, 1), 0u);
         Canvas untextured(8, 8, RASTER_8888);
         untextured.Fill(0);
-        Draw(untextured, {TV(0, 0, 0xFFFFFFFF, bad, 0), TV(8, 0), TV(0, 8)});
+        Draw(untextured, {TriV(0, 0, 0xFFFFFFFF, bad, 0), TriV(8, 0), TriV(0, 8)});
         EXPECT_EQ(untextured.At(1, 1), 0xFFFFFFFFu);
     }
 }
@@ -304,7 +296,7 @@ TEST_F(Driver, HugeCoordinatesStayInsideTheDestination) {
                 Canvas canvas(6, 5, format, 2);
                 std::vector<uint32_t> texels(9, 0xFF123456);
                 RasterTextureView tex{texels.data(), 3, 3, true, false};
-                Draw(canvas, {TV(a, b, 0xFFFFFFFF, a, b), TV(3, 2), TV(b, a, 0x80808080, b, a), TV(-a, 4)}, &tex,
+                Draw(canvas, {TriV(a, b, 0xFFFFFFFF, a, b), TriV(3, 2), TriV(b, a, 0x80808080, b, a), TriV(-a, 4)}, &tex,
                      Color(10, 20, 30, 200), format, true, true);
                 ASSERT_TRUE(canvas.GuardsIntact()) << a << " " << b;
             }
@@ -326,7 +318,7 @@ TEST_F(Driver, MemoryImageTextureIsCommittedFirst) {
     canvas.Fill(0xFF000000);
     const Color white = Color::White;
     const Rect clip(0, 0, 8, 8);
-    const TriVertex tri[3] = {TV(0, 0), TV(8, 0), TV(0, 8)};
+    const TriVertex tri[3] = {TriV(0, 0), TriV(8, 0), TriV(0, 8)};
     DrawTrianglesSoftware(tri, 3, &texture, &white, DRAWMODE_NORMAL, &clip, canvas.Bits(), canvas.pitch,
                           RASTER_8888, false, false, 8, 8);
     EXPECT_TRUE(texture.mHasAlpha);
@@ -345,7 +337,7 @@ TEST_F(Driver, GouraudModulateFanSharesVertexColours) {
         Canvas fan(10, 10, format), whole(30, 30, format);
         fan.Fill(0);
         whole.Fill(0);
-        const std::vector<TriVertex> tri = {TV(2, 2, 0xFFFFFFFF), TV(14, 4, 0xFFFFFFFF), TV(4, 14, 0xFFFFFFFF)};
+        const std::vector<TriVertex> tri = {TriV(2, 2, 0xFFFFFFFF), TriV(14, 4, 0xFFFFFFFF), TriV(4, 14, 0xFFFFFFFF)};
         Draw(fan, tri, nullptr, Color(128, 128, 128, 255), format);
         Draw(whole, tri, nullptr, Color(128, 128, 128, 255), format);
         const uint32_t expected = whole.At(5, 5);

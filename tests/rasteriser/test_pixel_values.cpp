@@ -31,27 +31,20 @@ struct Case {
     uint32_t expected;
 };
 
-// Draws one entry over a 4 × 4 picture with all three vertices carrying the
-// same attributes, so every pixel sees exactly them, and returns pixel (1, 1).
+// Draws one entry with every vertex alike and returns pixel (1, 1).
 uint32_t Draw(const Case& c) {
-    const uint32_t format = rtest::FormatOfIndex(c.index);
-    Canvas canvas(4, 4, format);
-    canvas.Fill(c.dest);
     std::vector<uint32_t> texels(16, c.texel);
     const RasterTexture tex = {texels.data(), 4, 16};
-    RasterVertex v[3] = {rtest::Vertex(0, 0), rtest::Vertex(16, 0), rtest::Vertex(0, 16)};
-    for (RasterVertex& x : v) {
-        x.alpha = c.va;
-        x.red = c.vr;
-        x.green = c.vg;
-        x.blue = c.vb;
-        x.u = int32_t(c.u * 65536);
-        x.v = int32_t(c.v * 65536);
-    }
-    const RasterClip clip = {0, 0, 4, 4};
-    TriangleFuncTable[c.index](v, canvas.Bits(), canvas.pitch, &tex, &c.colour, &clip);
-    EXPECT_TRUE(canvas.GuardsIntact());
-    return canvas.At(1, 1);
+    RasterVertex like = rtest::Vertex(0, 0, 0, c.u, c.v);
+    like.alpha = c.va;
+    like.red = c.vr;
+    like.green = c.vg;
+    like.blue = c.vb;
+    bool guards = false;
+    const uint32_t pixel = rtest::DrawAlike(TriangleFuncTable[c.index], rtest::FormatOfIndex(c.index),
+                                            c.dest, &tex, c.colour, like, &guards);
+    EXPECT_TRUE(guards);
+    return pixel;
 }
 
 const RasterColor kWhite = {255, 255, 255, 255};

@@ -139,13 +139,8 @@ TEST_F(ScanConversion, NearestTexelAddressing) {
     for (uint32_t i = 0; i < 256; ++i) texels[i] = 0xFF000000 | i;
     const RasterTexture tex = {texels.data(), 16, 256};
     const RasterColor white = {255, 255, 255, 255};
-    const RasterClip clip = {0, 0, 4, 4};
     auto read = [&](double u, double v) {
-        Canvas canvas(4, 4, RASTER_8888);
-        canvas.Fill(0x12345678);
-        RasterVertex t[3] = {Vertex(0, 0, 0, u, v), Vertex(16, 0, 0, u, v), Vertex(0, 16, 0, u, v)};
-        FillTri8888Textured(t, canvas.Bits(), canvas.pitch, &tex, &white, &clip);
-        return canvas.At(1, 1);
+        return rtest::DrawAlike(FillTri8888Textured, RASTER_8888, 0x12345678, &tex, white, Vertex(0, 0, 0, u, v));
     };
     EXPECT_EQ(read(16.0, 0.0), 0xFF000010u);
     EXPECT_EQ(read(3.5, 2.9), 0xFF000023u);
@@ -160,13 +155,8 @@ TEST_F(ScanConversion, BilinearIntegerPartIsTheFloor) {
     std::vector<uint32_t> texels = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
     const RasterTexture tex = {texels.data(), 2, 4};
     const RasterColor white = {255, 255, 255, 255};
-    const RasterClip clip = {0, 0, 4, 4};
     auto sample = [&](double u, double v) {
-        Canvas canvas(4, 4, RASTER_8888);
-        canvas.Fill(0);
-        RasterVertex t[3] = {Vertex(0, 0, 0, u, v), Vertex(16, 0, 0, u, v), Vertex(0, 16, 0, u, v)};
-        FillTri8888TexturedBilinear(t, canvas.Bits(), canvas.pitch, &tex, &white, &clip);
-        return canvas.At(1, 1);
+        return rtest::DrawAlike(FillTri8888TexturedBilinear, RASTER_8888, 0, &tex, white, Vertex(0, 0, 0, u, v));
     };
     // u = 0.5 sits on the first texel centre: iu = 0, fraction 0.
     EXPECT_EQ(sample(0.5, 0.5), 0xFF000000u);
