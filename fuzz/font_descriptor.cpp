@@ -12,6 +12,7 @@ namespace {
 
 class FuzzApp : public Kavo::KavoAppBase {
 public:
+    void Popup(const std::string&) override {}
     Kavo::DDImage* GetImage(const std::string& thePath, bool) override {
         if (thePath.find("missing") != std::string::npos) return nullptr;
         auto* img = new Kavo::DDImage(nullptr);

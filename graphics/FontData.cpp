@@ -47,18 +47,13 @@ FontData::FontData() {
 
 FontData::~FontData() = default;
 
-void FontData::Popup(const std::string& theText) {
-    // FONTS-TODO: mApp->Popup(theText) once the application shows popups.
-    (void)theText;
-}
-
 bool FontData::Error(const std::string& theError) {
     mError = theError;
     if (mApp != nullptr) {
         std::string aText = mFontErrorHeader + theError;
         if (!mCurrentLine.empty())
             aText += " on Line " + StrFormat("%d:\r\n\r\n", mCurrentLineNum) + mCurrentLine;
-        Popup(aText);
+        mApp->Popup(aText);
     }
     return false;
 }

@@ -97,10 +97,6 @@ public:
     FontLayerMap mFontLayerMap;
     std::string mSourceFile;
     std::string mFontErrorHeader;
-
-protected:
-    // Shows a descriptor error to the user.
-    virtual void Popup(const std::string& theText);
 };
 
 class ActiveFontLayer {

@@ -29,10 +29,12 @@ inline void FillGlyphStrip(MemoryImage* img, int glyphs = 4, int w = 10, int h =
 }
 
 // Images whose file name ends in "glyphs.png" are made in memory; every other
-// file is missing.
+// file is missing. Popups are kept instead of shown.
 class FakeApp : public KavoAppBase {
 public:
     std::vector<std::string> mLoaded;
+    std::vector<std::string> mPopups;
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
     DDImage* GetImage(const std::string& thePath, bool) override {
         mLoaded.push_back(thePath);
         if (thePath.size() < 10 || thePath.compare(thePath.size() - 10, 10, "glyphs.png") != 0)
@@ -41,14 +43,6 @@ public:
         FillGlyphStrip(img);
         return img;
     }
-};
-
-class CapturingFontData : public FontData {
-public:
-    std::vector<std::string> mPopups;
-
-protected:
-    void Popup(const std::string& theText) override { mPopups.push_back(theText); }
 };
 
 // Writes text into a file of the temporary folder and returns its path. The

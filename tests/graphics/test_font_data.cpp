@@ -11,7 +11,7 @@ namespace {
 // Loads descriptor text through a file, as the game does.
 struct Loaded {
     FakeApp app;
-    CapturingFontData fd;
+    FontData fd;
     bool ok = false;
     std::string path;
     explicit Loaded(const std::string& text, const std::string& name = "desc.txt") {
@@ -58,7 +58,7 @@ TEST(FontDataCommands, WrongArgumentCounts) {
         Loaded l(std::string("CreateLayer Main;\n") + s + ";");
         EXPECT_FALSE(l.ok);
         EXPECT_EQ(l.fd.mError, "Invalid Number of Parameters");
-        EXPECT_EQ(l.fd.mPopups.size(), 1u);
+        EXPECT_EQ(l.app.mPopups.size(), 1u);
     }
 }
 
@@ -93,30 +93,29 @@ TEST(FontDataCommands, WrongArgumentKinds) {
         Loaded l(std::string("CreateLayer Main;\n") + c.statement + ";\nSetDefaultPointSize 9;");
         EXPECT_FALSE(l.ok);
         EXPECT_EQ(l.fd.mDefaultPointSize, 0);  // reading stopped
-        ASSERT_EQ(l.fd.mPopups.size(), c.errors.size());
+        ASSERT_EQ(l.app.mPopups.size(), c.errors.size());
         for (size_t i = 0; i < c.errors.size(); ++i)
-            EXPECT_NE(l.fd.mPopups[i].find(c.errors[i]), std::string::npos) << l.fd.mPopups[i];
+            EXPECT_NE(l.app.mPopups[i].find(c.errors[i]), std::string::npos) << l.app.mPopups[i];
     }
 }
 
 TEST(FontDataCommands, PopupTextCarriesFileLineAndStatement) {
     Loaded l("# header\nCreateLayer Main;\r\nLayerSetAscent\n   Main x;", "popup.txt");
-    ASSERT_EQ(l.fd.mPopups.size(), 1u);
-    EXPECT_EQ(l.fd.mPopups[0], "Font Descriptor Error in " + l.path +
+    ASSERT_EQ(l.app.mPopups.size(), 1u);
+    EXPECT_EQ(l.app.mPopups[0], "Font Descriptor Error in " + l.path +
                                    "\r\nInvalid Paramater Type on Line 3:\r\n\r\nLayerSetAscent\nMain x");
     // Without an application nothing is shown.
-    CapturingFontData quiet;
+    FontData quiet;
     EXPECT_FALSE(quiet.LoadDescriptorText("Nonsense;"));
-    EXPECT_TRUE(quiet.mPopups.empty());
     EXPECT_EQ(quiet.mError, "Unknown Command");
 }
 
 TEST(FontDataCommands, LoadingOnceAndMissingFiles) {
     FakeApp app;
-    CapturingFontData fd;
+    FontData fd;
     EXPECT_TRUE(fd.LoadFontDescriptor(&app, ::testing::TempDir() + "does-not-exist.txt"));
     EXPECT_FALSE(fd.mInitialized);
-    EXPECT_TRUE(fd.mPopups.empty());
+    EXPECT_TRUE(app.mPopups.empty());
     fd.mInitialized = true;
     EXPECT_FALSE(fd.LoadFontDescriptor(&app, WriteTempFile("x.txt", "")));
 }
@@ -223,8 +222,8 @@ TEST(FontDataCommands, ImageMapDefaultHeightAndBounds) {
 TEST(FontDataCommands, DuplicateLayerNameIsReportedButLoads) {
     Loaded l(std::string(kLayerWithImage) + "LayerSetAscent Main 5; CreateLayer MAIN; LayerSetAscent main 9;");
     EXPECT_TRUE(l.ok);
-    ASSERT_EQ(l.fd.mPopups.size(), 1u);
-    EXPECT_NE(l.fd.mPopups[0].find("Layer Already Exists"), std::string::npos);
+    ASSERT_EQ(l.app.mPopups.size(), 1u);
+    EXPECT_NE(l.app.mPopups[0].find("Layer Already Exists"), std::string::npos);
     ASSERT_EQ(l.fd.mFontLayerList.size(), 2u);
     EXPECT_EQ(l.fd.mFontLayerList.front().mAscent, 9);  // the name keeps the first layer
     EXPECT_EQ(l.fd.mFontLayerList.back().mAscent, 0);
@@ -285,7 +284,7 @@ TEST(FontDataFiles, DescriptorComesFromTheArchiveBeforeTheDisk) {
         WriteTempFile("fonts.pak", ""),
         {datatest::Entry(datatest::PakNameOf(path), "SetDefaultPointSize 15;\r\nCreateLayer Main;")})));
     FakeApp app;
-    CapturingFontData fd;
+    FontData fd;
     EXPECT_TRUE(fd.LoadFontDescriptor(&app, path));
     EXPECT_TRUE(fd.mInitialized) << fd.mError;
     EXPECT_EQ(fd.mDefaultPointSize, 15);

@@ -17,6 +17,8 @@ namespace {
 class StripApp : public KavoAppBase {
 public:
     std::map<std::string, const fontgen::Strip*> mStrips;  // by file name
+    std::vector<std::string> mPopups;
+    void Popup(const std::string& text) override { mPopups.push_back(text); }
     DDImage* GetImage(const std::string& thePath, bool) override {
         for (auto& [name, strip] : mStrips) {
             if (thePath.size() < name.size() ||
