@@ -1,6 +1,8 @@
 #pragma once
 // Compositing rules of the software renderer on 0xAARRGGBB straight-alpha
 // pixels. Every division is an integer division.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace Kavo {
@@ -12,9 +14,9 @@ namespace blend {
 // The application's 512-entry saturation table (a built-in copy without one).
 const uint8_t* ClampTable(const KavoAppBase* theApp);
 
-// Saturating lookup; indexes outside 0..511 are held at the ends.
+// Saturating lookup; indexes past the table (and below 0) read its last entry.
 inline int Clamp(const uint8_t* theTable, int v) {
-    return theTable[v < 0 ? 0 : v > 511 ? 511 : v];
+    return theTable[std::min(unsigned(v), 511u)];
 }
 
 // Over, keeping the destination's transparency right: A = dA + (255 - dA) k / 255,
@@ -23,9 +25,14 @@ inline int Clamp(const uint8_t* theTable, int v) {
 inline uint32_t Over(uint32_t d, int sr, int sg, int sb, int k) {
     if (k <= 0) return d;
     int dA = int(d >> 24);
-    int A = dA + (255 - dA) * k / 255;
-    if (A <= 0) return d;
-    int w = 255 * k / A;
+    int A, w;
+    if (dA == 255 && k <= 255) {
+        A = 255, w = k;  // what the divisions below give for an opaque destination
+    } else {
+        A = dA + (255 - dA) * k / 255;
+        if (A <= 0) return d;
+        w = 255 * k / A;
+    }
     int r = (sr * w + int((d >> 16) & 0xFF) * (256 - w)) >> 8;
     int g = (sg * w + int((d >> 8) & 0xFF) * (256 - w)) >> 8;
     int b = (sb * w + int(d & 0xFF) * (256 - w)) >> 8;
@@ -49,6 +56,17 @@ inline uint32_t AddRGB(uint32_t d, int ar, int ag, int ab, const uint8_t* theTab
            (uint32_t(Clamp(theTable, int((d >> 8) & 0xFF) + ag)) << 8) |
            uint32_t(Clamp(theTable, int(d & 0xFF) + ab));
 }
+
+// Reads the pixels of a source image in whichever form it holds them.
+struct BitsSource {
+    const uint32_t* mBits;
+    uint32_t operator[](size_t i) const { return mBits[i]; }
+};
+struct PaletteSource {
+    const uint32_t* mTable;
+    const uint8_t* mIndices;
+    uint32_t operator[](size_t i) const { return mTable[mIndices[i]]; }
+};
 
 }  // namespace blend
 }  // namespace Kavo

@@ -34,11 +34,22 @@ void MemoryImage::FillRect(const Rect& theRect, const Color& theColor, int) {
             for (int y = r.mY; y < r.mY + r.mHeight; y++)
                 std::fill_n(aBits + size_t(y) * size_t(mWidth) + size_t(r.mX), r.mWidth, aPixel);
         } else {
+            const int k = theColor.mAlpha;
+            const int sr = theColor.mRed * k, sg = theColor.mGreen * k, sb = theColor.mBlue * k;
             for (int y = r.mY; y < r.mY + r.mHeight; y++) {
                 uint32_t* p = aBits + size_t(y) * size_t(mWidth) + size_t(r.mX);
-                for (int x = 0; x < r.mWidth; x++, p++)
-                    *p = blend::Over(*p, theColor.mRed, theColor.mGreen, theColor.mBlue,
-                                     theColor.mAlpha);
+                for (int x = 0; x < r.mWidth; x++, p++) {
+                    const uint32_t d = *p;
+                    if ((d >> 24) == 255 && k > 0 && k < 255) {
+                        // The over rule onto an opaque pixel: A = 255 and w = k.
+                        *p = 0xFF000000u |
+                             uint32_t(((sr + int((d >> 16) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 16 |
+                             uint32_t(((sg + int((d >> 8) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 8 |
+                             uint32_t(((sb + int(d & 0xFF) * (256 - k)) >> 8) & 0xFF);
+                    } else {
+                        *p = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+                    }
+                }
             }
         }
     }
@@ -265,73 +276,108 @@ bool ClipBlit(int& theX, int& theY, Rect& theSrc, int theDestWidth, int theDestH
 
 }  // namespace
 
+namespace {
+
+// Every pixel composited on its own (a destination with transparency, or a colour).
+template <typename Source>
+void NormalBlitPerPixel(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
+                        const Rect& theSrcRect, int theSrcWidth, Source theSrc,
+                        const Color& theColor) {
+    const bool aWhite = theColor == Color::White;
+    const bool aGrey = theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue;
+    const int cr = theColor.mRed, cg = aGrey ? theColor.mRed : theColor.mGreen,
+              cb = aGrey ? theColor.mRed : theColor.mBlue;
+    for (int y = 0; y < theSrcRect.mHeight; y++) {
+        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
+        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+        for (int x = 0; x < theSrcRect.mWidth; x++, d++) {
+            const uint32_t s = theSrc[aRow + size_t(x)];
+            const int sA = int(s >> 24);
+            int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
+            if (aWhite) {
+                if (sA != 0) *d = blend::Over(*d, sr, sg, sb, sA);
+                continue;
+            }
+            const int k = theColor.mAlpha * sA / 255;
+            if (k == 0) continue;
+            *d = blend::Over(*d, (sr * cr) >> 8, (sg * cg) >> 8, (sb * cb) >> 8, k);
+        }
+    }
+}
+
+// Opaque destination, no modulation: the source's alpha runs drive the copy.
+template <typename Source>
+void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
+                    const Rect& theSrcRect, int theSrcWidth, Source theSrc, const uint8_t* theRuns) {
+    for (int y = 0; y < theSrcRect.mHeight; y++) {
+        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
+        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+        int x = 0;
+        while (x < theSrcRect.mWidth) {
+            const int aRun = std::min(int(theRuns[aRow + size_t(x)]), theSrcRect.mWidth - x);
+            const uint32_t anAlpha = theSrc[aRow + size_t(x)] >> 24;
+            if (anAlpha == 255) {
+                for (int i = 0; i < aRun; i++) d[x + i] = theSrc[aRow + size_t(x + i)];
+            } else if (anAlpha != 0) {
+                for (int i = 0; i < aRun; i++)
+                    d[x + i] = blend::OverOpaque(d[x + i], theSrc[aRow + size_t(x + i)]);
+            }
+            x += aRun;
+        }
+    }
+}
+
+template <typename Source>
+void AdditiveBlitRows(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
+                      const Rect& theSrcRect, int theSrcWidth, Source theSrc,
+                      const Color& theColor, bool theSrcHasAlpha, const uint8_t* theClamp) {
+    const bool aWhite = theColor == Color::White;
+    const int cr = theColor.mRed * theColor.mAlpha / 255;
+    const int cg = theColor.mGreen * theColor.mAlpha / 255;
+    const int cb = theColor.mBlue * theColor.mAlpha / 255;
+    for (int y = 0; y < theSrcRect.mHeight; y++) {
+        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
+        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+        for (int x = 0; x < theSrcRect.mWidth; x++, d++) {
+            const uint32_t s = theSrc[aRow + size_t(x)];
+            const int sA = int(s >> 24);
+            const int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
+            int ar, ag, ab;
+            if (aWhite) {
+                if (theSrcHasAlpha) ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
+                else ar = sr, ag = sg, ab = sb;
+            } else if (!theSrcHasAlpha) {
+                ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
+            } else {
+                ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536, ab = sb * cb * sA / 65536;
+            }
+            *d = (*d & 0xFF000000u) | blend::AddRGB(*d, ar, ag, ab, theClamp);
+        }
+    }
+}
+
+}  // namespace
+
 void MemoryImage::NormalBlit(MemoryImage* theImage, int theX, int theY, const Rect& theSrcRect,
                              const Color& theColor) {
     uint32_t* aBits = GetBits();
     Rect aSrcRect = theSrcRect;
     if (!ClipBlit(theX, theY, aSrcRect, mWidth, mHeight, theImage->mWidth, theImage->mHeight))
         return;
-    const int sw = theImage->mWidth;
     const size_t dw = size_t(mWidth);
+    const int sw = theImage->mWidth;
+    const blend::BitsSource aBitsSrc{theImage->mBits};
+    const blend::PaletteSource aPalSrc{theImage->mColorTable, theImage->mColorIndices};
+    const bool aPalette = theImage->mBits == nullptr;
 
     if (mHasTrans || mHasAlpha || theColor != Color::White) {
-        const bool aWhite = theColor == Color::White;
-        const bool aGrey = theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue;
-        for (int y = 0; y < aSrcRect.mHeight; y++) {
-            uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
-            int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
-            for (int x = 0; x < aSrcRect.mWidth; x++, d++) {
-                uint32_t s = theImage->PixelAt(aSrcIndex + x);
-                int sA = int(s >> 24);
-                int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
-                if (aWhite) {
-                    if (sA == 0) continue;
-                    *d = blend::Over(*d, sr, sg, sb, sA);
-                    continue;
-                }
-                int k = theColor.mAlpha * sA / 255;
-                if (k == 0) continue;
-                if (aGrey) {
-                    sr = (sr * theColor.mRed) >> 8;
-                    sg = (sg * theColor.mRed) >> 8;
-                    sb = (sb * theColor.mRed) >> 8;
-                } else {
-                    sr = (sr * theColor.mRed) >> 8;
-                    sg = (sg * theColor.mGreen) >> 8;
-                    sb = (sb * theColor.mBlue) >> 8;
-                }
-                *d = blend::Over(*d, sr, sg, sb, k);
-            }
-        }
+        if (aPalette) NormalBlitPerPixel(aBits, dw, theX, theY, aSrcRect, sw, aPalSrc, theColor);
+        else NormalBlitPerPixel(aBits, dw, theX, theY, aSrcRect, sw, aBitsSrc, theColor);
         return;
     }
-
-    // Opaque destination, no modulation: the source's alpha runs drive the copy.
     const uint8_t* aRuns = theImage->GetRLAlphaData();
-    const uint32_t* aSrcBits = theImage->mBits;
-    for (int y = 0; y < aSrcRect.mHeight; y++) {
-        uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
-        int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
-        int x = 0;
-        while (x < aSrcRect.mWidth) {
-            int aRun = std::min(int(aRuns[aSrcIndex + x]), aSrcRect.mWidth - x);
-            uint32_t aFirst = theImage->PixelAt(aSrcIndex + x);
-            uint32_t anAlpha = aFirst >> 24;
-            if (anAlpha == 255) {
-                if (aSrcBits != nullptr) {
-                    std::memcpy(d + x, aSrcBits + aSrcIndex + x, size_t(aRun) * 4);
-                } else {
-                    for (int i = 0; i < aRun; i++) d[x + i] = theImage->PixelAt(aSrcIndex + x + i);
-                }
-            } else if (anAlpha != 0) {
-                for (int i = 0; i < aRun; i++) {
-                    uint32_t s = theImage->PixelAt(aSrcIndex + x + i);
-                    d[x + i] = blend::OverOpaque(d[x + i], s);
-                }
-            }
-            x += aRun;
-        }
-    }
+    if (aPalette) NormalBlitRuns(aBits, dw, theX, theY, aSrcRect, sw, aPalSrc, aRuns);
+    else NormalBlitRuns(aBits, dw, theX, theY, aSrcRect, sw, aBitsSrc, aRuns);
 }
 
 void MemoryImage::AdditiveBlit(MemoryImage* theImage, int theX, int theY,
@@ -341,32 +387,15 @@ void MemoryImage::AdditiveBlit(MemoryImage* theImage, int theX, int theY,
     if (!ClipBlit(theX, theY, aSrcRect, mWidth, mHeight, theImage->mWidth, theImage->mHeight))
         return;
     const uint8_t* aClamp = blend::ClampTable(mApp);
-    const int sw = theImage->mWidth;
     const size_t dw = size_t(mWidth);
-    const bool aWhite = theColor == Color::White;
-    const bool anAlpha = theImage->mHasAlpha;
-    const int cr = theColor.mRed * theColor.mAlpha / 255;
-    const int cg = theColor.mGreen * theColor.mAlpha / 255;
-    const int cb = theColor.mBlue * theColor.mAlpha / 255;
-    for (int y = 0; y < aSrcRect.mHeight; y++) {
-        uint32_t* d = aBits + size_t(theY + y) * dw + size_t(theX);
-        int aSrcIndex = (aSrcRect.mY + y) * sw + aSrcRect.mX;
-        for (int x = 0; x < aSrcRect.mWidth; x++, d++) {
-            uint32_t s = theImage->PixelAt(aSrcIndex + x);
-            int sA = int(s >> 24);
-            int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
-            int ar, ag, ab;
-            if (aWhite) {
-                if (anAlpha) ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
-                else ar = sr, ag = sg, ab = sb;
-            } else if (!anAlpha) {
-                ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
-            } else {
-                ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536, ab = sb * cb * sA / 65536;
-            }
-            *d = (*d & 0xFF000000u) | blend::AddRGB(*d, ar, ag, ab, aClamp);
-        }
-    }
+    const int sw = theImage->mWidth;
+    if (theImage->mBits == nullptr)
+        AdditiveBlitRows(aBits, dw, theX, theY, aSrcRect, sw,
+                         blend::PaletteSource{theImage->mColorTable, theImage->mColorIndices},
+                         theColor, theImage->mHasAlpha, aClamp);
+    else
+        AdditiveBlitRows(aBits, dw, theX, theY, aSrcRect, sw, blend::BitsSource{theImage->mBits},
+                         theColor, theImage->mHasAlpha, aClamp);
 }
 
 }  // namespace Kavo

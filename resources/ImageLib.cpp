@@ -83,7 +83,9 @@ Image* LoadImageFile(const std::string& theFileName, bool lookForAlpha, uint32_t
 
     size_t aSlash = theFileName.find_last_of("/\\");
     size_t aNameStart = aSlash == std::string::npos ? 0 : aSlash + 1;
-    std::string aLeading = theFileName.substr(0, aNameStart) + "_" + theFileName.substr(aNameStart);
+    std::string aLeading(theFileName, 0, aNameStart);
+    aLeading.push_back('_');
+    aLeading.append(theFileName, aNameStart, std::string::npos);
     std::unique_ptr<Image> anAlpha(LoadWithoutCompanion(aLeading));
     if (anAlpha == nullptr) anAlpha.reset(LoadWithoutCompanion(theFileName + "_"));
     if (anAlpha == nullptr) return anImage.release();
