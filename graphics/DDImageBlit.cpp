@@ -36,9 +36,12 @@ bool OpenNative(MemoryImage* theImage, DDInterface* theDisplay, Source& theSourc
 
 // Walks the rows of a source rectangle run by run. classify(s) gives 0 (skip)
 // or another class handed to op(pointer, s, class) for every pixel of the run.
+// With copyClass, runs of that class are copied as they are (the low 16 bits
+// in a 16-bit surface), which is what op would do with them.
 template <typename T, typename Classify, typename Op>
 void WalkRuns(const Target& t, int x, int y, const Rect& sr, const Source& src,
-              const uint8_t* theRuns, bool mirrored, Classify classify, Op op) {
+              const uint8_t* theRuns, bool mirrored, Classify classify, Op op,
+              int copyClass = -1) {
     const int aStep = mirrored ? -1 : 1;
     for (int r = 0; r < sr.mHeight; r++) {
         int si = (sr.mY + r) * src.mWidth + sr.mX;
@@ -47,7 +50,13 @@ void WalkRuns(const Target& t, int x, int y, const Rect& sr, const Source& src,
         while (aRemaining > 0) {
             int L = std::min(std::max(int(theRuns[si]), 1), aRemaining);
             int aClass = classify(src.At(si));
-            if (aClass != 0) {
+            if (aClass == copyClass && !mirrored && src.mIndices == nullptr) {
+                if (sizeof(T) == 4) std::memcpy(dp, src.mNative + si, size_t(L) * 4);
+                else
+                    for (int i = 0; i < L; i++) dp[i] = T(src.mNative[si + i]);
+                si += L;
+                dp += L;
+            } else if (aClass != 0) {
                 for (int i = 0; i < L; i++, si++, dp += aStep) op(dp, src.At(si), aClass);
             } else {
                 si += L;
@@ -90,7 +99,7 @@ void BlendBlit(const Target& t, int x, int y, const Rect& sr, const Source& src,
                 for (const Channel& ch : t.mChannels) out += (((d & ch.mMask) * (256 - a)) >> 8) & ch.mMask;
                 *dp = T(out);
             }
-        });
+        }, kOpaque);
         return;
     }
     const uint32_t ca = uint32_t(theColor.mAlpha);
