@@ -1,0 +1,39 @@
+#include "platform/ScreenCapture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace plat {
+
+bool CaptureDesktopArea(int x, int y, int w, int h, std::vector<uint32_t>& out) {
+    out.clear();
+    if (w <= 0 || h <= 0) return false;
+    Display* aDisplay = XOpenDisplay(nullptr);
+    if (aDisplay == nullptr) return false;
+    Window aRoot = DefaultRootWindow(aDisplay);
+    XSync(aDisplay, False);
+    XImage* anImage = XGetImage(aDisplay, aRoot, x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    bool ok = anImage != nullptr;
+    if (ok) {
+        const unsigned long rm = anImage->red_mask, gm = anImage->green_mask, bm = anImage->blue_mask;
+        auto aChannel = [](unsigned long p, unsigned long m) -> uint32_t {
+            if (m == 0) return 0;
+            int sh = 0;
+            while (!((m >> sh) & 1)) sh++;
+            unsigned long v = (p & m) >> sh, top = m >> sh;
+            return uint32_t(v * 255 / top);
+        };
+        out.resize(size_t(w) * size_t(h));
+        for (int yy = 0; yy < h; yy++)
+            for (int xx = 0; xx < w; xx++) {
+                unsigned long p = XGetPixel(anImage, xx, yy);
+                out[size_t(yy) * size_t(w) + size_t(xx)] =
+                    (aChannel(p, rm) << 16) | (aChannel(p, gm) << 8) | aChannel(p, bm);
+            }
+        XDestroyImage(anImage);
+    }
+    XCloseDisplay(aDisplay);
+    return ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,13 @@
+#pragma once
+// Reads back what the desktop shows (an X screenshot), for the end-to-end
+// display test and diagnostics.
+#include <cstdint>
+#include <vector>
+
+namespace plat {
+
+// The desktop area (x, y, w, h) as 0x00RRGGBB words, row by row. False when
+// there is no X display or the area cannot be read.
+bool CaptureDesktopArea(int x, int y, int w, int h, std::vector<uint32_t>& out);
+
+}  // namespace plat
