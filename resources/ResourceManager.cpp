@@ -15,6 +15,7 @@
 #include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
 #include "resources/XMLParser.h"
+#include "sound/SoundManager.h"
 
 namespace Kavo {
 
@@ -69,7 +70,9 @@ bool ResGroupNameLess::operator()(const std::string& a, const std::string& b) co
 void ResourceManager::ImageRes::DeleteResource() { mImage.Release(); }
 
 void ResourceManager::SoundRes::DeleteResource() {
-    if (mSoundId >= 0 && mSlots != nullptr) mSlots->ReleaseSound(mSoundId);
+    // The application may have let its sound manager go already.
+    if (mSoundId >= 0 && mApp != nullptr && mApp->mSoundManager != nullptr)
+        mApp->mSoundManager->ReleaseSound(mSoundId);
     mSoundId = -1;
 }
 
@@ -531,17 +534,22 @@ bool ResourceManager::DoLoadFont(FontRes* theRes) {
     return true;
 }
 
+SoundManager* ResourceManager::GetSoundManager() const {
+    return mApp != nullptr ? mApp->mSoundManager : nullptr;
+}
+
 bool ResourceManager::DoLoadSound(SoundRes* theRes) {
-    if (mSoundSlots == nullptr)
+    SoundManager* aSoundManager = GetSoundManager();
+    if (aSoundManager == nullptr)
         return Fail(StrFormat("Failed to load sound: %s", theRes->mPath.c_str()));
-    int anId = mSoundSlots->GetFreeSoundId();
+    int anId = aSoundManager->GetFreeSoundId();
     if (anId < 0) return Fail("Out of free sound ids");
-    if (!mSoundSlots->LoadSoundAt(anId, theRes->mPath))
+    if (!aSoundManager->LoadSoundAt(anId, theRes->mPath))
         return Fail(StrFormat("Failed to load sound: %s", theRes->mPath.c_str()));
-    if (theRes->mVolume >= 0) mSoundSlots->SetBaseVolume(anId, theRes->mVolume);
-    if (theRes->mPanning != 0) mSoundSlots->SetBasePan(anId, theRes->mPanning);
+    if (theRes->mVolume >= 0) aSoundManager->SetBaseVolume(anId, theRes->mVolume);
+    if (theRes->mPanning != 0) aSoundManager->SetBasePan(anId, theRes->mPanning);
     theRes->mSoundId = anId;
-    theRes->mSlots = mSoundSlots;
+    theRes->mApp = mApp;
     ResourceLoaded(theRes);
     return true;
 }

@@ -24,21 +24,9 @@ namespace Kavo {
 class Font;
 class KavoAppBase;
 class MemoryImage;
+class SoundManager;
 class XMLParser;
 struct XMLElement;
-
-// What the application's sound manager offers to sound resources: 256 slots
-// (ids 0 to 255), each loaded from a named sound file.
-class ResourceSoundSlots {
-public:
-    virtual ~ResourceSoundSlots() = default;
-    // The lowest free id, or -1 when all slots are taken.
-    virtual int GetFreeSoundId() = 0;
-    virtual bool LoadSoundAt(int theSfxId, const std::string& theFilename) = 0;
-    virtual bool SetBaseVolume(int theSfxId, double theBaseVolume) = 0;
-    virtual bool SetBasePan(int theSfxId, int theBasePan) = 0;
-    virtual void ReleaseSound(int theSfxId) = 0;
-};
 
 class ResourceManagerException : public std::exception {
 public:
@@ -105,7 +93,7 @@ public:
         int mSoundId = -1;
         double mVolume = -1.0;  // below 0: not given
         int mPanning = 0;
-        ResourceSoundSlots* mSlots = nullptr;  // where the sound was loaded
+        KavoAppBase* mApp = nullptr;  // whose sound manager holds the sound
     };
 
     class FontRes : public BaseRes {
@@ -181,11 +169,6 @@ public:
     // The loaded font of theId or null; loads and records nothing.
     Font* GetFont(const std::string& theId);
 
-    // The sound slots that sound resources load into (the application's sound
-    // manager by default).
-    void SetSoundSlots(ResourceSoundSlots* theSlots) { mSoundSlots = theSlots; }
-    ResourceSoundSlots* GetSoundSlots() const { return mSoundSlots; }
-
     ResMap mImageMap;
     ResMap mSoundMap;
     ResMap mFontMap;
@@ -198,12 +181,13 @@ protected:
     // The record holds its data.
     static bool IsLoaded(const BaseRes* theRes);
     bool ApplyAlphaImage(ImageRes* theRes, MemoryImage* theImage, bool theGrid);
+    // The application's sound manager, null without one.
+    SoundManager* GetSoundManager() const;
 
     XMLParser* mXMLParser = nullptr;  // only while a manifest is read
     std::string mError;
     bool mHasFailed = false;
     KavoAppBase* mApp = nullptr;
-    ResourceSoundSlots* mSoundSlots = nullptr;
     std::string mCurResGroup;
     std::string mDefaultPath;
     std::string mDefaultIdPrefix;

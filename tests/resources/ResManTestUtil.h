@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the resource manager tests: sound slots that record what
-// they are asked, small PNG files, and a fixture with an application, a
+// Shared pieces of the resource manager tests: a sound manager that records
+// what it is asked, small PNG files, and a fixture with an application, a
 // manager and a temporary folder.
 #include <gtest/gtest.h>
 
@@ -14,12 +14,15 @@
 #include "app/KavoAppBase.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
+#include "sound/SoundManager.h"
 
 namespace restest {
 
-// 256 slots; a slot holds the name it was loaded with.
-class FakeSoundSlots : public Kavo::ResourceSoundSlots {
+// A sound manager with a device: 256 slots, each holding the name it was
+// loaded with. The application owns it.
+class FakeSoundManager : public Kavo::DSoundManager {
 public:
+    FakeSoundManager() : DSoundManager(nullptr, false) {}
     int GetFreeSoundId() override {
         for (int i = 0; i < 256; i++)
             if (mNames[i].empty()) return i;
@@ -76,7 +79,7 @@ class ResManTest : public datatest::TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        mgr.SetSoundSlots(&sounds);
+        app.mSoundManager = &sounds;
     }
 
     // The manifest text in a file of the temporary folder; returns its path.
@@ -90,7 +93,7 @@ protected:
     std::string Dir() const { return dir.string() + "/"; }
 
     Kavo::KavoAppBase app;
-    FakeSoundSlots sounds;
+    FakeSoundManager& sounds = *new FakeSoundManager();  // owned by app
     CountingManager mgr{&app};
 };
 

@@ -298,6 +298,25 @@ TEST_F(LoadingTest, SoundsGoIntoTheSlots) {
     EXPECT_EQ(mgr.GetErrorText(), "Out of free sound ids");
 }
 
+TEST_F(LoadingTest, SilentSoundManagerLoadsEverySoundIntoSlotZero) {
+    // The device-less manager keeps nothing in its slots, so the lowest free
+    // id stays 0; without any sound manager nothing loads.
+    app.mSoundManager = new Kavo::DSoundManager(nullptr, false);
+    delete &sounds;
+    ASSERT_TRUE(Parse("<ResourceManifest><Resources id=\"g\"><Sound id=\"A\" path=\"a\" volume=\"0.3\"/>"
+                      "<Sound id=\"B\" path=\"b\"/></Resources></ResourceManifest>"));
+    EXPECT_TRUE(mgr.LoadResources("g"));
+    EXPECT_EQ(mgr.GetSoundThrow("A"), 0);
+    EXPECT_EQ(mgr.GetSoundThrow("B"), 0);
+    EXPECT_DOUBLE_EQ(app.mSoundManager->GetBaseVolume(0), 0.3);
+
+    mgr.DeleteResources("g");
+    delete app.mSoundManager;
+    app.mSoundManager = nullptr;
+    EXPECT_FALSE(mgr.LoadResources("g"));
+    EXPECT_EQ(mgr.GetErrorText(), "Failed to load sound: a");
+}
+
 TEST_F(LoadingTest, LoadImageOnDemand) {
     ASSERT_TRUE(restest::WritePng(Path("a.png"), 1, 1, [](int, int) { return kRed; }));
     ASSERT_TRUE(ParseGroup("g", "<Image id=\"A\" path=\"a.png\"/><Image id=\"Bad\" path=\"none.png\"/>"));
