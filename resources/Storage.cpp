@@ -5,7 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/Debug.h"
+#include "platform/Desktop.h"
+#include "platform/WinDefs.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ const char* const kTagTexts[] = {
     "Mode=DeleteFile",
 };
 
+// A modal Retry/Cancel box without owner; where no box can be shown it
+// answers Cancel.
 bool DefaultPrompt(const std::string& text, const char* caption) {
-    std::string line = std::string(caption) + ": " + text + "\n";
-    plat::OutputDebugString(line.c_str());
-    return false;
+    return plat::MessageBox(nullptr, text, caption, plat::MB_RETRYCANCEL) == plat::IDRETRY;
 }
 
 std::atomic<StgRetryPrompt> gPrompt{&DefaultPrompt};

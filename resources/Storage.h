@@ -195,8 +195,8 @@ bool SameStorage(Stg_t* a, Stg_t* b);
 bool StgSameName(const std::string& a, const std::string& b);
 
 // The Retry/Cancel question a folder storage asks before giving up a
-// deletion; true means Retry. The default answers Cancel after printing the
-// question to the debug output; the application installs its message box.
+// deletion; true means Retry. The default is the platform's Retry/Cancel
+// message box; tests install their own answers (null restores the default).
 using StgRetryPrompt = bool (*)(const std::string& text, const char* caption);
 void SetStgRetryPrompt(StgRetryPrompt prompt);
 bool AskStgRetry(const std::string& text, const char* caption);
