@@ -3,6 +3,7 @@
 #include "graphics/ImageFont.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/Common.h"
 #include "app/CriticalSection.h"
@@ -27,6 +28,18 @@ GlyphCommandPool& Pool() {
     static GlyphCommandPool* aPool = new GlyphCommandPool();  // lives for the whole run
     return *aPool;
 }
+
+// Truncation toward zero, kept inside the int range: point sizes and scales
+// from a descriptor can ask for any factor.
+int Trunc(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return int(v);
+}
+
+// Scaled glyph images larger than this are not built: such a layer measures
+// but draws nothing.
+constexpr int64_t kMaxScaledImagePixels = int64_t(1) << 24;
 
 // The application that builds and copies scaled images: the font data's, or
 // the global one for legacy fonts, which have none.
@@ -126,33 +139,41 @@ void ImageFont::BuildActiveLayers() {
                 aDivisor = L.mPointSize;
                 aFactor = P * S;
             }
-            int aX = 0, aMaxH = 0;
+            int64_t aX = 0;
+            int aMaxH = 0;
             for (int c = 0; c < 256; ++c) {
                 const Rect& r = L.mCharData[c].mImageRect;
-                int w = int(r.mWidth * aFactor * (1.0 / aDivisor));
-                int h = int(r.mHeight * aFactor * (1.0 / aDivisor));
-                A.mScaledCharImageRects[c] = Rect(aX, 0, w, h);
+                int w = std::max(0, Trunc(r.mWidth * aFactor * (1.0 / aDivisor)));
+                int h = std::max(0, Trunc(r.mHeight * aFactor * (1.0 / aDivisor)));
+                A.mScaledCharImageRects[c] = Rect(Trunc(double(aX)), 0, w, h);
                 aX += w;
                 aMaxH = std::max(aMaxH, h);
             }
-            auto* anImage = new MemoryImage(ScalingApp(mFontData));
-            anImage->Create(aX, aMaxH);
-            A.mScaledImage = anImage;
-            A.mOwnsImage = true;
-            if (MemoryImage* aSource = L.GetImage()) {
-                Graphics g(anImage);
-                for (int c = 0; c < 256; ++c)
-                    g.DrawImage(aSource, A.mScaledCharImageRects[c], L.mCharData[c].mImageRect);
+            if (double(aX) * aMaxH > double(kMaxScaledImagePixels)) {
+                // Far beyond any screen: measured, never drawn.
+                A.mScaledImage = nullptr;
+                A.mOwnsImage = false;
+            } else {
+                MemoryImage* aSource = L.GetImage();
+                auto* anImage = new MemoryImage(ScalingApp(mFontData));
+                anImage->Create(int(aX), aMaxH);
+                A.mScaledImage = anImage;
+                A.mOwnsImage = true;
+                if (aSource != nullptr) {
+                    Graphics g(anImage);
+                    for (int c = 0; c < 256; ++c)
+                        g.DrawImage(aSource, A.mScaledCharImageRects[c], L.mCharData[c].mImageRect);
+                }
+                anImage->Palletize();
             }
-            anImage->Palletize();
         }
 
         const double k = aFactor * (1.0 / aDivisor);
         int aLayerHeight = L.mHeight != 0 ? L.mHeight : L.mDefaultHeight;
-        mAscent = std::max(mAscent, int(L.mAscent * k));
-        mHeight = std::max(mHeight, int(aLayerHeight * k));
-        int aPadding = int(L.mAscentPadding * k);
-        int aLineSpacingOffset = int(L.mLineSpacingOffset * k);
+        mAscent = std::max(mAscent, Trunc(L.mAscent * k));
+        mHeight = std::max(mHeight, Trunc(aLayerHeight * k));
+        int aPadding = Trunc(L.mAscentPadding * k);
+        int aLineSpacingOffset = Trunc(L.mLineSpacingOffset * k);
         if (aFirst) {
             mAscentPadding = aPadding;
             mLineSpacingOffset = aLineSpacingOffset;
@@ -191,11 +212,11 @@ int ImageFont::CharWidthKern(char theChar, char thePrevChar) {
         const int aKern = p != 0 ? L.mCharData[p].mKerningOffsets[c] + L.mSpacing : 0;
         int aWidth, aKerning;
         if (L.mPointSize != 0) {
-            aWidth = int(L.mCharData[c].mWidth * PS / L.mPointSize);
-            aKerning = p != 0 ? int(aKern * PS / L.mPointSize) : 0;
+            aWidth = Trunc(L.mCharData[c].mWidth * PS / L.mPointSize);
+            aKerning = p != 0 ? Trunc(aKern * PS / L.mPointSize) : 0;
         } else {
-            aWidth = int(L.mCharData[c].mWidth * mScale);
-            aKerning = p != 0 ? int(aKern * mScale) : 0;
+            aWidth = Trunc(L.mCharData[c].mWidth * mScale);
+            aKerning = p != 0 ? Trunc(aKern * mScale) : 0;
         }
         aMax = std::max(aMax, aWidth + aKerning);
     }
@@ -241,10 +262,10 @@ void ImageFont::DrawStringLayered(Graphics* g, int theX, int theY, const std::st
             const double aFactor = L.mPointSize != 0 ? S * P / L.mPointSize : S;
             int aDestX, aDestY, anAdvance, aKerning;
             if (aFactor != 1.0) {
-                aDestX = aPen + int((L.mOffset.mX + cd.mOffset.mX) * aFactor);
-                aDestY = theY - int((L.mAscent - cd.mOffset.mY - L.mOffset.mY) * aFactor);
-                anAdvance = int(cd.mWidth * aFactor);
-                aKerning = n != 0 ? int((cd.mKerningOffsets[n] + L.mSpacing) * aFactor) : 0;
+                aDestX = aPen + Trunc((double(L.mOffset.mX) + cd.mOffset.mX) * aFactor);
+                aDestY = theY - Trunc((double(L.mAscent) - cd.mOffset.mY - L.mOffset.mY) * aFactor);
+                anAdvance = Trunc(cd.mWidth * aFactor);
+                aKerning = n != 0 ? Trunc((double(cd.mKerningOffsets[n]) + L.mSpacing) * aFactor) : 0;
             } else {
                 aDestX = aPen + L.mOffset.mX + cd.mOffset.mX;
                 aDestY = theY + cd.mOffset.mY + L.mOffset.mY - L.mAscent;

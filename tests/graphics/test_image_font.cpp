@@ -323,3 +323,22 @@ TEST(ImageFontDrawing, DrawsThroughTheDrawingContextTextOperations) {
     EXPECT_EQ(dest.mBlits[1].x, 13);
     EXPECT_EQ(dest.mBlits[1].color, Color(255, 0, 0));
 }
+
+TEST(ImageFontLayers, HugeScalingMeasuresWithoutBuildingAnImage) {
+    // A layer drawn for 1 point shown at 100000 points, and a negative size.
+    FontFixture f("LayerSetPointSize Main 1;");
+    f.font->SetPointSize(100000);
+    EXPECT_EQ(f.font->CharWidth('a'), 1000000);
+    ASSERT_EQ(f.font->mActiveLayerList.size(), 1u);
+    EXPECT_EQ(f.font->mActiveLayerList.front().mScaledImage, nullptr);
+    EXPECT_EQ(f.font->GetAscent(), 900000);
+    int width = 0;
+    EXPECT_TRUE(Draw(*f.font, "ab", 0, 20, Color::White, &width).empty());
+    EXPECT_EQ(width, 2000000);
+    f.font->SetScale(1e300);  // beyond the int range: clamped
+    EXPECT_EQ(f.font->CharWidth('a'), INT32_MAX);
+    f.font->SetScale(-1.0);
+    EXPECT_EQ(f.font->CharWidth('a'), 0);  // never negative
+    ASSERT_EQ(f.font->mActiveLayerList.size(), 1u);
+    EXPECT_EQ(f.font->mActiveLayerList.front().mScaledCharImageRects[uint8_t('a')].mWidth, 0);
+}
