@@ -23,13 +23,7 @@ ResourceManager::ImageRes* ImagesManager::RegisterImage(const std::string& theId
     aRes->mPath = thePath;
     aRes->mFromProgram = thePath == "!program";
     aRes->mAlphaImage = theAlphaPath;
-    aRes->mPalletize = theFlags.mPalletize;
-    aRes->mA4R4G4B4 = theFlags.mA4R4G4B4;
-    aRes->mDDSurface = theFlags.mDDSurface;
-    aRes->mPurgeBits = theFlags.mPurgeBits;
-    aRes->mA8R8G8B8 = theFlags.mA8R8G8B8;
-    aRes->mMinSubdivide = theFlags.mMinSubdivide;
-    aRes->mNoAlpha = theFlags.mNoAlpha;
+    static_cast<ImageFlags&>(*aRes) = theFlags;
     return aRes;
 }
 

@@ -9,27 +9,16 @@ namespace Kavo {
 
 class ImagesManager : public ResourceManager {
 public:
-    // The flags of a registered image; they mean what the manifest's image
-    // attributes of the same names mean. noalpha: read the file without
-    // looking for an alpha companion beside it.
-    struct ImageFlags {
-        bool mPalletize = true;
-        bool mA4R4G4B4 = false;
-        bool mDDSurface = false;
-        bool mPurgeBits = false;
-        bool mA8R8G8B8 = false;
-        bool mMinSubdivide = false;
-        bool mNoAlpha = false;
-    };
-
     explicit ImagesManager(KavoAppBase* theApp) : ResourceManager(theApp) {}
     ~ImagesManager() override;
 
     // Registers the image record theId for the file thePath (as written) in
     // the group "", with a separate alpha image when theAlphaPath is not
-    // empty. An id registered before keeps its record, which takes the new
-    // path, alpha path and flags (data already loaded stays). Null for an
-    // empty id or path.
+    // empty. The flags mean what the manifest's image attributes of the same
+    // names mean; noalpha reads the file without looking for an alpha
+    // companion beside it. An id registered before keeps its record, which
+    // takes the new path, alpha path and flags (data already loaded stays).
+    // Null for an empty id or path.
     ImageRes* RegisterImage(const std::string& theId, const std::string& thePath,
                             const std::string& theAlphaPath, const ImageFlags& theFlags);
 };

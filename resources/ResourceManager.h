@@ -62,15 +62,8 @@ public:
         bool mFromProgram = false;  // "!program": the data does not come from a file
     };
 
-    class ImageRes : public BaseRes {
-    public:
-        ImageRes() { mType = ResType_Image; }
-        void DeleteResource() override;
-
-        SharedImageHandle mImage;
-        std::string mAlphaImage;
-        std::string mAlphaGridImage;
-        std::string mVariant;
+    // How an image is read and kept after loading.
+    struct ImageFlags {
         bool mPalletize = true;
         bool mA4R4G4B4 = false;
         bool mA8R8G8B8 = false;
@@ -79,6 +72,17 @@ public:
         bool mPurgeBits = false;
         // Read without looking for an alpha companion beside the file.
         bool mNoAlpha = false;
+    };
+
+    class ImageRes : public BaseRes, public ImageFlags {
+    public:
+        ImageRes() { mType = ResType_Image; }
+        void DeleteResource() override;
+
+        SharedImageHandle mImage;
+        std::string mAlphaImage;
+        std::string mAlphaGridImage;
+        std::string mVariant;
         int mRows = 1;
         int mCols = 1;
         uint32_t mAlphaColor = 0xFFFFFF;

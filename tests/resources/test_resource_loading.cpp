@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ResManTestUtil.h"
 #include "graphics/ImageFont.h"
@@ -198,6 +199,38 @@ TEST_F(LoadingTest, AlphaOnlyImageTakesTheRecordsColour) {
     ASSERT_TRUE(ParseGroup("g", "<Image id=\"G\" path=\"ghost.png\" alphacolor=\"ff8000\" nopal=\"\"/>"));
     ASSERT_TRUE(mgr.LoadResources("g")) << mgr.GetErrorText();
     EXPECT_EQ(PixelOf("G", 0, 0), 0x80FF8000u);
+}
+
+TEST_F(LoadingTest, TwoThreadsLoadAlphaOnlyImagesInTheirOwnColours) {
+    // The main and the loading thread load through two managers at once; the
+    // alpha colour travels with each load.
+    const int kImages = 12;
+    std::string red, blue;
+    for (int i = 0; i < kImages; i++) {
+        for (const char* side : {"r", "b"}) {
+            std::string name = std::string(side) + std::to_string(i) + ".png";
+            ASSERT_TRUE(restest::WritePng(Path("_" + name), 8, 8, [](int, int) { return 0xFF0000C0u; }));
+            (side[0] == 'r' ? red : blue) +=
+                "<Image id=\"I" + std::to_string(i) + "\" path=\"" + name + "\" nopal=\"\" alphacolor=\"" +
+                (side[0] == 'r' ? "ff0000" : "0000ff") + "\"/>";
+        }
+    }
+    ASSERT_TRUE(ParseGroup("g", red));
+    ResourceManager other(&app);
+    ASSERT_TRUE(other.ParseResourcesFile(WriteManifest(
+        "<ResourceManifest><Resources id=\"g\"><SetDefaults path=\"" + Dir() + "\"/>" + blue +
+            "</Resources></ResourceManifest>",
+        "blue.xml")));
+    bool otherLoaded = false;
+    std::thread loader([&] { otherLoaded = other.LoadResources("g"); });
+    EXPECT_TRUE(mgr.LoadResources("g")) << mgr.GetErrorText();
+    loader.join();
+    EXPECT_TRUE(otherLoaded) << other.GetErrorText();
+    for (int i = 0; i < kImages; i++) {
+        std::string id = "I" + std::to_string(i);
+        EXPECT_EQ(mgr.GetImageThrow(id).GetImage()->GetBits()[0], 0xC0FF0000u) << id;
+        EXPECT_EQ(other.GetImageThrow(id).GetImage()->GetBits()[0], 0xC00000FFu) << id;
+    }
 }
 
 TEST_F(LoadingTest, ImageFlagsReachTheImage) {
