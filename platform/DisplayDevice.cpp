@@ -399,6 +399,7 @@ DDResult Surface::Restore() {
 DisplayDevice::DisplayDevice() {}
 
 DisplayDevice::~DisplayDevice() {
+    std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
     for (Surface* s : mSurfaces) {
         s->mDevice = nullptr;
         s->mLost = true;
@@ -406,6 +407,7 @@ DisplayDevice::~DisplayDevice() {
 }
 
 void DisplayDevice::Forget(Surface* s) {
+    std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
     mSurfaces.erase(std::remove(mSurfaces.begin(), mSurfaces.end(), s), mSurfaces.end());
     mVideoUsed -= std::min(mVideoUsed, s->mVideoBytes);
     if (mPrimary == s) {
@@ -479,6 +481,7 @@ void DisplayDevice::GetDisplayMode(int& width, int& height, PixelFormat& format)
 }
 
 void DisplayDevice::LoseVideoSurfaces() {
+    std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
     for (Surface* s : mSurfaces)
         if (s->mCaps & (CAPS_VIDEOMEMORY | CAPS_PRIMARY | CAPS_BACKBUFFER)) s->mLost = true;
 }
@@ -510,9 +513,12 @@ DDResult DisplayDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<S
         if (chain) {
             uint32_t backCaps = (frontCaps & ~(CAPS_PRIMARY | CAPS_FRONTBUFFER)) | CAPS_BACKBUFFER;
             primary->mBackBuffer.reset(new Surface(this, modeW, modeH, modeFmt, backCaps));
-            mSurfaces.push_back(primary->mBackBuffer.get());
         }
-        mSurfaces.push_back(primary.get());
+        {
+            std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
+            if (primary->mBackBuffer) mSurfaces.push_back(primary->mBackBuffer.get());
+            mSurfaces.push_back(primary.get());
+        }
         {
             std::lock_guard<std::recursive_mutex> front(mFrontMutex);
             mPrimary = primary.get();
@@ -531,6 +537,7 @@ DDResult DisplayDevice::CreateSurface(const SurfaceDesc& desc, std::shared_ptr<S
 
     std::shared_ptr<Surface> s(new Surface(this, desc.mWidth, desc.mHeight, fmt, caps));
     uint32_t bytes = uint32_t(s->mPixels.size());
+    std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
     const uint32_t total = GetDisplayConfig().mVideoMemoryBytes;
     bool fits = mVideoUsed <= total && bytes <= total - mVideoUsed;
     if (caps & CAPS_VIDEOMEMORY) {
@@ -577,6 +584,7 @@ DDResult DisplayDevice::GetMonitorFrequency(uint32_t& hz) {
 }
 
 DDResult DisplayDevice::GetAvailableVidMem(uint32_t& total, uint32_t& free) const {
+    std::lock_guard<std::recursive_mutex> lock(mSurfacesMutex);
     total = GetDisplayConfig().mVideoMemoryBytes;
     free = total > mVideoUsed ? total - mVideoUsed : 0;
     return DD_OK;

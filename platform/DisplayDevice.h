@@ -344,6 +344,9 @@ private:
     uint32_t mVideoUsed = 0;
     Surface* mPrimary = nullptr;
     std::vector<Surface*> mSurfaces;
+    // Guards mSurfaces and mVideoUsed: images may be made and dropped on the
+    // loading thread while the main thread makes others.
+    mutable std::recursive_mutex mSurfacesMutex;
     std::recursive_mutex mFrontMutex;
     std::atomic<uint64_t> mFrontSerial{0};
     std::function<void()> mFrontChanged;

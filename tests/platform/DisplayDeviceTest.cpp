@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace plat;
@@ -382,6 +383,21 @@ TEST_F(DisplayDeviceTest, ResultCodesKeepTheDirectDrawNumbers) {
         ASSERT_NE(aName, nullptr) << c.mName;
         EXPECT_STREQ(aName, c.mName);
     }
+}
+
+TEST_F(DisplayDeviceTest, SurfacesAreMadeAndDroppedFromTwoThreads) {
+    auto aWork = [this] {
+        for (int i = 0; i < 300; i++) {
+            std::vector<std::shared_ptr<Surface>> aKeep;
+            for (int k = 0; k < 4; k++) aKeep.push_back(Offscreen(8, 8, CAPS_OFFSCREEN));
+        }
+    };
+    std::thread aLoader(aWork);
+    aWork();
+    aLoader.join();
+    uint32_t total, free;
+    mDevice->GetAvailableVidMem(total, free);
+    EXPECT_EQ(free, total);
 }
 
 TEST_F(DisplayDeviceTest, SurfacesOutlivingTheirDeviceAreLost) {
