@@ -86,7 +86,8 @@ std::vector<TriVertex> Strip(Placement p) {
     return strip;
 }
 
-void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format) {
+void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format,
+               int fadeAlpha = 255) {
     InitTriangleFuncTable();
     std::vector<uint32_t> dest = Destination();
     if (format == RASTER_8888)
@@ -94,10 +95,10 @@ void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint
     const std::vector<uint32_t>& texels = Texture();
     RasterTextureView tex{texels.data(), kTex, kTex, true, true};
     const std::vector<TriVertex> strip = Strip(placement);
-    const Color white = Color::White;
+    const Color colour(255, 255, 255, fadeAlpha);
     const Rect clip(0, 0, kDestW, kDestH);
     for (auto _ : state) {
-        DrawTrianglesSoftwareView(strip.data(), 4, &tex, &white, DRAWMODE_NORMAL, &clip, dest.data(),
+        DrawTrianglesSoftwareView(strip.data(), 4, &tex, &colour, DRAWMODE_NORMAL, &clip, dest.data(),
                                   kDestW * 4, format, bilinear, false, kDestW, kDestH);
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
@@ -105,7 +106,9 @@ void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint
     state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format) {
+// A fade (draw colour alpha below 255) is a solid mask for pixman.
+void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format,
+                 int fadeAlpha = 255) {
     std::vector<uint32_t> dest = Destination();
     if (format == RASTER_8888)
         for (size_t i = 0; i < dest.size(); ++i) dest[i] = (dest[i] & 0xFFFFFF) | uint32_t(i % 251) << 24;
@@ -135,11 +138,14 @@ void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, ui
     }
     const int bx = int(std::floor(x0)), by = int(std::floor(y0));
     const int bw = int(std::ceil(x1)) - bx + 1, bh = int(std::ceil(y1)) - by + 1;
+    const pixman_color_t maskColour = {0, 0, 0, uint16_t(fadeAlpha * 257)};
+    pixman_image_t* mask = fadeAlpha < 255 ? pixman_image_create_solid_fill(&maskColour) : nullptr;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, bx, by, 0, 0, bx, by, bw, bh);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, bx, by, 0, 0, bx, by, bw, bh);
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
+    if (mask) pixman_image_unref(mask);
     pixman_image_unref(s);
     pixman_image_unref(d);
     state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
@@ -208,6 +214,11 @@ BENCHMARK_CAPTURE(PixmanImage, Scale17_Bilinear_888, kScale17, true, RASTER_888)
 // Into a software image with its own alpha (0x8888).
 BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
 BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
+// Faded (modulated by a draw colour of alpha 128).
+BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_Fade_888, kRotate30, false, RASTER_888, 128);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Nearest_Fade_888, kRotate30, false, RASTER_888, 128);
+BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_Fade_888, kRotate30, true, RASTER_888, 128);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_Fade_888, kRotate30, true, RASTER_888, 128);
 // Untextured vertex colours.
 BENCHMARK_CAPTURE(OursGouraud, Translucent_888, true);
 BENCHMARK_CAPTURE(PixmanSolidTriangles, Translucent_888, true);

@@ -126,20 +126,57 @@ inline uint32_t FilterSse2(__m128i taps, uint32_t fu, uint32_t fv) {
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
 }
 
-inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+// Two samples at once: taps of sample A and of sample B, their fractions.
+inline void FilterSse2Pair(__m128i tapsA, __m128i tapsB, uint32_t fuA, uint32_t fvA, uint32_t fuB,
+                           uint32_t fvB, uint32_t& outA, uint32_t& outB) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i f = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(fuA | fvA << 16)),
+                                         _mm_cvtsi32_si128(int(fuB | fvB << 16)));
+    const __m128i l = _mm_unpacklo_epi32(f, _mm_sub_epi16(zero, f));  // fu fv gu gv, A then B
+    const __m128i x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(l, _MM_SHUFFLE(0, 2, 3, 2)), _MM_SHUFFLE(0, 2, 3, 2));
+    const __m128i y = _mm_shufflehi_epi16(_mm_shufflelo_epi16(l, _MM_SHUFFLE(1, 1, 0, 3)), _MM_SHUFFLE(1, 1, 0, 3));
+    const __m128i alpha = _mm_packs_epi32(_mm_srli_epi32(tapsA, 24), _mm_srli_epi32(tapsB, 24));
+    const __m128i w = _mm_mulhi_epu16(_mm_mulhi_epu16(x, y), alpha);  // A's four, B's four
+    const __m128i one = _mm_set_epi16(0x100, 0, 0, 0, 0x100, 0, 0, 0);
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    // Lanes 0..3: top-left + bottom-left products, lanes 4..7: the right taps.
+    auto products = [&](__m128i taps, __m128i ww) {
+        const __m128i colour = _mm_and_si128(taps, mask);
+        const __m128i lo = _mm_or_si128(_mm_unpacklo_epi8(colour, zero), one);
+        const __m128i hi = _mm_or_si128(_mm_unpackhi_epi8(colour, zero), one);
+        return _mm_add_epi16(_mm_mullo_epi16(lo, _mm_unpacklo_epi32(ww, ww)),
+                             _mm_mullo_epi16(hi, _mm_unpackhi_epi32(ww, ww)));
+    };
+    const __m128i sA = products(tapsA, _mm_unpacklo_epi16(w, w));
+    const __m128i sB = products(tapsB, _mm_unpackhi_epi16(w, w));
+    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sA, sB), _mm_unpackhi_epi64(sA, sB));
+    sum = _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
+    outA = uint32_t(_mm_cvtsi128_si32(sum));
+    outB = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 4)));
+}
+
+// The 2 × 2 taps at u, v (both already half-texel shifted).
+inline __m128i GatherSse2(const RasterTexture& t, uint32_t u, uint32_t v) {
     const uint32_t width = uint32_t(t.width);
     const uint32_t index = width * uint32_t(int32_t(v) >> 16) + uint32_t(int32_t(u) >> 16);
     const uint32_t last = index + width + 1;
-    __m128i taps;
     if (last < t.texelCount && index <= last) {
         const uint32_t* p = t.texels + index;
-        taps = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width)));
-    } else {
-        const BilinearTaps k = GatherTaps(t, u, v);
-        taps = _mm_set_epi32(int(k.t11), int(k.t10), int(k.t01), int(k.t00));
     }
-    return FilterSse2(taps, (u & 0xFFFE) + 1, (v & 0xFFFE) + 1);
+    const BilinearTaps k = GatherTaps(t, u, v);
+    return _mm_set_epi32(int(k.t11), int(k.t10), int(k.t01), int(k.t00));
+}
+
+inline void FetchBilinearPair(const RasterTexture& t, uint32_t uA, uint32_t vA, uint32_t uB,
+                              uint32_t vB, uint32_t& outA, uint32_t& outB) {
+    FilterSse2Pair(GatherSse2(t, uA, vA), GatherSse2(t, uB, vB), (uA & 0xFFFE) + 1,
+                   (vA & 0xFFFE) + 1, (uB & 0xFFFE) + 1, (vB & 0xFFFE) + 1, outA, outB);
+}
+
+inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
+    return FilterSse2(GatherSse2(t, u, v), (u & 0xFFFE) + 1, (v & 0xFFFE) + 1);
 }
 #else
 inline uint32_t FetchBilinear(const RasterTexture& t, uint32_t u, uint32_t v) {
@@ -337,56 +374,63 @@ struct PixelOp {
         if constexpr (!kTextured) {
             ShadeGouraud<Fmt>(d, at.a, at.r, at.g, at.b);
         } else {
-            const uint32_t x = kBilinear ? FetchBilinear(cx.texture, at.u, at.v)
-                                         : FetchNearest(cx.texture, at.u, at.v);
-            const uint32_t xa = x >> 24;
-            if constexpr (kBlend) {
-                if (xa <= 8) return;
-            }
-            constexpr bool kHasAlpha = kGouraud || kModulate;
-            if constexpr (!kHasAlpha) {
-                // The colour is the texel's or the sample's own, every channel
-                // within 0..255: the formats work on the packed word.
-                if (!kBlend || xa >= 240)
-                    Fmt::OpaqueWord(d, x);
-                else if constexpr (kBilinear)
-                    Fmt::BlendPWord(d, x, xa);
-                else
-                    Fmt::BlendSWord(d, x, xa);
-                return;
-            }
-            Rgb m = Channels(x);
-            // The alpha that does not come from the texture, if any.
-            uint32_t alpha = 255;
-            if constexpr (kGouraud && kModulate) {
-                m = Mul(m, Rgb{(cx.cr * at.r) >> 24, (cx.cg * at.g) >> 24, (cx.cb * at.b) >> 24});
-                alpha = (cx.ca * at.a) >> 24;
-            } else if constexpr (kGouraud) {
-                m = Mul(m, Rgb{at.r >> 16, at.g >> 16, at.b >> 16});
-                alpha = at.a >> 16;
-            } else if constexpr (kModulate) {
-                m = Mul(m, Rgb{cx.cr, cx.cg, cx.cb});
-                alpha = cx.ca;
-            }
-            uint32_t w;
-            if constexpr (kBlend)
-                w = kHasAlpha ? (alpha * xa) >> 8 : xa;
+            Shade(d, kBilinear ? FetchBilinear(cx.texture, at.u, at.v)
+                               : FetchNearest(cx.texture, at.u, at.v),
+                  at, cx);
+        }
+    }
+
+    // A textured pixel whose texel or sample x has been fetched.
+    static inline __attribute__((always_inline)) void Shade(typename Fmt::Pixel& d, uint32_t x,
+                                                            const Attributes& at,
+                                                            const PixelContext& cx) {
+        const uint32_t xa = x >> 24;
+        if constexpr (kBlend) {
+            if (xa <= 8) return;
+        }
+        constexpr bool kHasAlpha = kGouraud || kModulate;
+        if constexpr (!kHasAlpha) {
+            // The colour is the texel's or the sample's own, every channel
+            // within 0..255: the formats work on the packed word.
+            if (!kBlend || xa >= 240)
+                Fmt::OpaqueWord(d, x);
+            else if constexpr (kBilinear)
+                Fmt::BlendPWord(d, x, xa);
             else
-                w = (alpha * 255) >> 8;
-            if constexpr (kBilinear) {
-                // The sample already carries the texel alpha; the other alpha
-                // is applied here, and the result is added unweighted.
-                if constexpr (kHasAlpha) m = Mul(m, alpha);
-                if (w >= 240)
-                    Fmt::Opaque(d, m);
-                else
-                    Fmt::BlendP(d, m, w);
-            } else {
-                if (w >= 240)
-                    Fmt::Opaque(d, m);
-                else
-                    Fmt::BlendS(d, m, w);
-            }
+                Fmt::BlendSWord(d, x, xa);
+            return;
+        }
+        Rgb m = Channels(x);
+        // The alpha that does not come from the texture, if any.
+        uint32_t alpha = 255;
+        if constexpr (kGouraud && kModulate) {
+            m = Mul(m, Rgb{(cx.cr * at.r) >> 24, (cx.cg * at.g) >> 24, (cx.cb * at.b) >> 24});
+            alpha = (cx.ca * at.a) >> 24;
+        } else if constexpr (kGouraud) {
+            m = Mul(m, Rgb{at.r >> 16, at.g >> 16, at.b >> 16});
+            alpha = at.a >> 16;
+        } else if constexpr (kModulate) {
+            m = Mul(m, Rgb{cx.cr, cx.cg, cx.cb});
+            alpha = cx.ca;
+        }
+        uint32_t w;
+        if constexpr (kBlend)
+            w = kHasAlpha ? (alpha * xa) >> 8 : xa;
+        else
+            w = (alpha * 255) >> 8;
+        if constexpr (kBilinear) {
+            // The sample already carries the texel alpha; the other alpha
+            // is applied here, and the result is added unweighted.
+            if constexpr (kHasAlpha) m = Mul(m, alpha);
+            if (w >= 240)
+                Fmt::Opaque(d, m);
+            else
+                Fmt::BlendP(d, m, w);
+        } else {
+            if (w >= 240)
+                Fmt::Opaque(d, m);
+            else
+                Fmt::BlendS(d, m, w);
         }
     }
 };
@@ -409,7 +453,35 @@ inline __attribute__((always_inline)) void DrawSpan(Pixel* dst, int n, const uin
         step[k] = stepIn[k];
     }
     Attributes a{};
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (Op::kTextured && Op::kBilinear) {
+        // Bilinear samples two at a time.
+        for (; i + 1 < n; i += 2) {
+            Attributes b{};
+            b.u = at[0] + step[0];
+            b.v = at[1] + step[1];
+            a.u = at[0];
+            a.v = at[1];
+            if constexpr (Op::kGouraud) {
+                a.a = at[kTex];
+                a.r = at[kTex + 1];
+                a.g = at[kTex + 2];
+                a.b = at[kTex + 3];
+                b.a = a.a + step[kTex];
+                b.r = a.r + step[kTex + 1];
+                b.g = a.g + step[kTex + 2];
+                b.b = a.b + step[kTex + 3];
+            }
+            uint32_t xa, xb;
+            FetchBilinearPair(cx.texture, a.u, a.v, b.u, b.v, xa, xb);
+            Op::Shade(dst[i], xa, a, cx);
+            Op::Shade(dst[i + 1], xb, b, cx);
+            for (int k = 0; k < kCount; ++k) at[k] += 2 * step[k];
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         if constexpr (Op::kTextured) {
             a.u = at[0];
             a.v = at[1];

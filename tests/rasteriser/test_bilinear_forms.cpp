@@ -1,6 +1,8 @@
 // The vector form of the bilinear filter gives the bits of the plain form.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "TestSupport.h"
 #include "graphics/rasteriser/FillTriangle.h"
 
@@ -18,6 +20,18 @@ TEST(BilinearForms, VectorFilterMatchesPlainFilter) {
         k.fv = rng.Chance(20) ? fractions[rng.Int(0, 5)] : (rng.U32() & 0xFFFE) + 1;
         const __m128i v = _mm_set_epi32(int(k.t11), int(k.t10), int(k.t01), int(k.t00));
         ASSERT_EQ(FilterSse2(v, k.fu, k.fv), FilterScalar(k)) << n;
+        // As sample A and as sample B of a pair, beside another sample.
+        BilinearTaps other = k;
+        std::swap(other.t00, other.t11);
+        other.fu = 0x10000 - k.fv;
+        const __m128i o = _mm_set_epi32(int(other.t11), int(other.t10), int(other.t01), int(other.t00));
+        uint32_t a = 0, b = 0;
+        FilterSse2Pair(v, o, k.fu, k.fv, other.fu, other.fv, a, b);
+        ASSERT_EQ(a, FilterScalar(k)) << n;
+        ASSERT_EQ(b, FilterScalar(other)) << n;
+        FilterSse2Pair(o, v, other.fu, other.fv, k.fu, k.fv, a, b);
+        ASSERT_EQ(a, FilterScalar(other)) << n;
+        ASSERT_EQ(b, FilterScalar(k)) << n;
     }
 }
 #endif
