@@ -210,6 +210,21 @@ inline Rgb GouraudColour(uint32_t r, uint32_t g, uint32_t b) {
     return {(r >> 16) & 0xFF, (g >> 16) & 0xFF, (b >> 16) & 0xFF};
 }
 
+// floor(x / g) for g in 1..256 as a multiply by ceil(2^33 / g): exact for
+// every x below 2^25, since x × (m × g − 2^33) < 2^25 × 256 = 2^33. Larger x
+// (only from out-of-range colours) divide.
+struct Reciprocals {
+    uint64_t m[257];
+    constexpr Reciprocals() : m() {
+        for (uint64_t g = 1; g <= 256; ++g) m[g] = ((uint64_t(1) << 33) + g - 1) / g;
+    }
+};
+inline constexpr Reciprocals kReciprocals{};
+
+inline uint32_t DivideSmall(uint32_t x, uint32_t g) {
+    return x < (1u << 25) ? uint32_t((uint64_t(x) * kReciprocals.m[g]) >> 33) : x / g;
+}
+
 struct Format8888 {
     using Pixel = uint32_t;
     static constexpr int kShift = 2;
@@ -232,9 +247,10 @@ struct Format8888 {
         const uint32_t pr = (((dst >> 16) & 0xFF) * da) >> 8;
         const uint32_t pg = (((dst >> 8) & 0xFF) * da) >> 8;
         const uint32_t pb = ((dst & 0xFF) * da) >> 8;
-        const uint32_t r = ((pr * f + 256 * qr) / g) & 0xFF;
-        const uint32_t gr = ((pg * f + 256 * qg) / g) & 0xFF;
-        const uint32_t b = ((pb * f + 256 * qb) / g) & 0xFF;
+        // g is 1..256 here (w is below 256 on every path that composites).
+        const uint32_t r = DivideSmall(pr * f + 256 * qr, g) & 0xFF;
+        const uint32_t gr = DivideSmall(pg * f + 256 * qg, g) & 0xFF;
+        const uint32_t b = DivideSmall(pb * f + 256 * qb, g) & 0xFF;
         d = ((g - 1) << 24) | (r << 16) | (gr << 8) | b;
     }
     static void BlendS(Pixel& d, const Rgb& s, uint32_t w) {

@@ -1,4 +1,4 @@
-// The vector form of the bilinear filter gives the bits of the plain form.
+// The fast forms of the pixel arithmetic give the bits of the plain forms.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -35,3 +35,15 @@ TEST(BilinearForms, VectorFilterMatchesPlainFilter) {
     }
 }
 #endif
+
+TEST(DivisionForms, ReciprocalDivisionIsExact) {
+    for (uint32_t g = 1; g <= 256; ++g) {
+        for (uint32_t x = 0; x < (1u << 16); ++x) ASSERT_EQ(DivideSmall(x, g), x / g) << x << " / " << g;
+        // Around multiples of g up to the end of the fast range, and past it.
+        for (uint32_t k = (1u << 16) / g; k <= ((1u << 25) + 1000) / g; k += 97) {
+            for (uint32_t x : {k * g - 1, k * g, k * g + 1, k * g + g - 1})
+                ASSERT_EQ(DivideSmall(x, g), x / g) << x << " / " << g;
+        }
+    }
+    EXPECT_EQ(DivideSmall(0xFFFFFFFFu, 7), 0xFFFFFFFFu / 7);
+}
