@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Matrix.h"
+#include "graphics/DDImage.h"
 
 namespace Kavo {
 
@@ -16,7 +17,8 @@ int Trunc(float v) { return int(v); }
 Graphics::Graphics(Image* theDestImage) {
     mDestImage = theDestImage != nullptr ? theDestImage : &NullImage;
     mClipRect = Rect(0, 0, mDestImage->GetWidth(), mDestImage->GetHeight());
-    mIs3D = false;
+    DDImage* aSurfaceImage = dynamic_cast<DDImage*>(mDestImage);
+    mIs3D = aSurfaceImage != nullptr && aSurfaceImage->Is3DTarget();
 }
 
 Graphics::Graphics(const Graphics& theGraphics) : GraphicsState(theGraphics) {}
