@@ -11,7 +11,7 @@
 namespace ImageLib {
 
 // Largest image any reader accepts (width x height pixels).
-constexpr size_t kMaxImagePixels = size_t(1) << 25;
+constexpr size_t kMaxImagePixels = size_t(1) << 24;
 
 // True when a width x height image is non-empty and not larger than the cap.
 inline bool SizeAcceptable(long long theWidth, long long theHeight) {

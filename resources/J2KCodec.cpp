@@ -27,7 +27,7 @@ enum ErrorCode {
 
 // Streams and images larger than these are refused.
 constexpr size_t kMaxStreamBytes = size_t(256) << 20;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 25;
+constexpr uint64_t kMaxPixels = uint64_t(1) << 24;
 
 thread_local int tLastError = kOk;
 

@@ -246,7 +246,7 @@ TEST(ImageFileGif, RefusedForms) {
         t.minCodeSize = aSize;
         EXPECT_EQ(ReadGif(d, t), nullptr) << aSize;
     }
-    for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-5, 1}, {1, 40000}}) {
+    for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-5, 1}, {1, 40000}, {4097, 4097}}) {
         GifSpec t = s;
         t.width = w, t.height = h;
         EXPECT_EQ(ReadGif(d, t), nullptr) << w << "x" << h;
