@@ -71,75 +71,41 @@ struct PixmanPair {
     }
 };
 
-// ---------------------------------------------------------------- alpha blit
-
-void BM_AlphaBlit_Ours(benchmark::State& state) {
+// A 64 x 64 tile blitted onto the screen at positions that walk over it.
+void BlitTiles(benchmark::State& state, bool withAlpha, int theDrawMode) {
     auto aScreen = Screen();
-    auto aTile = MakeImage(kTile, kTile, TilePixels(kTile, true));
+    auto aTile = MakeImage(kTile, kTile, TilePixels(kTile, withAlpha));
     aTile->GetRLAlphaData();
     int i = 0;
     for (auto _ : state) {
         aScreen->Blit(aTile.get(), (i * 61) % (kW - kTile), (i * 37) % (kH - kTile),
-                      Rect(0, 0, kTile, kTile), Color::White, DRAWMODE_NORMAL);
+                      Rect(0, 0, kTile, kTile), Color::White, theDrawMode);
         i++;
         benchmark::ClobberMemory();
     }
 }
+
+// The same tile and positions through pixman (premultiplied source).
+void CompositeTiles(benchmark::State& state, pixman_op_t theOp) {
+    PixmanPair p(TilePixels(kTile, true), kTile);
+    int i = 0;
+    for (auto _ : state) {
+        pixman_image_composite32(theOp, p.mSrc, nullptr, p.mDest, 0, 0, 0, 0,
+                                 (i * 61) % (kW - kTile), (i * 37) % (kH - kTile), kTile, kTile);
+        i++;
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_AlphaBlit_Ours(benchmark::State& state) { BlitTiles(state, true, DRAWMODE_NORMAL); }
 BENCHMARK(BM_AlphaBlit_Ours);
-
-void BM_AlphaBlit_PixmanOver(benchmark::State& state) {
-    PixmanPair p(TilePixels(kTile, true), kTile);
-    int i = 0;
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, p.mSrc, nullptr, p.mDest, 0, 0, 0, 0,
-                                 (i * 61) % (kW - kTile), (i * 37) % (kH - kTile), kTile, kTile);
-        i++;
-        benchmark::ClobberMemory();
-    }
-}
+void BM_AlphaBlit_PixmanOver(benchmark::State& state) { CompositeTiles(state, PIXMAN_OP_OVER); }
 BENCHMARK(BM_AlphaBlit_PixmanOver);
-
-// ---------------------------------------------------------------- additive blit
-
-void BM_AdditiveBlit_Ours(benchmark::State& state) {
-    auto aScreen = Screen();
-    auto aTile = MakeImage(kTile, kTile, TilePixels(kTile, true));
-    int i = 0;
-    for (auto _ : state) {
-        aScreen->Blit(aTile.get(), (i * 61) % (kW - kTile), (i * 37) % (kH - kTile),
-                      Rect(0, 0, kTile, kTile), Color::White, DRAWMODE_ADDITIVE);
-        i++;
-        benchmark::ClobberMemory();
-    }
-}
+void BM_AdditiveBlit_Ours(benchmark::State& state) { BlitTiles(state, true, DRAWMODE_ADDITIVE); }
 BENCHMARK(BM_AdditiveBlit_Ours);
-
-void BM_AdditiveBlit_PixmanAdd(benchmark::State& state) {
-    PixmanPair p(TilePixels(kTile, true), kTile);
-    int i = 0;
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_ADD, p.mSrc, nullptr, p.mDest, 0, 0, 0, 0,
-                                 (i * 61) % (kW - kTile), (i * 37) % (kH - kTile), kTile, kTile);
-        i++;
-        benchmark::ClobberMemory();
-    }
-}
+void BM_AdditiveBlit_PixmanAdd(benchmark::State& state) { CompositeTiles(state, PIXMAN_OP_ADD); }
 BENCHMARK(BM_AdditiveBlit_PixmanAdd);
-
-// ---------------------------------------------------------------- opaque blit
-
-void BM_OpaqueBlit_Ours(benchmark::State& state) {
-    auto aScreen = Screen();
-    auto aTile = MakeImage(kTile, kTile, TilePixels(kTile, false));
-    aTile->GetRLAlphaData();
-    int i = 0;
-    for (auto _ : state) {
-        aScreen->Blit(aTile.get(), (i * 61) % (kW - kTile), (i * 37) % (kH - kTile),
-                      Rect(0, 0, kTile, kTile), Color::White, DRAWMODE_NORMAL);
-        i++;
-        benchmark::ClobberMemory();
-    }
-}
+void BM_OpaqueBlit_Ours(benchmark::State& state) { BlitTiles(state, false, DRAWMODE_NORMAL); }
 BENCHMARK(BM_OpaqueBlit_Ours);
 
 void BM_OpaqueBlit_MemcpyRows(benchmark::State& state) {

@@ -278,6 +278,17 @@ bool ClipBlit(int& theX, int& theY, Rect& theSrc, int theDestWidth, int theDestH
 
 namespace {
 
+// Calls thePixel(destination pixel, source pixel) for every pixel of a clipped blit.
+template <typename Source, typename PixelOp>
+void ForEachBlitPixel(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
+                      const Rect& theSrcRect, int theSrcWidth, Source theSrc, PixelOp thePixel) {
+    for (int y = 0; y < theSrcRect.mHeight; y++) {
+        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
+        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+        for (int x = 0; x < theSrcRect.mWidth; x++) thePixel(d[x], theSrc[aRow + size_t(x)]);
+    }
+}
+
 // Every pixel composited on its own (a destination with transparency, or a colour).
 template <typename Source>
 void NormalBlitPerPixel(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
@@ -287,22 +298,19 @@ void NormalBlitPerPixel(uint32_t* theDest, size_t theDestWidth, int theX, int th
     const bool aGrey = theColor.mRed == theColor.mGreen && theColor.mGreen == theColor.mBlue;
     const int cr = theColor.mRed, cg = aGrey ? theColor.mRed : theColor.mGreen,
               cb = aGrey ? theColor.mRed : theColor.mBlue;
-    for (int y = 0; y < theSrcRect.mHeight; y++) {
-        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
-        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
-        for (int x = 0; x < theSrcRect.mWidth; x++, d++) {
-            const uint32_t s = theSrc[aRow + size_t(x)];
-            const int sA = int(s >> 24);
-            int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
-            if (aWhite) {
-                if (sA != 0) *d = blend::Over(*d, sr, sg, sb, sA);
-                continue;
-            }
-            const int k = theColor.mAlpha * sA / 255;
-            if (k == 0) continue;
-            *d = blend::Over(*d, (sr * cr) >> 8, (sg * cg) >> 8, (sb * cb) >> 8, k);
-        }
-    }
+    ForEachBlitPixel(theDest, theDestWidth, theX, theY, theSrcRect, theSrcWidth, theSrc,
+                     [&](uint32_t& d, uint32_t s) {
+                         const int sA = int(s >> 24);
+                         const int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF),
+                                   sb = int(s & 0xFF);
+                         if (aWhite) {
+                             if (sA != 0) d = blend::Over(d, sr, sg, sb, sA);
+                             return;
+                         }
+                         const int k = theColor.mAlpha * sA / 255;
+                         if (k != 0)
+                             d = blend::Over(d, (sr * cr) >> 8, (sg * cg) >> 8, (sb * cb) >> 8, k);
+                     });
 }
 
 // Opaque destination, no modulation: the source's alpha runs drive the copy.
@@ -335,25 +343,25 @@ void AdditiveBlitRows(uint32_t* theDest, size_t theDestWidth, int theX, int theY
     const int cr = theColor.mRed * theColor.mAlpha / 255;
     const int cg = theColor.mGreen * theColor.mAlpha / 255;
     const int cb = theColor.mBlue * theColor.mAlpha / 255;
-    for (int y = 0; y < theSrcRect.mHeight; y++) {
-        uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
-        const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
-        for (int x = 0; x < theSrcRect.mWidth; x++, d++) {
-            const uint32_t s = theSrc[aRow + size_t(x)];
-            const int sA = int(s >> 24);
-            const int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF), sb = int(s & 0xFF);
-            int ar, ag, ab;
-            if (aWhite) {
-                if (theSrcHasAlpha) ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
-                else ar = sr, ag = sg, ab = sb;
-            } else if (!theSrcHasAlpha) {
-                ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
-            } else {
-                ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536, ab = sb * cb * sA / 65536;
-            }
-            *d = (*d & 0xFF000000u) | blend::AddRGB(*d, ar, ag, ab, theClamp);
-        }
-    }
+    ForEachBlitPixel(theDest, theDestWidth, theX, theY, theSrcRect, theSrcWidth, theSrc,
+                     [&](uint32_t& d, uint32_t s) {
+                         const int sA = int(s >> 24);
+                         const int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF),
+                                   sb = int(s & 0xFF);
+                         int ar, ag, ab;
+                         if (aWhite) {
+                             if (theSrcHasAlpha)
+                                 ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
+                             else
+                                 ar = sr, ag = sg, ab = sb;
+                         } else if (!theSrcHasAlpha) {
+                             ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
+                         } else {
+                             ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536,
+                             ab = sb * cb * sA / 65536;
+                         }
+                         d = (d & 0xFF000000u) | blend::AddRGB(d, ar, ag, ab, theClamp);
+                     });
 }
 
 }  // namespace

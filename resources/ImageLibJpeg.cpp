@@ -30,6 +30,14 @@ void ErrorExit(j_common_ptr theInfo) {
 // Message output stays quiet: failures are reported by the result.
 void OutputNothing(j_common_ptr) {}
 
+// The standard error manager with our exit and no messages.
+jpeg_error_mgr* QuietErrors(JpegError& theError) {
+    jpeg_error_mgr* anErr = jpeg_std_error(&theError.mPublic);
+    anErr->error_exit = ErrorExit;
+    anErr->output_message = OutputNothing;
+    return anErr;
+}
+
 constexpr size_t kJpegBlock = 4096;
 
 // Source manager reading the file through the pak file layer.
@@ -120,9 +128,7 @@ Image* ReadJpegImage(const std::string& theFileName) {
 
     jpeg_decompress_struct anInfo;
     JpegError anError;
-    anInfo.err = jpeg_std_error(&anError.mPublic);
-    anError.mPublic.error_exit = ErrorExit;
-    anError.mPublic.output_message = OutputNothing;
+    anInfo.err = QuietErrors(anError);
     jpeg_create_decompress(&anInfo);
 
     auto aSource = std::make_unique<PakSource>();
@@ -178,9 +184,7 @@ bool WriteJpegFile(const std::string& theFileName, const Image& theImage) {
         return false;
     jpeg_compress_struct anInfo;
     JpegError anError;
-    anInfo.err = jpeg_std_error(&anError.mPublic);
-    anError.mPublic.error_exit = ErrorExit;
-    anError.mPublic.output_message = OutputNothing;
+    anInfo.err = QuietErrors(anError);
     jpeg_create_compress(&anInfo);
     unsigned char* aBuffer = nullptr;
     unsigned long aSize = 0;
