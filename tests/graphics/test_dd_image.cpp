@@ -1,5 +1,6 @@
 // The surface image: making the surface from the bits with its colour key,
 // reading it back, buffer management and the dispatch of the drawing slots.
+#include "graphics/MemoryImage.h"
 #include "tests/graphics/DisplayTestUtil.h"
 
 using namespace displaytest;
@@ -105,20 +106,53 @@ TEST_F(SurfaceImageTest, DispatchChoosesSurfaceOrSoftware) {
         {"with alpha", 0x80000000, false},
         {"with transparency", 0x00000000, false},
     };
-    for (const Case& c : cases) {
-        DDImage anImage(mDisplay.get());
-        std::vector<uint32_t> bits(16, c.mPixel);
-        anImage.SetBits(bits.data(), 4, 4);
-        anImage.FillRect(Rect(1, 1, 2, 2), Color(255, 0, 0), Kavo::DRAWMODE_NORMAL);
-        EXPECT_EQ(anImage.mSurface != nullptr, c.mSurface) << c.mName;
-        if (c.mSurface) {
-            EXPECT_EQ(anImage.mBits, nullptr) << c.mName;
-            EXPECT_EQ(Get(anImage, 1, 1), 0x00FE0000u) << c.mName;
-        } else {
-            ASSERT_NE(anImage.mBits, nullptr) << c.mName;
-            EXPECT_EQ(anImage.mBits[5] & 0x00FFFFFF, 0x00FF0000u) << c.mName;
+    Kavo::MemoryImage aGreen(nullptr);
+    uint32_t aGreenBits[4] = {0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00};
+    aGreen.SetBits(aGreenBits, 2, 2);
+    // Each slot: what it leaves at (1, 1) of the surface, and the channel it
+    // sets in the bits when the software code draws.
+    struct Slot {
+        const char* mName;
+        void (*mDraw)(DDImage&, Kavo::MemoryImage&);
+        uint32_t mSurfaceValue, mBitsChannel;
+    } slots[] = {
+        {"FillRect",
+         [](DDImage& d, Kavo::MemoryImage&) { d.FillRect(Rect(1, 1, 2, 2), Color(255, 0, 0), Kavo::DRAWMODE_NORMAL); },
+         0x00FE0000, 0x00FF0000},
+        {"Blit", [](DDImage& d, Kavo::MemoryImage& g) { d.Blit(&g, 1, 1, Rect(0, 0, 2, 2), Color::White, Kavo::DRAWMODE_NORMAL); },
+         0xFF00FF00, 0x0000FF00},
+        {"DrawLine",
+         [](DDImage& d, Kavo::MemoryImage&) { d.DrawLine(0, 0, 3, 3, Color(0, 0, 255), Kavo::DRAWMODE_NORMAL); },
+         0x000000FE, 0x000000FF},
+    };
+    for (const Slot& slot : slots)
+        for (const Case& c : cases) {
+            DDImage anImage(mDisplay.get());
+            std::vector<uint32_t> bits(16, c.mPixel);
+            anImage.SetBits(bits.data(), 4, 4);
+            slot.mDraw(anImage, aGreen);
+            EXPECT_EQ(anImage.mSurface != nullptr, c.mSurface) << slot.mName << " " << c.mName;
+            if (c.mSurface) {
+                EXPECT_EQ(anImage.mBits, nullptr) << slot.mName << " " << c.mName;
+                EXPECT_EQ(Get(anImage, 1, 1), slot.mSurfaceValue) << slot.mName << " " << c.mName;
+            } else {
+                ASSERT_NE(anImage.mBits, nullptr) << slot.mName << " " << c.mName;
+                EXPECT_NE(anImage.mBits[5] & slot.mBitsChannel, 0u) << slot.mName << " " << c.mName;
+                EXPECT_EQ(anImage.mBits[5] & 0x00FFFFFF & ~slot.mBitsChannel, 0u) << slot.mName << " " << c.mName;
+            }
         }
-    }
+    EXPECT_TRUE(aGreen.mDrawn);
+}
+
+TEST_F(SurfaceImageTest, ClearRectClearsTheSurface) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    DDImage* s = Screen();
+    s->FillRect(Rect(0, 0, 8, 8), Color::White, Kavo::DRAWMODE_NORMAL);
+    s->ClearRect(Rect(2, 2, 3, 3));
+    EXPECT_EQ(Get(*s, 1, 1), 0x00FEFEFEu);
+    EXPECT_EQ(Get(*s, 2, 2), 0u);
+    EXPECT_EQ(Get(*s, 4, 4), 0u);
+    EXPECT_EQ(Get(*s, 5, 5), 0x00FEFEFEu);
 }
 
 TEST_F(SurfaceImageTest, StraightLinesBecomeFillsAndOthersTheSurfaceLine) {
