@@ -44,9 +44,7 @@ int HighestBit(uint32_t theMask) {
 
 }  // namespace
 
-DDInterface::DDInterface(KavoAppBase* theApp) : mApp(theApp) {
-    mHasLegacyCreate = true;
-}
+DDInterface::DDInterface(KavoAppBase* theApp) : mApp(theApp) {}
 
 DDInterface::~DDInterface() {
     delete[] mRedAddTable;
@@ -91,7 +89,6 @@ void DDInterface::RemoveImageTexture(MemoryImage*) {
 
 bool DDInterface::Run3DTest(plat::WindowHandle) {
     // Without a 3D renderer there is no capability test: 3D mode stays as set.
-    if (mD3DTester != nullptr) return false;
     return false;
 }
 

@@ -169,8 +169,6 @@ private:
     void DrawCursorImage(DDImage* theTarget, int theX, int theY);
     plat::DDResult CursorBlt(plat::Surface* theDest, const plat::DDRect& theDestRect,
                              plat::Surface* theSrc, const plat::DDRect& theSrcRect);
-
-    bool mHasLegacyCreate = true;
 };
 
 }  // namespace Kavo
