@@ -289,3 +289,16 @@ TEST(FontDataFiles, DescriptorComesFromTheArchiveBeforeTheDisk) {
     EXPECT_TRUE(fd.mInitialized) << fd.mError;
     EXPECT_EQ(fd.mDefaultPointSize, 15);
 }
+
+TEST(FontDataCommands, CommandWordsAndNamesIgnoreCaseQuotedTextKeepsIt) {
+    Loaded l("createlayer Body; LAYERSETASCENT body 3; layerRequireTags BODY ('MixedCase');"
+             "DEFINE Word 'KeepMe'; SetCharMap ('a') ('B');");
+    ASSERT_TRUE(l.ok) << l.fd.mError;
+    EXPECT_EQ(l.Layer("BODY").mAscent, 3);
+    EXPECT_EQ(l.Layer("BODY").mRequiredTags, (StringVector{"MIXEDCASE"}));  // tags are upper-cased
+    std::string word;
+    SingleDataElement name("word");
+    EXPECT_TRUE(l.fd.DataToString(&name, &word));
+    EXPECT_EQ(word, "KeepMe");
+    EXPECT_EQ(l.fd.mCharMap[uint8_t('a')], 'B');
+}
