@@ -677,6 +677,11 @@ bool DisplayDevice::CopyFront(uint32_t* dst, int dstPitchPixels, int x, int y, i
     for (int yy = y0; yy < y1; ++yy) {
         const uint8_t* in = p->Row(yy);
         uint32_t* out = dst + size_t(yy - y) * size_t(dstPitchPixels) - x;
+        if (xrgb) {
+            const uint32_t* in32 = reinterpret_cast<const uint32_t*>(in);
+            for (int xx = x0; xx < x1; ++xx) out[xx] = in32[xx] | 0xFF000000u;
+            continue;
+        }
         for (int xx = x0; xx < x1; ++xx) {
             uint32_t v = ReadPixel(in + size_t(xx) * bpp, bpp);
             if (xrgb) {
