@@ -22,6 +22,14 @@ struct Source {
     uint32_t At(int i) const { return mIndices ? mNative[mIndices[i]] : mNative[i]; }
 };
 
+// The loops do not clip: a rectangle reaching outside either image is refused.
+bool Inside(const Rect& theSrcRect, const MemoryImage& theSrc, int x, int y, const DDImage& theDest) {
+    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth >= 0 &&
+           theSrcRect.mHeight >= 0 && theSrcRect.mX + theSrcRect.mWidth <= theSrc.mWidth &&
+           theSrcRect.mY + theSrcRect.mHeight <= theSrc.mHeight && x >= 0 && y >= 0 &&
+           x + theSrcRect.mWidth <= theDest.mWidth && y + theSrcRect.mHeight <= theDest.mHeight;
+}
+
 // False when the source has no pixel form to read.
 bool OpenNative(MemoryImage* theImage, DDInterface* theDisplay, Source& theSource) {
     if (theImage->mColorTable == nullptr && theImage->mNativeAlphaData == nullptr &&
@@ -245,6 +253,7 @@ void DDImage::SurfaceBlit(Image* theImage, int theX, int theY, const Rect& theSr
     SetDrawn(theImage);
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
     if (aSrc == nullptr || mDDInterface == nullptr) return;
+    if (!Inside(theSrcRect, *aSrc, theX, theY, *this)) return;
     DDImage* aSurfaceSrc = dynamic_cast<DDImage*>(theImage);
     aSrc->CommitBits();
     const bool aWhite = theColor == Color::White;
@@ -288,6 +297,7 @@ void DDImage::SurfaceBlitMirrored(Image* theImage, int theX, int theY, const Rec
     SetDrawn(theImage);
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
     if (aSrc == nullptr || mDDInterface == nullptr || mVideoOnly) return;
+    if (!Inside(theSrcRect, *aSrc, theX, theY, *this)) return;
     aSrc->CommitBits();
     Source aSource;
     if (!OpenNative(aSrc, mDDInterface, aSource)) return;
@@ -305,6 +315,7 @@ void Additive(DDImage& theDest, Image* theImage, int theX, int theY, const Rect&
     theImage->mDrawn = true;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
     if (aSrc == nullptr || theDest.mDDInterface == nullptr || theDest.mVideoOnly) return;
+    if (!Inside(theSrcRect, *aSrc, theX, theY, theDest)) return;
     aSrc->CommitBits();
     Source aSource;
     if (!OpenNative(aSrc, theDest.mDDInterface, aSource)) return;

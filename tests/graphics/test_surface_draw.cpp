@@ -297,6 +297,26 @@ TEST_F(SurfaceDraw, MirroredStretchRectsKeepTheRightSourcePart) {
                                                    Rect(0, 0, 4, 4), aSrc, aClipped));
 }
 
+TEST_F(SurfaceDraw, RectanglesOutsideEitherImageDrawNothing) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    auto aSrc = Source({0xFFFFFFFF, 0x80FFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 2);
+    auto aDest = SurfaceImage(4, 4, 0);
+    const struct { int x, y; Rect r; } cases[] = {
+        {3, 3, Rect(0, 0, 2, 2)}, {-1, 0, Rect(0, 0, 2, 2)}, {0, 0, Rect(1, 1, 2, 2)}, {0, 0, Rect(0, 0, 3, 1)},
+    };
+    for (const auto& c : cases)
+        for (int aMode : {DRAWMODE_NORMAL, DRAWMODE_ADDITIVE}) {
+            aDest->Blit(aSrc.get(), c.x, c.y, c.r, Color::White, aMode);
+            aDest->BlitMirrored(aSrc.get(), c.x, c.y, c.r, Color::White, aMode);
+        }
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) ASSERT_EQ(Get(*aDest, x, y), 0u);
+    // Fills and lines are cut to the surface.
+    aDest->FillRect(Rect(2, 2, 10, 10), Color::White, DRAWMODE_NORMAL);
+    aDest->SurfaceDrawLine(-5, -3, 10, 9, Color::White);
+    EXPECT_EQ(Get(*aDest, 3, 3), 0x00FEFEFEu);
+}
+
 TEST_F(SurfaceDraw, CoverageSpansBlendByCoverageAndColourAlpha) {
     ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
     auto aDest = SurfaceImage(4, 1, 0);
