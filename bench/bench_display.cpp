@@ -12,6 +12,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "platform/DisplayDevice.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -61,6 +62,31 @@ void BM_PresentFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond);
+
+// The whole way into a real window's streaming texture (needs an X display).
+void BM_PresentFrameToWindow(benchmark::State& state) {
+    if (!plat::InitVideo()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    plat::WindowStyle aStyle;
+    aStyle.visible = true;
+    plat::Window* aWindow = plat::CreateWindow(
+        "bench", 0, 0, kW, kH, aStyle,
+        [](plat::Window* w, uint32_t m, plat::WPARAM wp, plat::LPARAM lp) { return plat::DefWindowProc(w, m, wp, lp); });
+    auto aDisplay = OpenDisplay();
+    aDisplay->GetScreenImage()->FillRect(Rect(0, 0, kW, kH), Color(20, 40, 60), DRAWMODE_NORMAL);
+    std::vector<uint32_t> aFront(size_t(kW) * kH);
+    for (auto _ : state) {
+        aDisplay->PresentFrame();
+        aDisplay->mDD->CopyFront(aFront.data(), kW, 0, 0, kW, kH);
+        plat::PresentPixels(aWindow, aFront.data(), kW, kH, kW * 4);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    aDisplay.reset();
+    plat::DestroyWindow(aWindow);
+}
+BENCHMARK(BM_PresentFrameToWindow)->Unit(benchmark::kMillisecond);
 
 // The same two copies of a frame with memcpy.
 void BM_PresentFrameMemcpy(benchmark::State& state) {
