@@ -151,6 +151,92 @@ void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, ui
     state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Many small sprites (the 128 x 128 image shrunk to 24 x 24, turned by
+// different angles, faded), as particles and effects draw them: the cost per
+// triangle (clipping, set-up, reciprocals) shows here.
+constexpr int kSprites = 400, kSpriteSize = 24;
+
+std::vector<std::vector<TriVertex>> SpriteStrips() {
+    std::vector<std::vector<TriVertex>> strips;
+    for (int i = 0; i < kSprites; ++i) {
+        const double a = i * 0.37, c = std::cos(a) * kSpriteSize / 2, s = std::sin(a) * kSpriteSize / 2;
+        const double cx = 40 + (i * 97) % (kDestW - 80), cy = 40 + (i * 61) % (kDestH - 80);
+        const double corners[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
+        std::vector<TriVertex> strip(4);
+        for (int k = 0; k < 4; ++k) {
+            strip[size_t(k)].x = float(cx + c * corners[k][0] - s * corners[k][1] - 0.5);
+            strip[size_t(k)].y = float(cy + s * corners[k][0] + c * corners[k][1] - 0.5);
+            strip[size_t(k)].u = float(corners[k][2]);
+            strip[size_t(k)].v = float(corners[k][3]);
+            strip[size_t(k)].color = 0xFFFFFFFF;
+        }
+        strips.push_back(strip);
+    }
+    return strips;
+}
+
+void OursSprites(benchmark::State& state, bool bilinear) {
+    InitTriangleFuncTable();
+    std::vector<uint32_t> dest = Destination();
+    const std::vector<uint32_t>& texels = Texture();
+    RasterTextureView tex{texels.data(), kTex, kTex, true, true};
+    const auto strips = SpriteStrips();
+    const Color colour(255, 255, 255, 160);
+    const Rect clip(0, 0, kDestW, kDestH);
+    for (auto _ : state) {
+        for (const auto& strip : strips)
+            DrawTrianglesSoftwareView(strip.data(), 4, &tex, &colour, DRAWMODE_NORMAL, &clip, dest.data(),
+                                      kDestW * 4, RASTER_888, bilinear, false, kDestW, kDestH);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["sprites/s"] = benchmark::Counter(kSprites, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void PixmanSprites(benchmark::State& state, bool bilinear) {
+    std::vector<uint32_t> dest = Destination();
+    std::vector<uint32_t> src = Premultiplied();
+    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTex, kTex, src.data(), kTex * 4);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDestW, kDestH, dest.data(), kDestW * 4);
+    pixman_image_set_filter(s, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+    const pixman_color_t maskColour = {0, 0, 0, uint16_t(160 * 257)};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&maskColour);
+    struct Placed {
+        pixman_transform_t t;
+        int x, y, w, h;
+    };
+    std::vector<Placed> placed;
+    const double scale = double(kTex) / kSpriteSize;
+    for (int i = 0; i < kSprites; ++i) {
+        const double a = i * 0.37, c = std::cos(a), sn = std::sin(a);
+        const double cx = 40 + (i * 97) % (kDestW - 80), cy = 40 + (i * 61) % (kDestH - 80);
+        const int half = kSpriteSize * 3 / 4 + 1;
+        Placed p;
+        p.x = int(cx) - half, p.y = int(cy) - half, p.w = 2 * half, p.h = 2 * half;
+        // Destination (relative to the composite origin p.x, p.y) back to the source.
+        pixman_f_transform ft;
+        ft.m[0][0] = c * scale, ft.m[0][1] = sn * scale;
+        ft.m[1][0] = -sn * scale, ft.m[1][1] = c * scale;
+        ft.m[0][2] = kTex / 2.0 - (c * (cx - p.x) + sn * (cy - p.y)) * scale;
+        ft.m[1][2] = kTex / 2.0 - (-sn * (cx - p.x) + c * (cy - p.y)) * scale;
+        ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+        pixman_transform_from_pixman_f_transform(&p.t, &ft);
+        placed.push_back(p);
+    }
+    for (auto _ : state) {
+        for (const Placed& p : placed) {
+            pixman_image_set_transform(s, &p.t);
+            pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, 0, 0, 0, 0, p.x, p.y, p.w, p.h);
+        }
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    state.counters["sprites/s"] = benchmark::Counter(kSprites, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // A 512 x 512 square as two vertex-colour triangles, translucent (every pixel
 // blends) or opaque.
 void OursGouraud(benchmark::State& state, bool translucent) {
@@ -219,6 +305,11 @@ BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_Fade_888, kRotate30, false, RASTER
 BENCHMARK_CAPTURE(PixmanImage, Rotate30_Nearest_Fade_888, kRotate30, false, RASTER_888, 128);
 BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_Fade_888, kRotate30, true, RASTER_888, 128);
 BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_Fade_888, kRotate30, true, RASTER_888, 128);
+// Many small faded sprites.
+BENCHMARK_CAPTURE(OursSprites, Nearest_Fade_888, false);
+BENCHMARK_CAPTURE(PixmanSprites, Nearest_Fade_888, false);
+BENCHMARK_CAPTURE(OursSprites, Bilinear_Fade_888, true);
+BENCHMARK_CAPTURE(PixmanSprites, Bilinear_Fade_888, true);
 // Untextured vertex colours.
 BENCHMARK_CAPTURE(OursGouraud, Translucent_888, true);
 BENCHMARK_CAPTURE(PixmanSolidTriangles, Translucent_888, true);
