@@ -79,10 +79,10 @@ void ResourceManager::SoundRes::DeleteResource() {
 ResourceManager::FontRes::~FontRes() { FontRes::DeleteResource(); }
 
 void ResourceManager::FontRes::DeleteResource() {
+    // The font first: its layers point at the image.
     delete mFont;
     mFont = nullptr;
-    delete mImage;
-    mImage = nullptr;
+    mImage.reset();
 }
 
 // ---------------------------------------------------------------- manager
@@ -498,16 +498,18 @@ bool ResourceManager::DoLoadFont(FontRes* theRes) {
         aFont = aSysFont;
     } else if (!theRes->mImagePath.empty()) {
         // A second load after a failed one replaces the image it kept.
-        delete theRes->mImage;
-        theRes->mImage = mApp != nullptr ? mApp->GetImage(theRes->mImagePath) : nullptr;
+        theRes->mImage.reset(mApp != nullptr ? mApp->GetImage(theRes->mImagePath) : nullptr);
         if (theRes->mImage == nullptr)
             return Fail(StrFormat("Failed to load image: %s", theRes->mImagePath.c_str()));
-        aFont = new ImageFont(theRes->mImage, theRes->mPath);
+        aFont = new ImageFont(theRes->mImage.get(), theRes->mPath);
     } else if (StartsWith(theRes->mPath, "!ref:")) {
         std::string aRefId = theRes->mPath.substr(5);
         Font* aRefFont = GetFont(aRefId);
         if (aRefFont == nullptr) return Fail("Ref font not found: " + aRefId);
         aFont = aRefFont->Duplicate();
+        // The copy shares the font's layers; when they draw from the other
+        // record's image, this record keeps that image alive as well.
+        theRes->mImage = static_cast<FontRes*>(mFontMap[aRefId])->mImage;
     } else {
         aFont = new ImageFont(mApp, theRes->mPath);
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,10 @@ public:
         ~FontRes() override;
         void DeleteResource() override;
 
-        Font* mFont = nullptr;    // owned
-        Image* mImage = nullptr;  // owned; the image of a font made from an image
+        Font* mFont = nullptr;  // owned
+        // The image of a font made from an image. A "!ref:" copy of such a
+        // font draws from the same image, so the copy's record holds it too.
+        std::shared_ptr<Image> mImage;
         std::string mImagePath;
         std::string mTags;
         bool mSysFont = false;

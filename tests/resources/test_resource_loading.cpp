@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ResManTestUtil.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageFont.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
@@ -301,6 +302,38 @@ TEST_F(LoadingTest, ImageFontFromAnImageAndAWidthFile) {
     EXPECT_EQ(mgr.GetFontThrow("F")->StringWidth("ab"), 20);
     EXPECT_FALSE(mgr.LoadNextResource());
     EXPECT_EQ(mgr.GetErrorText(), "Failed to load image: " + Dir() + "none.png");
+}
+
+TEST_F(LoadingTest, RefCopyOfAnImageFontOutlivesTheReferencedGroup) {
+    // The copy of an image + width-file font draws from the image the other
+    // record loaded; releasing that record's group must leave it usable.
+    ASSERT_TRUE(restest::WritePng(Path("strip.png"), 20, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    datatest::WriteFile(Path("widths.txt"), "3 7\na 10\nb 10\n");
+    ASSERT_TRUE(Parse("<ResourceManifest><Resources id=\"base\"><SetDefaults path=\"" + Dir() +
+                      "\"/><Font id=\"F\" path=\"widths.txt\" image=\"" + Dir() +
+                      "strip.png\"/></Resources><Resources id=\"later\">"
+                      "<Font id=\"Copy\" path=\"!ref:F\"/></Resources></ResourceManifest>"));
+    ASSERT_TRUE(mgr.LoadResources("base")) << mgr.GetErrorText();
+    ASSERT_TRUE(mgr.LoadResources("later")) << mgr.GetErrorText();
+    mgr.DeleteResources("base");
+    EXPECT_EQ(mgr.GetFont("F"), nullptr);
+
+    Font* copy = mgr.GetFontThrow("Copy");
+    MemoryImage canvas(&app);
+    canvas.Create(30, 10);
+    canvas.Clear();
+    {
+        Kavo::Graphics g(&canvas);
+        copy->DrawString(&g, 0, 7, "ab", Kavo::Color(255, 255, 255), Kavo::Rect(0, 0, 30, 10));
+    }
+    EXPECT_NE(canvas.GetBits()[0] & 0x00FFFFFFu, 0u);  // a glyph pixel was drawn
+
+    // Loading the referenced group again and releasing both leaves nothing behind.
+    ASSERT_TRUE(mgr.LoadResources("base")) << mgr.GetErrorText();
+    mgr.DeleteResources("later");
+    mgr.DeleteResources("base");
+    auto* res = static_cast<ResourceManager::FontRes*>(mgr.mFontMap["Copy"]);
+    EXPECT_EQ(res->mImage, nullptr);
 }
 
 TEST_F(LoadingTest, RefToAFontNotLoadedYet) {
