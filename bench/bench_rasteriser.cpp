@@ -35,6 +35,16 @@ const std::vector<uint32_t>& Texture() {
     return texels;
 }
 
+// The same colours with every alpha 255: an opaque picture.
+const std::vector<uint32_t>& OpaqueTexture() {
+    static const std::vector<uint32_t> texels = [] {
+        std::vector<uint32_t> t = Texture();
+        for (uint32_t& x : t) x |= 0xFF000000u;
+        return t;
+    }();
+    return texels;
+}
+
 // The same pixels premultiplied, as pixman expects them.
 std::vector<uint32_t> Premultiplied() {
     std::vector<uint32_t> p = Texture();
@@ -87,13 +97,13 @@ std::vector<TriVertex> Strip(Placement p) {
 }
 
 void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format,
-               int fadeAlpha = 255) {
+               int fadeAlpha = 255, bool opaque = false) {
     InitTriangleFuncTable();
     std::vector<uint32_t> dest = Destination();
     if (format == RASTER_8888)
         for (size_t i = 0; i < dest.size(); ++i) dest[i] = (dest[i] & 0xFFFFFF) | uint32_t(i % 251) << 24;
-    const std::vector<uint32_t>& texels = Texture();
-    RasterTextureView tex{texels.data(), kTex, kTex, true, true};
+    const std::vector<uint32_t>& texels = opaque ? OpaqueTexture() : Texture();
+    RasterTextureView tex{texels.data(), kTex, kTex, !opaque, !opaque};
     const std::vector<TriVertex> strip = Strip(placement);
     const Color colour(255, 255, 255, fadeAlpha);
     const Rect clip(0, 0, kDestW, kDestH);
@@ -108,12 +118,13 @@ void OursImage(benchmark::State& state, Placement placement, bool bilinear, uint
 
 // A fade (draw colour alpha below 255) is a solid mask for pixman.
 void PixmanImage(benchmark::State& state, Placement placement, bool bilinear, uint32_t format,
-                 int fadeAlpha = 255) {
+                 int fadeAlpha = 255, bool opaque = false) {
     std::vector<uint32_t> dest = Destination();
     if (format == RASTER_8888)
         for (size_t i = 0; i < dest.size(); ++i) dest[i] = (dest[i] & 0xFFFFFF) | uint32_t(i % 251) << 24;
-    std::vector<uint32_t> src = Premultiplied();
-    pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTex, kTex, src.data(), kTex * 4);
+    std::vector<uint32_t> src = opaque ? OpaqueTexture() : Premultiplied();
+    pixman_image_t* s = pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, kTex, kTex,
+                                                 src.data(), kTex * 4);
     pixman_image_t* d = pixman_image_create_bits(format == RASTER_8888 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
                                                  kDestW, kDestH, dest.data(), kDestW * 4);
     // pixman maps destination pixels back into the source: the inverse.
@@ -297,6 +308,11 @@ BENCHMARK_CAPTURE(OursImage, Scale17_Nearest_888, kScale17, false, RASTER_888);
 BENCHMARK_CAPTURE(PixmanImage, Scale17_Nearest_888, kScale17, false, RASTER_888);
 BENCHMARK_CAPTURE(OursImage, Scale17_Bilinear_888, kScale17, true, RASTER_888);
 BENCHMARK_CAPTURE(PixmanImage, Scale17_Bilinear_888, kScale17, true, RASTER_888);
+// An opaque picture (no blending for nearest).
+BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_Opaque_888, kRotate30, false, RASTER_888, 255, true);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Nearest_Opaque_888, kRotate30, false, RASTER_888, 255, true);
+BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_Opaque_888, kRotate30, true, RASTER_888, 255, true);
+BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_Opaque_888, kRotate30, true, RASTER_888, 255, true);
 // Into a software image with its own alpha (0x8888).
 BENCHMARK_CAPTURE(OursImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
 BENCHMARK_CAPTURE(PixmanImage, Rotate30_Bilinear_8888, kRotate30, true, RASTER_8888);
