@@ -245,6 +245,7 @@ bool SourceInside(const Image* theImage, const Rect& theSrcRect) {
 }  // namespace
 
 void Graphics::DrawImage(Image* theImage, int theX, int theY) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     if (mScaleX != 1.0f || mScaleY != 1.0f) {
         DrawImage(theImage, theX, theY, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
         return;
@@ -258,6 +259,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY) {
 }
 
 void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     if (!SourceInside(theImage, theSrcRect)) return;
     int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
     if (mScaleX == 1.0f && mScaleY == 1.0f) {
@@ -278,6 +280,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrc
 
 void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWidth,
                          int theStretchedHeight) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     Rect aDest(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theStretchedWidth,
                theStretchedHeight);
     mDestImage->StretchBlit(theImage, aDest,
@@ -286,6 +289,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWi
 }
 
 void Graphics::DrawImage(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     Rect aDest(Trunc(float(theDestRect.mX) + mTransX), Trunc(float(theDestRect.mY) + mTransY),
                theDestRect.mWidth, theDestRect.mHeight);
     mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
@@ -293,16 +297,19 @@ void Graphics::DrawImage(Image* theImage, const Rect& theDestRect, const Rect& t
 }
 
 void Graphics::DrawImageF(Image* theImage, float theX, float theY) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageF(theImage, theX, theY, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
 }
 
 void Graphics::DrawImageF(Image* theImage, float theX, float theY, const Rect& theSrcRect) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     mDestImage->BlitF(theImage, theX + mTransX, theY + mTransY, theSrcRect, mClipRect,
                       ImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageMirror(Image* theImage, int theX, int theY, const Rect& theSrcRect,
                                bool mirror) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     if (!mirror) {
         DrawImage(theImage, theX, theY, theSrcRect);
         return;
@@ -318,6 +325,7 @@ void Graphics::DrawImageMirror(Image* theImage, int theX, int theY, const Rect& 
 
 void Graphics::DrawImageMirror(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                                bool mirror) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     if (!mirror) {
         DrawImage(theImage, theDestRect, theSrcRect);
         return;
@@ -342,6 +350,7 @@ void Graphics::DrawImageRotated(Image* theImage, int theX, int theY, double theR
 
 void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double theRot,
                                  float theRotCenterX, float theRotCenterY) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageRotatedF(theImage, theX, theY, theRot, theRotCenterX, theRotCenterY,
                       Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
 }
@@ -349,23 +358,27 @@ void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double
 void Graphics::DrawImageRotatedF(Image* theImage, float theX, float theY, double theRot,
                                  float theRotCenterX, float theRotCenterY,
                                  const Rect& theSrcRect) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     mDestImage->BlitRotated(theImage, theX + mTransX, theY + mTransY, theSrcRect, mClipRect,
                             ImageColor(), mDrawMode, theRot, theRotCenterX, theRotCenterY);
 }
 
 void Graphics::DrawImageMatrix(Image* theImage, const Matrix3x3& theMatrix, float x, float y) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageMatrix(theImage, theMatrix, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()),
                     x, y);
 }
 
 void Graphics::DrawImageMatrix(Image* theImage, const Matrix3x3& theMatrix,
                                const Rect& theSrcRect, float x, float y) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     mDestImage->BlitMatrix(theImage, x + mTransX, y + mTransY, theMatrix, mClipRect, ImageColor(),
                            mDrawMode, theSrcRect, mLinearBlend);
 }
 
 void Graphics::DrawImageTransform(Image* theImage, const Transform2D& theTransform, float x,
                                   float y) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageTransformHelper(theImage, theTransform,
                              Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), x, y, false);
 }
@@ -377,6 +390,7 @@ void Graphics::DrawImageTransform(Image* theImage, const Transform2D& theTransfo
 
 void Graphics::DrawImageTransformF(Image* theImage, const Transform2D& theTransform, float x,
                                    float y) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageTransformHelper(theImage, theTransform,
                              Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), x, y, true);
 }
@@ -429,6 +443,7 @@ void Graphics::DrawImageTransformHelper(Image* theImage, const Transform2D& theT
 }
 
 void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Image* theImage) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     const Rect& S = theSrcRect;
     const Rect& D = theDestRect;
     if (S.mWidth <= 0 || S.mHeight <= 0) return;
@@ -480,6 +495,7 @@ void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Ima
 }
 
 void Graphics::DrawImageBox(const Rect& theDestRect, Image* theImage) {
+    if (theImage == nullptr) return;  // a missing image draws nothing
     DrawImageBox(Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), theDestRect, theImage);
 }
 

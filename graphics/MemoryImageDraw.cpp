@@ -185,7 +185,7 @@ void MemoryImage::AdditiveDrawLine(double theStartX, double theStartY, double th
 void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY,
                              const Color& theColor, int theDrawMode) {
     if (theStartY == theEndY || theStartX == theEndX) {
-        DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
+        MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
     }
     if (theDrawMode == DRAWMODE_NORMAL)

@@ -377,6 +377,24 @@ TEST(GraphicsTransform, SimpleTransformsTakeCheaperBlits) {
             EXPECT_EQ(k.x, c.x) << c.name;
             EXPECT_EQ(k.y, c.y) << c.name;
         }
-        if (c.slot == "rotated") EXPECT_EQ(k.b, Rect(10, 5, 50, 0));
+        if (c.slot == "rotated") {
+            EXPECT_EQ(k.b, Rect(10, 5, 50, 0));
+        }
     }
+}
+
+TEST(GraphicsImage, MissingImagesDrawNothing) {
+    Recorder r(20, 20);
+    Graphics g(&r);
+    Transform2D t;
+    g.DrawImage(nullptr, 0, 0);
+    g.DrawImage(nullptr, 0, 0, Rect(0, 0, 1, 1));
+    g.DrawImage(nullptr, 0, 0, 5, 5);
+    g.DrawImageF(nullptr, 0, 0);
+    g.DrawImageRotated(nullptr, 0, 0, 1.0, 0, 0);
+    g.DrawImageMirror(nullptr, Rect(0, 0, 4, 4), Rect(0, 0, 1, 1));
+    g.DrawImageMatrix(nullptr, t.GetMatrix());
+    g.DrawImageTransformF(nullptr, t);
+    g.DrawImageBox(Rect(0, 0, 9, 9), nullptr);
+    EXPECT_TRUE(r.mCalls.empty());
 }
