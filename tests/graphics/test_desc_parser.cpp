@@ -217,7 +217,9 @@ TEST(DescParserValues, NumberConversionsFollowTheStringHelpers) {
         l.mElementVector.push_back(new SingleDataElement(c.text));
         IntVector v;
         EXPECT_EQ(p.DataToIntVector(&l, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v.at(0), c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v.at(0), c.value) << c.text;
+        }
     }
     struct {
         const char* text;
@@ -229,7 +231,9 @@ TEST(DescParserValues, NumberConversionsFollowTheStringHelpers) {
         l.mElementVector.push_back(new SingleDataElement(c.text));
         DoubleVector v;
         EXPECT_EQ(p.DataToDoubleVector(&l, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_DOUBLE_EQ(v.at(0), c.value) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v.at(0), c.value) << c.text;
+        }
     }
 }
 

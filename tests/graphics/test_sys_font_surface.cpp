@@ -59,7 +59,9 @@ TEST_F(SysFontSurface, ClipAndLockStateAreKept) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             uint32_t v = Get(*img, x, y);
-            if (y >= 12) EXPECT_EQ(v, 0u) << x << "," << y;  // below the clip
+            if (y >= 12) {
+                EXPECT_EQ(v, 0u) << x << "," << y;  // below the clip
+            }
             white += v == 0xFFFF;
         }
     EXPECT_GT(white, 3);

@@ -126,7 +126,9 @@ TEST(FontGen, OutlineAndShadowLayers) {
     for (size_t i = 0; i < gen.res.mMain.mPixels.size(); ++i) {
         uint32_t m = gen.res.mMain.mPixels[i], o = gen.res.mOutline.mPixels[i];
         EXPECT_GE(o >> 24, m >> 24);
-        if (o) EXPECT_EQ(o & 0xFFFFFF, 0u);
+        if (o) {
+            EXPECT_EQ(o & 0xFFFFFF, 0u);
+        }
         outlineOnly += (o >> 24) > 0 && (m >> 24) == 0;
     }
     EXPECT_GT(outlineOnly, 10u);
