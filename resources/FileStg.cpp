@@ -64,8 +64,10 @@ void UnregisterRootStorage(FileStg_t* storage) {
 
 Stg_t* OpenStorageByPath(const char* path, uint8_t compressedFlag) {
     if (!path || !*path) return new MemStg_t(nullptr, "");
+    // The folder a root lives in keeps its letter case (Linux folders differing
+    // only in case are different folders); only names inside it are lowered.
     std::string normal = path;
-    NormalizeStgPath(normal);
+    NormalizeStgBase(normal);
     if (FileStg_t* open = FindRootStorage(normal)) {
         ++open->refCount;
         return open;
@@ -294,16 +296,14 @@ void FileStg_t::DeleteDir(const std::string& dirName) {
     std::string normal = dirName;
     NormalizeStgPath(normal);
     if (HasParentComponent(normal)) Throw(dirName, STG_INVALID_ARGUMENT, STG_OP_DELETE_DIR);
-    std::string path = PathOf(dirName);
-    NormalizeStgPath(path);
+    const std::string path = PathOf(normal);
     if (!PathHasNoSvn(path.c_str())) return;
     ForgetChild(dirName);
     RemoveFolderWithRetry(path, dirName);
 }
 
 void FileStg_t::Clear() {
-    std::string pattern = fullPath + "\\*.*";
-    NormalizeStgPath(pattern);
+    const std::string pattern = fullPath + "\\*.*";
     if (!PathHasNoSvn(pattern.c_str())) return;
 
     std::vector<plat::DirEntry> entries;

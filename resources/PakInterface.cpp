@@ -249,7 +249,10 @@ size_t PakInterface::Read(void* buffer, size_t size, size_t count, PakFileHandle
     if (!handle) return 0;
     if (!handle->entry) return std::fread(buffer, size, count, handle->file);
     if (size == 0 || count == 0) return 0;
-    const uint64_t left = uint64_t(handle->entry->size - handle->position);
+    // A later archive may have replaced the entry with a shorter one while
+    // this handle was open: a position past the end reads nothing.
+    const int64_t entrySize = handle->entry->size;
+    const uint64_t left = handle->position < entrySize ? uint64_t(entrySize - handle->position) : 0;
     const uint64_t wanted = count > SIZE_MAX / size ? UINT64_MAX : uint64_t(size) * count;
     const size_t n = size_t(std::min(wanted, left));
     const uint8_t* src = handle->entry->archive->base + handle->entry->offset + handle->position;

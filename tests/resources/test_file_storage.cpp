@@ -82,14 +82,16 @@ TEST_F(FileStgTest, OneSharedRootPerPath) {
     std::string base = dir.string();
     Stg_t* a = Open(base + "/Sounds/Descr");
     ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(fs::is_directory(dir / "Sounds" / "Descr") || fs::is_directory(dir / "sounds" / "descr"));
+    EXPECT_TRUE(fs::is_directory(dir / "Sounds" / "Descr"));
     std::string lower = base + "\\sounds\\descr\\";
     for (char& c : lower) c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
     Stg_t* b = Open(lower);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->refCount, 2);
-    lower.pop_back();
-    EXPECT_EQ(a->fullPath, lower);
+    // The folder keeps the case it was first opened with.
+    std::string first = base + "\\Sounds\\Descr";
+    for (char& c : first) c = c == '/' ? '\\' : c;
+    EXPECT_EQ(a->fullPath, first);
     EXPECT_FALSE(a->IsMemory());
 
     EXPECT_EQ(OpenStorage(std::string(), 0), nullptr);
@@ -97,6 +99,30 @@ TEST_F(FileStgTest, OneSharedRootPerPath) {
     ASSERT_NE(mem, nullptr);
     EXPECT_TRUE(mem->IsMemory());
     mem->Release();
+}
+
+// Two folders whose names differ only in letter case are two folders here: a
+// storage opened on one of them reads and writes that one.
+TEST_F(FileStgTest, RootFolderKeepsItsLetterCase) {
+    datatest::WriteFile(Path("Data/x.txt"), std::string("upper"));
+    datatest::WriteFile(Path("data/x.txt"), std::string("lower"));
+    Stg_t* s = Open(Path("Data"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Get(s, "X.TXT"), "upper");
+    Put(s, "New.txt", "n");
+    EXPECT_TRUE(fs::exists(dir / "Data" / "new.txt"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "new.txt"));
+    s->CreateDir("Sub");
+    EXPECT_TRUE(fs::is_directory(dir / "Data" / "sub"));
+    s->DeleteDir("SUB");
+    EXPECT_FALSE(fs::exists(dir / "Data" / "sub"));
+    StgNameList names;
+    s->Enumerate("*", true, false, names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (StgNameList{"new.txt", "x.txt"}));
+    s->Clear();
+    EXPECT_TRUE(fs::is_empty(dir / "Data"));
+    EXPECT_EQ(datatest::ReadFile(Path("data/x.txt")), "lower");
 }
 
 TEST_F(FileStgTest, OpenFileNamesAndModes) {

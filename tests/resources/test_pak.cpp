@@ -174,6 +174,26 @@ TEST_F(PakTest, ReadCountsWholeElementsWithoutOverflow) {
     pak.Close(h);
 }
 
+// A later archive may replace an entry that a handle still has open, with a
+// shorter one: the handle's position then lies past the new end, and reads
+// must stop there instead of running past the new archive's mapping.
+TEST_F(PakTest, HandleOfAReplacedEntryReadsNothingPastItsNewEnd) {
+    ASSERT_TRUE(pak.AddPakFile(WritePak(Path("big.pak"), {Entry("x", std::string(1 << 16, 'b'))})));
+    PakFileHandle* h = pak.Open("x", "rb");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(pak.Seek(h, 65000, SEEK_SET), 0);
+    ASSERT_TRUE(pak.AddPakFile(WritePak(Path("small.pak"), {Entry("x", "s")})));
+    char buf[256] = {};
+    EXPECT_EQ(pak.Read(buf, 1, sizeof buf, h), 0u);
+    EXPECT_EQ(pak.GetChar(h), -1);
+    EXPECT_EQ(pak.GetLine(buf, sizeof buf, h), nullptr);
+    EXPECT_NE(pak.AtEnd(h), 0);
+    pak.Seek(h, 0, SEEK_SET);
+    EXPECT_EQ(pak.Read(buf, 1, sizeof buf, h), 1u);
+    EXPECT_EQ(buf[0], 's');
+    pak.Close(h);
+}
+
 TEST_F(PakTest, ArchiveOwnEntryReadsPlainBytes) {
     std::string path = WritePak(Path("own.pak"), {Entry("x", "1")});
     ASSERT_TRUE(pak.AddPakFile(path));
