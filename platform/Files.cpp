@@ -246,7 +246,15 @@ bool DirExists(std::string_view path) {
 }
 
 FILE* OpenFile(std::string_view path, const char* mode) {
-    return std::fopen(ResolvePath(path).c_str(), mode);
+    FILE* f = std::fopen(ResolvePath(path).c_str(), mode);
+    // A folder is not a file (Linux would let one open for reading).
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& out) {

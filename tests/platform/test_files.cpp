@@ -201,3 +201,13 @@ TEST(ReadWholeFile, MissingFileOrFolderFails) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(plat::ReadWholeFile(kTree + "/UI", bytes));
 }
+
+// As on Windows, a folder never opens as a file: read through stdio, its end
+// would be reported at 2^63 - 1 and taken for a size.
+TEST(OpenFile, FoldersDoNotOpenAsFiles) {
+    EXPECT_EQ(plat::OpenFile(kTree + "/UI", "rb"), nullptr);
+    EXPECT_EQ(plat::OpenFile(kTree + "/ui/", "r"), nullptr);
+    FILE* f = plat::OpenFile(kTree + "/ui/board.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}

@@ -160,6 +160,10 @@ TEST_F(IniFileDisk, LoadMissingFileChangesNothing) {
     Parse(ini, "[s]\r\n");
     ini.Load(Path("missing.ini"), true);
     EXPECT_EQ(ini.sections.size(), 1u);
+    // A folder of that name is no file either (its seek end is not a size).
+    std::filesystem::create_directories(dir / "folder.ini");
+    ini.Load(Path("folder.ini"), true);
+    EXPECT_EQ(ini.sections.size(), 1u);
 }
 
 TEST_F(IniFileDisk, SameResultFromArchiveAndDisk) {
