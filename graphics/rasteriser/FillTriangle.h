@@ -468,47 +468,39 @@ inline __attribute__((always_inline)) void DrawSpan(Pixel* dst, int n, const uin
         at[k] = start[k];
         step[k] = stepIn[k];
     }
-    Attributes a{};
+    // The attributes of one pixel from the slot values.
+    auto attributes = [](const uint32_t (&v)[kSlots]) {
+        Attributes r{};
+        if constexpr (Op::kTextured) {
+            r.u = v[0];
+            r.v = v[1];
+        }
+        if constexpr (Op::kGouraud) {
+            r.a = v[kTex];
+            r.r = v[kTex + 1];
+            r.g = v[kTex + 2];
+            r.b = v[kTex + 3];
+        }
+        return r;
+    };
     int i = 0;
 #if defined(__SSE2__)
     if constexpr (Op::kTextured && Op::kBilinear) {
         // Bilinear samples two at a time.
         for (; i + 1 < n; i += 2) {
-            Attributes b{};
-            b.u = at[0] + step[0];
-            b.v = at[1] + step[1];
-            a.u = at[0];
-            a.v = at[1];
-            if constexpr (Op::kGouraud) {
-                a.a = at[kTex];
-                a.r = at[kTex + 1];
-                a.g = at[kTex + 2];
-                a.b = at[kTex + 3];
-                b.a = a.a + step[kTex];
-                b.r = a.r + step[kTex + 1];
-                b.g = a.g + step[kTex + 2];
-                b.b = a.b + step[kTex + 3];
-            }
+            uint32_t next[kSlots];
+            for (size_t k = 0; k < kSlots; ++k) next[k] = at[k] + step[k];
+            const Attributes a = attributes(at), b = attributes(next);
             uint32_t xa, xb;
             FetchBilinearPair(cx.texture, a.u, a.v, b.u, b.v, xa, xb);
             Op::Shade(dst[i], xa, a, cx);
             Op::Shade(dst[i + 1], xb, b, cx);
-            for (int k = 0; k < kCount; ++k) at[k] += 2 * step[k];
+            for (int k = 0; k < kCount; ++k) at[k] = next[k] + step[k];
         }
     }
 #endif
     for (; i < n; ++i) {
-        if constexpr (Op::kTextured) {
-            a.u = at[0];
-            a.v = at[1];
-        }
-        if constexpr (Op::kGouraud) {
-            a.a = at[kTex];
-            a.r = at[kTex + 1];
-            a.g = at[kTex + 2];
-            a.b = at[kTex + 3];
-        }
-        Op::Run(dst[i], a, cx);
+        Op::Run(dst[i], attributes(at), cx);
         for (int k = 0; k < kCount; ++k) at[k] += step[k];
     }
 }
