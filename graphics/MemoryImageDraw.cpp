@@ -339,29 +339,41 @@ template <typename Source>
 void AdditiveBlitRows(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
                       const Rect& theSrcRect, int theSrcWidth, Source theSrc,
                       const Color& theColor, bool theSrcHasAlpha, const uint8_t* theClamp) {
-    const bool aWhite = theColor == Color::White;
+    auto aRows = [&](auto theAmounts) {
+        ForEachBlitPixel(theDest, theDestWidth, theX, theY, theSrcRect, theSrcWidth, theSrc,
+                         [&](uint32_t& d, uint32_t s) {
+                             int ar, ag, ab;
+                             theAmounts(s, ar, ag, ab);
+                             d = (d & 0xFF000000u) | blend::AddRGB(d, ar, ag, ab, theClamp);
+                         });
+    };
+    auto R = [](uint32_t s) { return int((s >> 16) & 0xFF); };
+    auto G = [](uint32_t s) { return int((s >> 8) & 0xFF); };
+    auto B = [](uint32_t s) { return int(s & 0xFF); };
+    if (theColor == Color::White) {
+        if (theSrcHasAlpha) {
+            aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
+                const int sA = int(s >> 24);
+                ar = (R(s) * sA) >> 8, ag = (G(s) * sA) >> 8, ab = (B(s) * sA) >> 8;
+            });
+        } else {
+            aRows([&](uint32_t s, int& ar, int& ag, int& ab) { ar = R(s), ag = G(s), ab = B(s); });
+        }
+        return;
+    }
     const int cr = theColor.mRed * theColor.mAlpha / 255;
     const int cg = theColor.mGreen * theColor.mAlpha / 255;
     const int cb = theColor.mBlue * theColor.mAlpha / 255;
-    ForEachBlitPixel(theDest, theDestWidth, theX, theY, theSrcRect, theSrcWidth, theSrc,
-                     [&](uint32_t& d, uint32_t s) {
-                         const int sA = int(s >> 24);
-                         const int sr = int((s >> 16) & 0xFF), sg = int((s >> 8) & 0xFF),
-                                   sb = int(s & 0xFF);
-                         int ar, ag, ab;
-                         if (aWhite) {
-                             if (theSrcHasAlpha)
-                                 ar = (sr * sA) >> 8, ag = (sg * sA) >> 8, ab = (sb * sA) >> 8;
-                             else
-                                 ar = sr, ag = sg, ab = sb;
-                         } else if (!theSrcHasAlpha) {
-                             ar = (sr * cr) >> 8, ag = (sg * cg) >> 8, ab = (sb * cb) >> 8;
-                         } else {
-                             ar = sr * cr * sA / 65536, ag = sg * cg * sA / 65536,
-                             ab = sb * cb * sA / 65536;
-                         }
-                         d = (d & 0xFF000000u) | blend::AddRGB(d, ar, ag, ab, theClamp);
-                     });
+    if (theSrcHasAlpha) {
+        aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
+            const int sA = int(s >> 24);
+            ar = R(s) * cr * sA / 65536, ag = G(s) * cg * sA / 65536, ab = B(s) * cb * sA / 65536;
+        });
+    } else {
+        aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
+            ar = (R(s) * cr) >> 8, ag = (G(s) * cg) >> 8, ab = (B(s) * cb) >> 8;
+        });
+    }
 }
 
 }  // namespace
