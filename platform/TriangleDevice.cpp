@@ -1,0 +1,444 @@
+#include "platform/TriangleDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/TriangleRaster.h"
+
+namespace plat {
+
+namespace {
+
+struct Injection {
+    DDResult mCode;
+    int mSkip;
+    int mTimes;
+};
+
+struct Globals3D {
+    std::mutex mMutex;
+    Device3DConfig mConfig;
+    std::vector<Injection> mInjections[int(Device3DCall::Count)];
+    int mCounts[int(Device3DCall::Count)] = {};
+    bool mRecording = false;
+    std::vector<RecordedDraw> mRecorded;
+};
+
+Globals3D& G() {
+    static Globals3D g;
+    return g;
+}
+
+// Counts the call and answers with an injected failure, or DD_OK.
+DDResult Injected(Device3DCall call) {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mCounts[int(call)]++;
+    auto& list = g.mInjections[int(call)];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->mSkip > 0) {
+            it->mSkip--;
+            continue;
+        }
+        DDResult code = it->mCode;
+        if (it->mTimes > 0 && --it->mTimes == 0) list.erase(it);
+        return code;
+    }
+    return DD_OK;
+}
+
+int LowBit(uint32_t m) {
+    int s = 0;
+    while (m != 0 && !(m & 1)) {
+        m >>= 1;
+        s++;
+    }
+    return s;
+}
+int BitCount(uint32_t m) {
+    int n = 0;
+    for (; m; m &= m - 1) n++;
+    return n;
+}
+
+bool IsTextureFormat(const PixelFormat& f) {
+    return f == PixelFormat::A8R8G8B8() || f == PixelFormat::A4R4G4B4() ||
+           f == PixelFormat::R5G6B5() || f == PixelFormat::Palette8();
+}
+
+}  // namespace
+
+Device3DConfig& Get3DConfig() { return G().mConfig; }
+
+void Reset3DConfig() {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mConfig = Device3DConfig();
+    for (auto& l : g.mInjections) l.clear();
+    for (int& c : g.mCounts) c = 0;
+    g.mRecording = false;
+    g.mRecorded.clear();
+}
+
+void Inject3DFailure(Device3DCall call, DDResult code, int skip, int times) {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mInjections[int(call)].push_back({code, skip, times});
+}
+
+void Clear3DFailures() {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    for (auto& l : g.mInjections) l.clear();
+}
+
+int Device3DCallCount(Device3DCall call) {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    return g.mCounts[int(call)];
+}
+
+void Record3DDraws(bool on) {
+    Globals3D& g = G();
+    std::lock_guard<std::mutex> lock(g.mMutex);
+    g.mRecording = on;
+    g.mRecorded.clear();
+}
+
+std::vector<RecordedDraw>& Recorded3DDraws() { return G().mRecorded; }
+
+DDResult GetAdapterIdentifier(DeviceIdentity& id) {
+    if (DDResult r = Injected(Device3DCall::AdapterIdentifier)) return r;
+    const Device3DConfig& cfg = G().mConfig;
+    if (!cfg.mHasAdapterIdentifier) return DDERR_UNSUPPORTED;
+    id.mDescription = cfg.mAdapterDescription;
+    id.mDriver = cfg.mAdapterDriver;
+    std::memcpy(id.mGuid, cfg.mAdapterGuid, 16);
+    id.mVendorId = 0;
+    id.mDeviceId = 0;
+    return DD_OK;
+}
+
+// ---- textures ----
+
+Texture3D::Texture3D(int w, int h, const PixelFormat& fmt)
+    : mWidth(w), mHeight(h), mPitch(w * (fmt.mBitsPerPixel / 8)), mFormat(fmt) {
+    mPixels.assign(size_t(mPitch) * size_t(h), 0);
+    if (fmt.mBitsPerPixel == 16) mShadow.assign(size_t(w) * size_t(h), 0xFF000000u);
+    if (fmt == PixelFormat::A4R4G4B4()) std::fill(mShadow.begin(), mShadow.end(), 0u);
+}
+
+DDResult Texture3D::Lock(TextureDesc& desc, uint32_t lockFlags) {
+    if (DDResult r = Injected(Device3DCall::LockTexture)) return r;
+    if (mLocked) return DDERR_SURFACEBUSY;
+    desc.mWidth = mWidth;
+    desc.mHeight = mHeight;
+    desc.mPitch = mPitch;
+    desc.mFormat = mFormat;
+    desc.mPixels = mPixels.data();
+    mLocked = true;
+    mLockedForWrite = !(lockFlags & LOCK_READONLY);
+    return DD_OK;
+}
+
+DDResult Texture3D::Unlock() {
+    if (DDResult r = Injected(Device3DCall::UnlockTexture)) return r;
+    if (!mLocked) return DDERR_NOTLOCKED;
+    mLocked = false;
+    if (mLockedForWrite) RebuildShadow();
+    return DD_OK;
+}
+
+DDResult Texture3D::SetPalette(const std::shared_ptr<Palette>& palette) {
+    if (!mFormat.mPalette) return DDERR_NOTPALETTIZED;
+    mPalette = palette;
+    return DD_OK;
+}
+
+void Texture3D::RebuildShadow() {
+    if (mShadow.empty()) return;
+    const size_t n = size_t(mWidth) * size_t(mHeight);
+    const uint16_t* src = reinterpret_cast<const uint16_t*>(mPixels.data());
+    if (mFormat == PixelFormat::A4R4G4B4()) {
+        for (size_t i = 0; i < n; i++) {
+            const uint32_t p = src[i];
+            mShadow[i] = ((p >> 12) * 17) << 24 | (((p >> 8) & 15) * 17) << 16 |
+                         (((p >> 4) & 15) * 17) << 8 | ((p & 15) * 17);
+        }
+    } else {
+        for (size_t i = 0; i < n; i++) {
+            const uint32_t p = src[i];
+            const uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            mShadow[i] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 |
+                         ((b << 3) | (b >> 2));
+        }
+    }
+}
+
+// ---- 3D object and device ----
+
+DDResult QueryDirect3D(DisplayDevice* display, std::shared_ptr<Direct3D>& out) {
+    out.reset();
+    if (DDResult r = Injected(Device3DCall::QueryDirect3D)) return r;
+    if (display == nullptr) return DDERR_INVALIDPARAMS;
+    out.reset(new Direct3D(display));
+    return DD_OK;
+}
+
+DDResult Direct3D::CreateDevice(const std::shared_ptr<Surface>& target,
+                                std::shared_ptr<TriangleDevice>& out) {
+    out.reset();
+    if (DDResult r = Injected(Device3DCall::CreateDevice)) return r;
+    if (!target) return DDERR_INVALIDPARAMS;
+    if (!(target->Caps() & CAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
+    const int bpp = target->Format().mBitsPerPixel;
+    if (bpp != 16 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
+    out.reset(new TriangleDevice(target));
+    return DD_OK;
+}
+
+TriangleDevice::TriangleDevice(const std::shared_ptr<Surface>& target) : mTarget(target) {
+    mViewport.mWidth = target->Width();
+    mViewport.mHeight = target->Height();
+    mRenderStates[RS_ZENABLE] = 1;
+    mRenderStates[RS_ZWRITEENABLE] = 1;
+    mRenderStates[RS_SRCBLEND] = BLEND_ONE;
+    mRenderStates[RS_DESTBLEND] = BLEND_ZERO;
+    mRenderStates[RS_CULLMODE] = 3;
+    mRenderStates[RS_DITHERENABLE] = 0;
+    mRenderStates[RS_ALPHABLENDENABLE] = 0;
+    mRenderStates[RS_LIGHTING] = 1;
+    mStageStates[TSS_COLOROP] = TOP_MODULATE;
+    mStageStates[TSS_ALPHAOP] = TOP_SELECTARG1;
+    mStageStates[TSS_ADDRESSU] = TADDRESS_WRAP;
+    mStageStates[TSS_ADDRESSV] = TADDRESS_WRAP;
+    mStageStates[TSS_MAGFILTER] = FILTER_POINT;
+    mStageStates[TSS_MINFILTER] = FILTER_POINT;
+    mStageStates[TSS_MIPFILTER] = FILTER_POINT;
+}
+
+TriangleDevice::~TriangleDevice() = default;
+
+DDResult TriangleDevice::GetCaps(DeviceCaps3D& caps) const {
+    if (DDResult r = Injected(Device3DCall::GetCaps)) return r;
+    caps = G().mConfig.mCaps;
+    return DD_OK;
+}
+
+DDResult TriangleDevice::EnumTextureFormats(std::vector<PixelFormat>& formats) const {
+    formats.clear();
+    if (DDResult r = Injected(Device3DCall::EnumTextureFormats)) return r;
+    formats = G().mConfig.mTextureFormats;
+    return DD_OK;
+}
+
+DDResult TriangleDevice::CreateTexture(int width, int height, const PixelFormat& format,
+                                       std::shared_ptr<Texture3D>& out) {
+    out.reset();
+    if (DDResult r = Injected(Device3DCall::CreateTexture)) return r;
+    if (!IsTextureFormat(format)) return D3DERR_WRONGTEXTUREFORMAT;
+    const DeviceCaps3D& caps = G().mConfig.mCaps;
+    const uint32_t maxW = caps.mMaxTextureWidth ? caps.mMaxTextureWidth : 4096;
+    const uint32_t maxH = caps.mMaxTextureHeight ? caps.mMaxTextureHeight : 4096;
+    if (width <= 0 || height <= 0 || uint32_t(width) > maxW || uint32_t(height) > maxH)
+        return D3DERR_TEXTURE_BADSIZE;
+    if ((caps.mTextureCaps & TEXCAPS_POW2) && ((width & (width - 1)) || (height & (height - 1))))
+        return D3DERR_TEXTURE_BADSIZE;
+    out.reset(new Texture3D(width, height, format));
+    return DD_OK;
+}
+
+DDResult TriangleDevice::SetRenderTarget(const std::shared_ptr<Surface>& target) {
+    if (DDResult r = Injected(Device3DCall::SetRenderTarget)) return r;
+    if (!target) return DDERR_INVALIDPARAMS;
+    if (target->IsLost()) return DDERR_SURFACELOST;
+    if (!(target->Caps() & CAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
+    const int bpp = target->Format().mBitsPerPixel;
+    if (bpp != 16 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
+    if (target != mTarget) {
+        mTarget = target;
+        mViewport = Viewport3D();
+        mViewport.mWidth = target->Width();
+        mViewport.mHeight = target->Height();
+    }
+    return DD_OK;
+}
+
+DDResult TriangleDevice::SetViewport(const Viewport3D& viewport) {
+    if (DDResult r = Injected(Device3DCall::SetViewport)) return r;
+    Viewport3D v = viewport;
+    const int tw = mTarget->Width(), th = mTarget->Height();
+    v.mX = std::clamp(v.mX, 0, tw);
+    v.mY = std::clamp(v.mY, 0, th);
+    v.mWidth = std::clamp(v.mWidth, 0, tw - v.mX);
+    v.mHeight = std::clamp(v.mHeight, 0, th - v.mY);
+    mViewport = v;
+    return DD_OK;
+}
+
+DDResult TriangleDevice::Clear(uint32_t flags, uint32_t color, float) {
+    if (DDResult r = Injected(Device3DCall::Clear)) return r;
+    if (!(flags & CLEAR_TARGET)) return DD_OK;
+    SurfaceDesc desc;
+    if (DDResult r = mTarget->Lock(desc, LOCK_WAIT | LOCK_WRITEONLY)) return r;
+    const PixelFormat& f = desc.mFormat;
+    const uint32_t masks[4] = {f.mAlphaMask, f.mRedMask, f.mGreenMask, f.mBlueMask};
+    uint32_t px = 0;
+    for (int k = 0; k < 4; k++) {
+        if (masks[k] == 0) continue;
+        const uint32_t ch = (color >> (24 - 8 * k)) & 255;
+        px |= ((ch >> (8 - std::min(8, BitCount(masks[k])))) << LowBit(masks[k])) & masks[k];
+    }
+    uint8_t* base = static_cast<uint8_t*>(desc.mPixels);
+    const int bytes = f.mBitsPerPixel / 8;
+    for (int y = mViewport.mY; y < mViewport.mY + mViewport.mHeight; y++) {
+        uint8_t* row = base + size_t(y) * size_t(desc.mPitch) + size_t(mViewport.mX) * bytes;
+        if (bytes == 4) {
+            for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * 4, &px, 4);
+        } else {
+            const uint16_t w = uint16_t(px);
+            for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * 2, &w, 2);
+        }
+    }
+    return mTarget->Unlock();
+}
+
+DDResult TriangleDevice::BeginScene() {
+    if (DDResult r = Injected(Device3DCall::BeginScene)) return r;
+    if (mInScene) return D3DERR_SCENE_IN_SCENE;
+    mInScene = true;
+    return DD_OK;
+}
+
+DDResult TriangleDevice::EndScene() {
+    if (DDResult r = Injected(Device3DCall::EndScene)) return r;
+    if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
+    mInScene = false;
+    return DD_OK;
+}
+
+DDResult TriangleDevice::SetRenderState(uint32_t state, uint32_t value) {
+    if (DDResult r = Injected(Device3DCall::SetRenderState)) return r;
+    if (state >= RS_COUNT) return DDERR_INVALIDPARAMS;
+    mRenderStates[state] = value;
+    return DD_OK;
+}
+
+uint32_t TriangleDevice::GetRenderState(uint32_t state) const {
+    return state < RS_COUNT ? mRenderStates[state] : 0;
+}
+
+DDResult TriangleDevice::SetTextureStageState(int stage, uint32_t type, uint32_t value) {
+    if (DDResult r = Injected(Device3DCall::SetTextureStageState)) return r;
+    if (stage != 0 || type >= TSS_COUNT) return DDERR_INVALIDPARAMS;
+    mStageStates[type] = value;
+    return DD_OK;
+}
+
+uint32_t TriangleDevice::GetTextureStageState(int stage, uint32_t type) const {
+    return stage == 0 && type < TSS_COUNT ? mStageStates[type] : 0;
+}
+
+DDResult TriangleDevice::SetTexture(int stage, const std::shared_ptr<Texture3D>& texture) {
+    if (DDResult r = Injected(Device3DCall::SetTexture)) return r;
+    if (stage != 0) return DDERR_INVALIDPARAMS;
+    mTexture = texture;
+    return DD_OK;
+}
+
+Texture3D* TriangleDevice::GetTexture(int stage) const {
+    return stage == 0 ? mTexture.get() : nullptr;
+}
+
+DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVertex* vertices,
+                                       int count, uint32_t) {
+    if (DDResult r = Injected(Device3DCall::DrawPrimitive)) return r;
+    if (fvf != FVF_TLVERTEX) return D3DERR_INVALIDVERTEXFORMAT;
+    if (type < PT_LINELIST || type > PT_TRIANGLEFAN) return D3DERR_INVALIDPRIMITIVETYPE;
+    if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
+    if (vertices == nullptr || count < 0) return DDERR_INVALIDPARAMS;
+    {
+        Globals3D& g = G();
+        std::lock_guard<std::mutex> lock(g.mMutex);
+        if (g.mRecording)
+            g.mRecorded.push_back({type, std::vector<TLVertex>(vertices, vertices + count), mTexture.get()});
+    }
+    if (mTexture && mTexture->IsLocked()) return D3DERR_TEXTURE_LOCKED;
+
+    SurfaceDesc desc;
+    if (DDResult r = mTarget->Lock(desc, LOCK_WAIT)) return r;
+
+    raster3d::Target t;
+    t.mPixels = static_cast<uint8_t*>(desc.mPixels);
+    t.mPitch = desc.mPitch;
+    t.mBytesPerPixel = desc.mFormat.mBitsPerPixel / 8;
+    const uint32_t masks[4] = {desc.mFormat.mAlphaMask, desc.mFormat.mRedMask,
+                               desc.mFormat.mGreenMask, desc.mFormat.mBlueMask};
+    for (int k = 0; k < 4; k++) {
+        t.mMask[k] = masks[k];
+        t.mShift[k] = LowBit(masks[k]);
+        t.mBits[k] = std::min(8, BitCount(masks[k]));
+    }
+    t.mClipLeft = mViewport.mX;
+    t.mClipTop = mViewport.mY;
+    t.mClipRight = mViewport.mX + mViewport.mWidth;
+    t.mClipBottom = mViewport.mY + mViewport.mHeight;
+
+    // The texture stage: colour and alpha each from the texture, the diffuse
+    // colour or their product; diffuse alone without a texture.
+    auto argOf = [](uint32_t op) { return op == TOP_MODULATE ? 0 : op == TOP_SELECTARG1 ? 1 : 2; };
+    raster3d::Pipeline p;
+    const uint32_t colorOp = mStageStates[TSS_COLOROP];
+    if (mTexture && colorOp != TOP_DISABLE) {
+        const Texture3D& tex = *mTexture;
+        p.mTexWidth = tex.mWidth;
+        p.mTexHeight = tex.mHeight;
+        if (tex.mFormat.mPalette) {
+            p.mIndices = tex.mPixels.data();
+            for (int i = 0; i < 256; i++) {
+                uint32_t argb = 0xFF000000u;
+                if (tex.mPalette) {
+                    const PaletteEntry& e = tex.mPalette->Entries()[i];
+                    argb = (tex.mPalette->HasAlpha() ? uint32_t(e.mFlags) << 24 : 0xFF000000u) |
+                           uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
+                }
+                p.mPaletteARGB[i] = argb;
+            }
+        } else if (tex.mFormat.mBitsPerPixel == 32) {
+            p.mTexels = reinterpret_cast<const uint32_t*>(tex.mPixels.data());
+        } else {
+            p.mTexels = tex.mShadow.data();
+        }
+        p.mLinear = mStageStates[TSS_MAGFILTER] == FILTER_LINEAR ||
+                    mStageStates[TSS_MINFILTER] == FILTER_LINEAR;
+        p.mColorArg = argOf(colorOp);
+        p.mAlphaArg = argOf(mStageStates[TSS_ALPHAOP]);
+    }
+    p.mBlend = mRenderStates[RS_ALPHABLENDENABLE] != 0;
+    p.mSrcBlend = mRenderStates[RS_SRCBLEND];
+    p.mDestBlend = mRenderStates[RS_DESTBLEND];
+
+    raster3d::Rasteriser r(t, p, vertices, count);
+    switch (type) {
+        case PT_TRIANGLELIST:
+            for (int i = 0; i + 2 < count; i += 3) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+            break;
+        case PT_TRIANGLESTRIP:
+            for (int i = 0; i + 2 < count; i++) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+            break;
+        case PT_TRIANGLEFAN:
+            for (int i = 1; i + 1 < count; i++) r.Triangle(vertices[0], vertices[i], vertices[i + 1]);
+            break;
+        case PT_LINELIST:
+            for (int i = 0; i + 1 < count; i += 2) r.Line(vertices[i], vertices[i + 1]);
+            break;
+        case PT_LINESTRIP:
+            for (int i = 0; i + 1 < count; i++) r.Line(vertices[i], vertices[i + 1]);
+            break;
+        default: break;
+    }
+    return mTarget->Unlock();
+}
+
+}  // namespace plat

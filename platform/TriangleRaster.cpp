@@ -1,0 +1,349 @@
+#include "platform/TriangleRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat::raster3d {
+
+namespace {
+
+enum TexKind { TEX_NONE, TEX_POINT, TEX_LINEAR, TEX_POINT_PAL, TEX_LINEAR_PAL, TEX_KINDS };
+enum ColKind { COL_WHITE, COL_FLAT, COL_GOURAUD, COL_KINDS };
+enum BlendKind { BL_OFF, BL_ALPHA, BL_ALPHA_ADD, BL_ADD, BL_GENERIC, BL_KINDS };
+enum DstKind { DST_32, DST_16, DST_KINDS };
+
+// x / 255 rounded, for x up to 2 * 255 * 255.
+inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+// Texture channel times diffuse channel (255 x d = d exactly).
+inline uint32_t Mul(uint32_t t, uint32_t d) { return (t * (d + 1)) >> 8; }
+
+inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    return rb | (ag << 8);
+}
+
+template <int Tex>
+inline uint32_t Fetch(const Pipeline& p, int64_t u, int64_t v) {
+    const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
+    auto at = [&](int x, int y) -> uint32_t {
+        const size_t i = size_t(y) * size_t(p.mTexWidth) + size_t(x);
+        if constexpr (Tex == TEX_POINT_PAL || Tex == TEX_LINEAR_PAL) return p.mPaletteARGB[p.mIndices[i]];
+        else return p.mTexels[i];
+    };
+    if constexpr (Tex == TEX_POINT || Tex == TEX_POINT_PAL) {
+        return at(Clamp(int(u >> 16), wMax), Clamp(int(v >> 16), hMax));
+    } else {
+        const int64_t uu = u - 32768, vv = v - 32768;
+        const int x0 = int(uu >> 16), y0 = int(vv >> 16);
+        const uint32_t fx = uint32_t(uu >> 8) & 255, fy = uint32_t(vv >> 8) & 255;
+        const int xa = Clamp(x0, wMax), xb = Clamp(x0 + 1, wMax);
+        const int ya = Clamp(y0, hMax), yb = Clamp(y0 + 1, hMax);
+        return Lerp(Lerp(at(xa, ya), at(xb, ya), fx), Lerp(at(xa, yb), at(xb, yb), fx), fy);
+    }
+}
+
+inline uint32_t Expand(uint32_t ch, int bits) {
+    if (bits >= 8) return ch & 255;
+    const uint32_t maxv = (1u << bits) - 1;
+    return maxv == 0 ? 255 : (ch * 255 + maxv / 2) / maxv;
+}
+
+inline uint32_t Factor(uint32_t f, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da) {
+    switch (f) {
+        case BLEND_ZERO: return 0;
+        case BLEND_SRCCOLOR: return sc;
+        case BLEND_INVSRCCOLOR: return 255 - sc;
+        case BLEND_SRCALPHA: return sa;
+        case BLEND_INVSRCALPHA: return 255 - sa;
+        case BLEND_DESTALPHA: return da;
+        case BLEND_INVDESTALPHA: return 255 - da;
+        case BLEND_DESTCOLOR: return dc;
+        case BLEND_INVDESTCOLOR: return 255 - dc;
+        default: return 255;
+    }
+}
+
+template <int Tex, int Col, int Blend, int Dst>
+void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
+              Rasteriser::Span s) {
+    uint8_t* out = row + size_t(x) * size_t(Dst == DST_32 ? 4 : 2);
+    const bool hasDstAlpha = t.mMask[0] != 0;
+    for (int i = 0; i < n; i++, out += (Dst == DST_32 ? 4 : 2)) {
+        // Diffuse.
+        uint32_t d[4];
+        if constexpr (Col == COL_WHITE) {
+            d[0] = d[1] = d[2] = d[3] = 255;
+        } else if constexpr (Col == COL_FLAT) {
+            d[0] = flat >> 24;
+            d[1] = (flat >> 16) & 255;
+            d[2] = (flat >> 8) & 255;
+            d[3] = flat & 255;
+        } else {
+            for (int k = 0; k < 4; k++) {
+                int64_t c = s.c[k] >> 16;
+                d[k] = uint32_t(c < 0 ? 0 : (c > 255 ? 255 : c));
+                s.c[k] += s.dc[k];
+            }
+        }
+        // Source colour.
+        uint32_t c[4];
+        if constexpr (Tex == TEX_NONE) {
+            c[0] = d[0];
+            c[1] = d[1];
+            c[2] = d[2];
+            c[3] = d[3];
+        } else {
+            const uint32_t tex = Fetch<Tex>(p, s.u, s.v);
+            s.u += s.du;
+            s.v += s.dv;
+            const uint32_t tc[4] = {tex >> 24, (tex >> 16) & 255, (tex >> 8) & 255, tex & 255};
+            for (int k = 0; k < 4; k++) {
+                const int arg = k == 0 ? p.mAlphaArg : p.mColorArg;
+                if (arg == 1 || Col == COL_WHITE) c[k] = arg == 2 ? d[k] : tc[k];
+                else if (arg == 2) c[k] = d[k];
+                else c[k] = Mul(tc[k], d[k]);
+            }
+        }
+        if constexpr (Blend == BL_ALPHA) {
+            if (c[0] == 0) continue;
+        } else if constexpr (Blend == BL_ALPHA_ADD) {
+            if (c[0] == 0) continue;
+        }
+        // Destination.
+        uint32_t pix = 0;
+        if constexpr (Dst == DST_32) {
+            std::memcpy(&pix, out, 4);
+        } else {
+            uint16_t w;
+            std::memcpy(&w, out, 2);
+            pix = w;
+        }
+        uint32_t r[4];
+        if constexpr (Blend == BL_OFF) {
+            for (int k = 0; k < 4; k++) r[k] = c[k];
+        } else {
+            uint32_t dst[4];
+            for (int k = 0; k < 4; k++) {
+                if (t.mMask[k] == 0) {
+                    dst[k] = 255;
+                    continue;
+                }
+                uint32_t ch = (pix & t.mMask[k]) >> t.mShift[k];
+                dst[k] = Dst == DST_32 ? ch : Expand(ch, t.mBits[k]);
+            }
+            for (int k = 0; k < 4; k++) {
+                if constexpr (Blend == BL_ALPHA) {
+                    r[k] = Div255(c[k] * c[0] + dst[k] * (255 - c[0]));
+                } else if constexpr (Blend == BL_ALPHA_ADD) {
+                    r[k] = std::min<uint32_t>(255, dst[k] + Div255(c[k] * c[0]));
+                } else if constexpr (Blend == BL_ADD) {
+                    r[k] = std::min<uint32_t>(255, dst[k] + c[k]);
+                } else {
+                    const uint32_t fs = Factor(p.mSrcBlend, c[k], c[0], dst[k], dst[0]);
+                    const uint32_t fd = Factor(p.mDestBlend, c[k], c[0], dst[k], dst[0]);
+                    r[k] = std::min<uint32_t>(255, Div255(c[k] * fs + dst[k] * fd));
+                }
+            }
+        }
+        uint32_t o = 0;
+        for (int k = hasDstAlpha ? 0 : 1; k < 4; k++) {
+            const uint32_t v = Dst == DST_32 ? r[k] : (r[k] >> (8 - t.mBits[k]));
+            o |= (v << t.mShift[k]) & t.mMask[k];
+        }
+        if constexpr (Dst == DST_32) {
+            std::memcpy(out, &o, 4);
+        } else {
+            uint16_t w = uint16_t(o);
+            std::memcpy(out, &w, 2);
+        }
+    }
+}
+
+using SpanFn = Rasteriser::SpanFn;
+
+template <int Tex, int Col, int Blend>
+SpanFn PickDst(int dst) {
+    return dst == DST_32 ? &SpanLoop<Tex, Col, Blend, DST_32> : &SpanLoop<Tex, Col, Blend, DST_16>;
+}
+template <int Tex, int Col>
+SpanFn PickBlend(int blend, int dst) {
+    switch (blend) {
+        case BL_OFF: return PickDst<Tex, Col, BL_OFF>(dst);
+        case BL_ALPHA: return PickDst<Tex, Col, BL_ALPHA>(dst);
+        case BL_ALPHA_ADD: return PickDst<Tex, Col, BL_ALPHA_ADD>(dst);
+        case BL_ADD: return PickDst<Tex, Col, BL_ADD>(dst);
+        default: return PickDst<Tex, Col, BL_GENERIC>(dst);
+    }
+}
+template <int Tex>
+SpanFn PickCol(int col, int blend, int dst) {
+    switch (col) {
+        case COL_WHITE: return PickBlend<Tex, COL_WHITE>(blend, dst);
+        case COL_FLAT: return PickBlend<Tex, COL_FLAT>(blend, dst);
+        default: return PickBlend<Tex, COL_GOURAUD>(blend, dst);
+    }
+}
+SpanFn PickSpan(int tex, int col, int blend, int dst) {
+    switch (tex) {
+        case TEX_NONE: return PickCol<TEX_NONE>(col, blend, dst);
+        case TEX_POINT: return PickCol<TEX_POINT>(col, blend, dst);
+        case TEX_LINEAR: return PickCol<TEX_LINEAR>(col, blend, dst);
+        case TEX_POINT_PAL: return PickCol<TEX_POINT_PAL>(col, blend, dst);
+        default: return PickCol<TEX_LINEAR_PAL>(col, blend, dst);
+    }
+}
+
+// A double as a 16.16 fixed value, kept within a range that cannot overflow
+// while it is stepped along a span.
+inline int64_t Fix(double v) {
+    if (!(v == v)) return 0;
+    v = std::clamp(v * 65536.0, -4.0e15, 4.0e15);
+    return int64_t(v);
+}
+
+inline bool Finite(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLVertex* vertices,
+                       int count)
+    : mTarget(target), mPipe(pipeline) {
+    int tex = TEX_NONE;
+    if (pipeline.mTexels != nullptr || pipeline.mIndices != nullptr) {
+        const bool pal = pipeline.mIndices != nullptr;
+        tex = pipeline.mLinear ? (pal ? TEX_LINEAR_PAL : TEX_LINEAR) : (pal ? TEX_POINT_PAL : TEX_POINT);
+    }
+    int col = COL_WHITE;
+    if (count > 0) {
+        mFlat = vertices[0].diffuse;
+        for (int i = 1; i < count; i++)
+            if (vertices[i].diffuse != mFlat) col = COL_GOURAUD;
+        if (col != COL_GOURAUD && mFlat != 0xFFFFFFFFu) col = COL_FLAT;
+    }
+    int blend = BL_OFF;
+    if (pipeline.mBlend) {
+        const uint32_t s = pipeline.mSrcBlend, d = pipeline.mDestBlend;
+        if (s == BLEND_SRCALPHA && d == BLEND_INVSRCALPHA) blend = BL_ALPHA;
+        else if (s == BLEND_SRCALPHA && d == BLEND_ONE) blend = BL_ALPHA_ADD;
+        else if (s == BLEND_ONE && d == BLEND_ONE) blend = BL_ADD;
+        else if (!(s == BLEND_ONE && d == BLEND_ZERO)) blend = BL_GENERIC;
+    }
+    mSpan = PickSpan(tex, col, blend, target.mBytesPerPixel == 4 ? DST_32 : DST_16);
+}
+
+void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
+    if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+    const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y, x2 = c.x, y2 = c.y;
+    const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (area == 0) return;
+
+    // Attribute planes: value = a0 + ddx (x - x0) + ddy (y - y0).
+    const double tw = mPipe.mTexWidth, th = mPipe.mTexHeight;
+    double attr[3][6];
+    const TLVertex* vs[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; i++) {
+        const TLVertex& v = *vs[i];
+        attr[i][0] = double(v.u) * tw;
+        attr[i][1] = double(v.v) * th;
+        attr[i][2] = double(v.diffuse >> 24);
+        attr[i][3] = double((v.diffuse >> 16) & 255);
+        attr[i][4] = double((v.diffuse >> 8) & 255);
+        attr[i][5] = double(v.diffuse & 255);
+    }
+    double ddx[6], ddy[6];
+    for (int k = 0; k < 6; k++) {
+        const double d1 = attr[1][k] - attr[0][k], d2 = attr[2][k] - attr[0][k];
+        ddx[k] = (d1 * (y2 - y0) - d2 * (y1 - y0)) / area;
+        ddy[k] = (d2 * (x1 - x0) - d1 * (x2 - x0)) / area;
+    }
+
+    // Sort by y for the edge walk.
+    const TLVertex* top = &a;
+    const TLVertex* mid = &b;
+    const TLVertex* bot = &c;
+    if (mid->y < top->y) std::swap(top, mid);
+    if (bot->y < mid->y) std::swap(mid, bot);
+    if (mid->y < top->y) std::swap(top, mid);
+
+    const Target& t = mTarget;
+    const double yFirst = std::max(std::ceil(double(top->y)), double(t.mClipTop));
+    const double yLast = std::min(std::ceil(double(bot->y)), double(t.mClipBottom));
+    if (!(yFirst < yLast)) return;
+    auto edgeX = [](const TLVertex* p, const TLVertex* q, double y) {
+        return double(p->x) + (y - double(p->y)) * (double(q->x) - double(p->x)) /
+                                  (double(q->y) - double(p->y));
+    };
+    Span s;
+    for (int y = int(yFirst); y < int(yLast); y++) {
+        const double yc = y;
+        const double xLong = edgeX(top, bot, yc);
+        const double xShort = yc < mid->y ? edgeX(top, mid, yc) : edgeX(mid, bot, yc);
+        const double xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
+        const double xs = std::max(std::ceil(xl), double(t.mClipLeft));
+        const double xe = std::min(std::ceil(xr), double(t.mClipRight));
+        if (!(xs < xe)) continue;
+        const int ix = int(xs);
+        const double dx = xs - x0, dy = yc - y0;
+        s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy);
+        s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy);
+        s.du = Fix(ddx[0]);
+        s.dv = Fix(ddx[1]);
+        for (int k = 0; k < 4; k++) {
+            s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
+            s.dc[k] = Fix(ddx[2 + k]);
+        }
+        mSpan(t, mPipe, mFlat, t.mPixels + size_t(y) * size_t(t.mPitch), ix, int(xe) - ix, s);
+    }
+}
+
+void Rasteriser::Line(const TLVertex& a, const TLVertex& b) {
+    if (!Finite(a) || !Finite(b)) return;
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    if (dx == 0 && dy == 0) return;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const double major0 = xMajor ? a.x : a.y, major1 = xMajor ? b.x : b.y;
+    const double dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
+    const double minor0 = xMajor ? a.y : a.x;
+    const Target& t = mTarget;
+    const double lo = xMajor ? t.mClipLeft : t.mClipTop;
+    const double hi = xMajor ? t.mClipRight : t.mClipBottom;
+    // The centres crossed, start included and end excluded, in drawing order.
+    double first, last;
+    int step;
+    if (dMajor > 0) {
+        first = std::max(std::ceil(major0), lo);
+        last = std::min(std::ceil(major1) - 1, hi - 1);
+        step = 1;
+    } else {
+        first = std::min(std::floor(major0), hi - 1);
+        last = std::max(std::floor(major1) + 1, lo);
+        step = -1;
+    }
+    if (step > 0 ? first > last : first < last) return;
+    const double tw = mPipe.mTexWidth, th = mPipe.mTexHeight;
+    const int count = int(std::fabs(last - first)) + 1;
+    for (int i = 0; i < count; i++) {
+        const double m = first + double(i) * step;
+        const double f = (m - major0) / dMajor;
+        const double minor = std::floor(minor0 + f * dMinor + 0.5);
+        const double px = xMajor ? m : minor, py = xMajor ? minor : m;
+        if (px < t.mClipLeft || px >= t.mClipRight || py < t.mClipTop || py >= t.mClipBottom)
+            continue;
+        Span s{};
+        s.u = Fix((a.u + f * (double(b.u) - a.u)) * tw);
+        s.v = Fix((a.v + f * (double(b.v) - a.v)) * th);
+        for (int k = 0; k < 4; k++) {
+            const int shift = 24 - 8 * k;
+            const double ca = double((a.diffuse >> shift) & 255), cb = double((b.diffuse >> shift) & 255);
+            s.c[k] = Fix(ca + f * (cb - ca));
+        }
+        mSpan(t, mPipe, mFlat, t.mPixels + size_t(py) * size_t(t.mPitch), int(px), 1, s);
+    }
+}
+
+}  // namespace plat::raster3d

@@ -1,0 +1,367 @@
+// The software textured-triangle device: coverage rules, sampling, blending,
+// modulation, lines, textures, scenes and injected failures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/DisplayDevice.h"
+#include "platform/TriangleDevice.h"
+
+namespace {
+
+using namespace plat;
+
+class TriangleDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDisplayConfig();
+        Reset3DConfig();
+        ASSERT_EQ(CreateDisplayDevice(mDisplay), DD_OK);
+        ASSERT_EQ(mDisplay->SetCooperativeLevel(nullptr, COOP_NORMAL), DD_OK);
+        MakeTarget(PixelFormat::X8R8G8B8(), 16, 16);
+        std::shared_ptr<Direct3D> d3d;
+        ASSERT_EQ(QueryDirect3D(mDisplay.get(), d3d), DD_OK);
+        ASSERT_EQ(d3d->CreateDevice(mTarget, mDevice), DD_OK);
+        ASSERT_EQ(mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f), DD_OK);
+    }
+    void TearDown() override {
+        mDevice.reset();
+        mTarget.reset();
+        mDisplay.reset();
+        Reset3DConfig();
+        ResetDisplayConfig();
+    }
+
+    void MakeTarget(const PixelFormat& f, int w, int h) {
+        SurfaceDesc d;
+        d.mFlags = DESC_CAPS | DESC_WIDTH | DESC_HEIGHT | DESC_PIXELFORMAT;
+        d.mCaps = CAPS_OFFSCREEN | CAPS_3DDEVICE | CAPS_SYSTEMMEMORY;
+        d.mWidth = w;
+        d.mHeight = h;
+        d.mFormat = f;
+        ASSERT_EQ(mDisplay->CreateSurface(d, mTarget), DD_OK);
+    }
+
+    uint32_t Pixel(int x, int y) {
+        SurfaceDesc d;
+        EXPECT_EQ(mTarget->Lock(d, LOCK_WAIT | LOCK_READONLY), DD_OK);
+        uint32_t v = 0;
+        const int b = d.mFormat.mBitsPerPixel / 8;
+        std::memcpy(&v, static_cast<uint8_t*>(d.mPixels) + y * d.mPitch + x * b, size_t(b));
+        mTarget->Unlock();
+        return v;
+    }
+    // Which pixels differ from the clear colour, as rows of '#' and '.'.
+    std::vector<std::string> Coverage(uint32_t background = 0) {
+        std::vector<std::string> rows;
+        for (int y = 0; y < mTarget->Height(); y++) {
+            std::string r;
+            for (int x = 0; x < mTarget->Width(); x++) r += (Pixel(x, y) & 0xFFFFFF) != background ? '#' : '.';
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    int Lit(uint32_t background = 0) {
+        int n = 0;
+        for (const std::string& r : Coverage(background))
+            for (char c : r) n += c == '#';
+        return n;
+    }
+
+    static TLVertex V(float x, float y, uint32_t c = 0xFFFFFFFF, float u = 0, float v = 0) {
+        return TLVertex{x, y, 0, 1, c, 0, u, v};
+    }
+    // A quad from (x, y) of w x h as a strip, texture from (0, 0) to (u1, v1).
+    void Quad(float x, float y, float w, float h, uint32_t c = 0xFFFFFFFF, float u1 = 1, float v1 = 1) {
+        TLVertex q[4] = {V(x, y, c, 0, 0), V(x, y + h, c, 0, v1), V(x + w, y, c, u1, 0),
+                         V(x + w, y + h, c, u1, v1)};
+        ASSERT_EQ(mDevice->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, q, 4, 0), DD_OK);
+    }
+    std::shared_ptr<Texture3D> Texture(int w, int h, const std::vector<uint32_t>& argb) {
+        std::shared_ptr<Texture3D> t;
+        EXPECT_EQ(mDevice->CreateTexture(w, h, PixelFormat::A8R8G8B8(), t), DD_OK);
+        TextureDesc d;
+        EXPECT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+        for (int y = 0; y < h; y++)
+            std::memcpy(static_cast<uint8_t*>(d.mPixels) + y * d.mPitch, &argb[size_t(y * w)], size_t(w) * 4);
+        EXPECT_EQ(t->Unlock(), DD_OK);
+        return t;
+    }
+    void Blend(uint32_t src, uint32_t dst) {
+        mDevice->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        mDevice->SetRenderState(RS_SRCBLEND, src);
+        mDevice->SetRenderState(RS_DESTBLEND, dst);
+    }
+
+    std::shared_ptr<DisplayDevice> mDisplay;
+    std::shared_ptr<Surface> mTarget;
+    std::shared_ptr<TriangleDevice> mDevice;
+};
+
+TEST_F(TriangleDeviceTest, HalfPixelQuadCoversExactlyItsPixels) {
+    struct Case {
+        float x, y, w, h;
+    } cases[] = {{2 - 0.5f, 3 - 0.5f, 5, 4}, {-0.5f, -0.5f, 1, 1}, {10 - 0.5f, 0 - 0.5f, 6, 16}};
+    for (const Case& c : cases) {
+        mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+        mDevice->BeginScene();
+        Quad(c.x, c.y, c.w, c.h);
+        mDevice->EndScene();
+        auto rows = Coverage();
+        int x0 = int(c.x + 0.5f), y0 = int(c.y + 0.5f);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                bool inside = x >= x0 && x < x0 + c.w && y >= y0 && y < y0 + c.h;
+                EXPECT_EQ(rows[y][x] == '#', inside) << "quad at " << c.x << "," << c.y << " pixel " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(TriangleDeviceTest, AdjacentQuadsNeitherOverlapNorLeaveGaps) {
+    // Additive blending shows double coverage as a brighter pixel.
+    Blend(BLEND_ONE, BLEND_ONE);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 5.25f, 16, 0xFF404040u);
+    Quad(4.75f, -0.5f, 11.25f, 16, 0xFF404040u);
+    mDevice->EndScene();
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, 0x404040u) << x << "," << y;
+}
+
+TEST_F(TriangleDeviceTest, PointSamplingMapsPixelToTexel) {
+    // The one-pixel stripes of the clip test: drawn at (-2, -2) each pixel
+    // keeps its own texel's colour.
+    std::vector<uint32_t> stripes(64 * 64);
+    for (int i = 0; i < 64 * 64; i++) stripes[size_t(i)] = (i % 2) ? 0xFFFFFFFFu : 0xFF000000u;
+    auto tex = Texture(64, 64, stripes);
+    mDevice->SetTexture(0, tex);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    mDevice->BeginScene();
+    Quad(-2.5f, -2.5f, 64, 64);
+    mDevice->EndScene();
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, (x % 2) ? 0xFFFFFFu : 0u) << x << "," << y;
+}
+
+TEST_F(TriangleDeviceTest, LinearFilteringAtTexelCentresKeepsTexels) {
+    std::vector<uint32_t> t = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    auto tex = Texture(2, 2, t);
+    mDevice->SetTexture(0, tex);
+    mDevice->SetTextureStageState(0, TSS_MAGFILTER, FILTER_LINEAR);
+    mDevice->SetTextureStageState(0, TSS_MINFILTER, FILTER_LINEAR);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 2);
+    Quad(3.5f, -0.5f, 4, 1, 0xFFFFFFFF, 1, 0.5f);  // 2 texels stretched over 4 pixels
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(0, 1) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    // Clamped at the edges, a blend in between.
+    EXPECT_EQ(Pixel(4, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(7, 0) & 0xFFFFFF, 0x00FF00u);
+    const uint32_t mid = Pixel(5, 0);
+    EXPECT_GT((mid >> 16) & 255, 0x80u);
+    EXPECT_GT((mid >> 8) & 255, 0x20u);
+}
+
+TEST_F(TriangleDeviceTest, BlendModesAndModulation) {
+    struct Case {
+        const char* name;
+        uint32_t dst, tex, diffuse, src, dest, alphaOp, expected;
+    } cases[] = {
+        {"alpha", 0xFF0000FF, 0x80FF0000, 0xFFFFFFFF, BLEND_SRCALPHA, BLEND_INVSRCALPHA, TOP_SELECTARG1, 0x80007F},
+        {"additive", 0xFF404040, 0xFF404040, 0xFFFFFFFF, BLEND_ONE, BLEND_ONE, TOP_SELECTARG1, 0x808080},
+        {"alpha-add", 0xFF404040, 0x80808080, 0xFFFFFFFF, BLEND_SRCALPHA, BLEND_ONE, TOP_SELECTARG1, 0x808080},
+        {"alpha modulated", 0xFF0000FF, 0xFFFF0000, 0x80FFFFFF, BLEND_SRCALPHA, BLEND_INVSRCALPHA, TOP_MODULATE, 0x80007F},
+        {"alpha not modulated", 0xFF0000FF, 0xFFFF0000, 0x80FFFFFF, BLEND_SRCALPHA, BLEND_INVSRCALPHA, TOP_SELECTARG1, 0xFF0000},
+        {"colour modulated", 0xFF000000, 0xFFFFFFFF, 0xFF804020, BLEND_SRCALPHA, BLEND_INVSRCALPHA, TOP_MODULATE, 0x804020},
+        {"texel times colour", 0xFF000000, 0xFF808080, 0xFF80FF00, BLEND_SRCALPHA, BLEND_INVSRCALPHA, TOP_MODULATE, 0x408000},
+    };
+    for (const Case& c : cases) {
+        mDevice->SetTexture(0, nullptr);
+        Blend(BLEND_ONE, BLEND_ZERO);
+        mDevice->BeginScene();
+        Quad(-0.5f, -0.5f, 4, 4, c.dst);
+        Blend(c.src, c.dest);
+        mDevice->SetTextureStageState(0, TSS_ALPHAOP, c.alphaOp);
+        mDevice->SetTexture(0, Texture(1, 1, {c.tex}));
+        Quad(-0.5f, -0.5f, 4, 4, c.diffuse);
+        mDevice->EndScene();
+        EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, c.expected) << c.name;
+    }
+}
+
+TEST_F(TriangleDeviceTest, GouraudAndDiffuseWithoutTexture) {
+    mDevice->BeginScene();
+    TLVertex q[4] = {V(-0.5f, -0.5f, 0xFF000000), V(-0.5f, 15.5f, 0xFF000000), V(15.5f, -0.5f, 0xFFFF0000),
+                     V(15.5f, 15.5f, 0xFFFF0000)};
+    ASSERT_EQ(mDevice->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, q, 4, 0), DD_OK);
+    mDevice->EndScene();
+    uint32_t prev = 0;
+    for (int x = 0; x < 16; x++) {
+        uint32_t r = (Pixel(x, 5) >> 16) & 255;
+        EXPECT_GE(r, prev);
+        prev = r;
+    }
+    EXPECT_LT((Pixel(0, 5) >> 16) & 255, 16u);
+    EXPECT_GT((Pixel(15, 5) >> 16) & 255, 0xE0u);
+}
+
+TEST_F(TriangleDeviceTest, LinesLightStartButNotEnd) {
+    mDevice->BeginScene();
+    TLVertex line[3] = {V(0, 0), V(10, 0), V(10.5f, 0.5f)};
+    ASSERT_EQ(mDevice->DrawPrimitive(PT_LINESTRIP, FVF_TLVERTEX, line, 2, 0), DD_OK);
+    mDevice->EndScene();
+    auto rows = Coverage();
+    EXPECT_EQ(rows[0], "##########......");
+    mDevice->BeginScene();
+    ASSERT_EQ(mDevice->DrawPrimitive(PT_LINESTRIP, FVF_TLVERTEX, line, 3, 0), DD_OK);
+    mDevice->EndScene();
+    rows = Coverage();
+    EXPECT_EQ(rows[0], "###########.....");
+    EXPECT_EQ(rows[1], "................");
+    // Steep and reversed lines.
+    mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+    mDevice->BeginScene();
+    TLVertex steep[2] = {V(3, 9), V(3, 2)};
+    ASSERT_EQ(mDevice->DrawPrimitive(PT_LINELIST, FVF_TLVERTEX, steep, 2, 0), DD_OK);
+    mDevice->EndScene();
+    EXPECT_EQ(Lit(), 7);
+    EXPECT_NE(Pixel(3, 9) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Pixel(3, 2) & 0xFFFFFF, 0u);
+}
+
+TEST_F(TriangleDeviceTest, ViewportClipsAndIsClampedToTheTarget) {
+    Viewport3D v;
+    v.mX = 4;
+    v.mY = 4;
+    v.mWidth = 1000;
+    v.mHeight = 1000;
+    ASSERT_EQ(mDevice->SetViewport(v), DD_OK);
+    EXPECT_EQ(mDevice->GetViewport().mWidth, 12);
+    EXPECT_EQ(mDevice->GetViewport().mHeight, 12);
+    mDevice->BeginScene();
+    Quad(-100, -100, 1000, 1000);
+    mDevice->EndScene();
+    EXPECT_EQ(Lit(), 12 * 12);
+    EXPECT_EQ(Pixel(3, 3) & 0xFFFFFF, 0u);
+    // Clear fills the viewport only.
+    mDevice->Clear(CLEAR_TARGET, 0xFF123456u, 1);
+    EXPECT_EQ(Pixel(3, 3) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0x123456u);
+}
+
+TEST_F(TriangleDeviceTest, HugeAndDegenerateVerticesAreHarmless) {
+    mDevice->BeginScene();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    TLVertex bad[6] = {V(1e30f, 1e30f), V(-1e30f, 5), V(3, -1e30f), V(nan, 1), V(inf, 2), V(4, 4)};
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLEFAN, FVF_TLVERTEX, bad, 6, 0), DD_OK);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_LINESTRIP, FVF_TLVERTEX, bad, 6, 0), DD_OK);
+    TLVertex thin[3] = {V(0, 0, 0xFF000000), V(15, 15, 0xFFFFFFFF), V(15.00001f, 15, 0xFF00FF00)};
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, thin, 3, 0), DD_OK);
+    mDevice->EndScene();
+}
+
+TEST_F(TriangleDeviceTest, SixteenBitTargetAndTextureFormats) {
+    mDevice.reset();
+    MakeTarget(PixelFormat::R5G6B5(), 8, 8);
+    std::shared_ptr<Direct3D> d3d;
+    ASSERT_EQ(QueryDirect3D(mDisplay.get(), d3d), DD_OK);
+    ASSERT_EQ(d3d->CreateDevice(mTarget, mDevice), DD_OK);
+    mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+    // An A4R4G4B4 texel 0xF84F: alpha 15, red 8, green 4, blue 15.
+    std::shared_ptr<Texture3D> t;
+    ASSERT_EQ(mDevice->CreateTexture(1, 1, PixelFormat::A4R4G4B4(), t), DD_OK);
+    TextureDesc d;
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    const uint16_t texel = 0xF84F;
+    std::memcpy(d.mPixels, &texel, 2);
+    ASSERT_EQ(t->Unlock(), DD_OK);
+    mDevice->SetTexture(0, t);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 2);
+    mDevice->EndScene();
+    // 0x88 red, 0x44 green, 0xFF blue in 5-6-5.
+    EXPECT_EQ(Pixel(0, 0), (0x88u >> 3) << 11 | (0x44u >> 2) << 5 | 0x1Fu);
+    EXPECT_EQ(Pixel(2, 2), 0u);
+}
+
+TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
+    std::shared_ptr<Texture3D> t;
+    ASSERT_EQ(mDevice->CreateTexture(2, 1, PixelFormat::Palette8(), t), DD_OK);
+    PaletteEntry entries[256] = {};
+    entries[1] = {0x10, 0x20, 0x30, 0xFF};
+    entries[2] = {0xFF, 0xFF, 0xFF, 0x00};
+    std::shared_ptr<Palette> pal;
+    ASSERT_EQ(mDisplay->CreatePalette(PAL_8BIT | PAL_ALLOW256 | PAL_ALPHA, entries, pal), DD_OK);
+    ASSERT_EQ(t->SetPalette(pal), DD_OK);
+    TextureDesc d;
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    static_cast<uint8_t*>(d.mPixels)[0] = 1;
+    static_cast<uint8_t*>(d.mPixels)[1] = 2;
+    ASSERT_EQ(t->Unlock(), DD_OK);
+    mDevice->SetTexture(0, t);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0u);
+}
+
+TEST_F(TriangleDeviceTest, TexturesReadBackWhatWasWritten) {
+    std::shared_ptr<Texture3D> t;
+    ASSERT_EQ(mDevice->CreateTexture(4, 2, PixelFormat::R5G6B5(), t), DD_OK);
+    TextureDesc d;
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    EXPECT_EQ(d.mPitch, 8);
+    for (int i = 0; i < 8; i++) reinterpret_cast<uint16_t*>(d.mPixels)[i] = uint16_t(0x1234 + i);
+    EXPECT_EQ(t->Lock(d, LOCK_READONLY), DDERR_SURFACEBUSY);
+    ASSERT_EQ(t->Unlock(), DD_OK);
+    EXPECT_EQ(t->Unlock(), DDERR_NOTLOCKED);
+    ASSERT_EQ(t->Lock(d, LOCK_READONLY), DD_OK);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(reinterpret_cast<uint16_t*>(d.mPixels)[i], 0x1234 + i);
+    t->Unlock();
+    // Sizes the caps refuse.
+    EXPECT_EQ(mDevice->CreateTexture(3, 4, PixelFormat::A8R8G8B8(), t), D3DERR_TEXTURE_BADSIZE);
+    EXPECT_EQ(mDevice->CreateTexture(4096, 4, PixelFormat::A8R8G8B8(), t), D3DERR_TEXTURE_BADSIZE);
+    EXPECT_EQ(mDevice->CreateTexture(4, 4, PixelFormat::X8R8G8B8(), t), D3DERR_WRONGTEXTUREFORMAT);
+}
+
+TEST_F(TriangleDeviceTest, ScenesStatesAndInjectedFailures) {
+    TLVertex q[3] = {V(0, 0), V(4, 0), V(0, 4)};
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(mDevice->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(mDevice->BeginScene(), DD_OK);
+    EXPECT_EQ(mDevice->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_POINTLIST, FVF_TLVERTEX, q, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, 0x144, q, 3, 0), D3DERR_INVALIDVERTEXFORMAT);
+    Inject3DFailure(Device3DCall::DrawPrimitive, DDERR_GENERIC, 1);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), DD_OK);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), DDERR_GENERIC);
+    EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), DD_OK);
+    Record3DDraws(true);
+    mDevice->DrawPrimitive(PT_TRIANGLEFAN, FVF_TLVERTEX, q, 3, 0);
+    ASSERT_EQ(Recorded3DDraws().size(), 1u);
+    EXPECT_EQ(Recorded3DDraws()[0].mType, uint32_t(PT_TRIANGLEFAN));
+    EXPECT_EQ(Recorded3DDraws()[0].mVertices[1].x, 4.0f);
+    ASSERT_EQ(mDevice->EndScene(), DD_OK);
+    // A lost render target cannot be set.
+    mDisplay->LoseVideoSurfaces();
+    std::shared_ptr<Surface> video;
+    SurfaceDesc d;
+    d.mFlags = DESC_CAPS | DESC_WIDTH | DESC_HEIGHT;
+    d.mCaps = CAPS_OFFSCREEN | CAPS_3DDEVICE | CAPS_VIDEOMEMORY;
+    d.mWidth = d.mHeight = 4;
+    ASSERT_EQ(mDisplay->CreateSurface(d, video), DD_OK);
+    mDisplay->LoseVideoSurfaces();
+    EXPECT_EQ(mDevice->SetRenderTarget(video), DDERR_SURFACELOST);
+    EXPECT_EQ(mDevice->SetRenderTarget(mTarget), DD_OK);
+}
+
+}  // namespace
