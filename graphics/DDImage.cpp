@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 
 namespace Kavo {
@@ -338,13 +339,21 @@ bool SoftwareFor(const DDImage& theImage) {
 }
 }  // namespace
 
-bool DDImage::FillConvexPolygon3D(const Point*, int, const Rect&, const Color&, int, int, int) {
-    // Only the 3D renderer fills polygons itself; the caller scan-converts.
-    return false;
+bool DDImage::FillConvexPolygon3D(const Point* theVertices, int theNumVertices,
+                                  const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                                  int theTransX, int theTransY) {
+    // Only the 3D renderer fills polygons itself; elsewhere the caller scan-converts.
+    if (!Is3DTarget()) return false;
+    mDDInterface->mD3DInterface->FillPolygon(theVertices, theNumVertices, &theClipRect, theColor,
+                                             theDrawMode, theTransX, theTransY);
+    return true;
 }
 
 void DDImage::FillRect(const Rect& theRect, const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) return;
+    if (Is3DTarget()) {
+        mDDInterface->mD3DInterface->FillRect(theRect, theColor, theDrawMode);
+        return;
+    }
     CommitBits();
     if (SoftwareFor(*this)) {
         MemoryImage::FillRect(theRect, theColor, theDrawMode);
@@ -382,7 +391,11 @@ bool DDImage::StraightLineAsFill(double theStartX, double theStartY, double theE
 
 void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
                        const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) return;
+    if (Is3DTarget()) {
+        mDDInterface->mD3DInterface->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor,
+                                              theDrawMode);
+        return;
+    }
     if (SoftwareFor(*this)) {
         MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
@@ -398,7 +411,11 @@ void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, doubl
 
 void DDImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY,
                          const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) return;
+    if (Is3DTarget()) {
+        mDDInterface->mD3DInterface->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor,
+                                              theDrawMode);
+        return;
+    }
     if (SoftwareFor(*this)) {
         MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
@@ -485,8 +502,12 @@ void DDImage::Blit(Image* theImage, int theX, int theY, const Rect& theSrcRect,
                     {theSrcRect.mX, theSrcRect.mY, theSrcRect.mX + theSrcRect.mWidth,
                      theSrcRect.mY + theSrcRect.mHeight},
                     {theX, theY, theX + theSrcRect.mWidth, theY + theSrcRect.mHeight});
+            return;
         }
-        return;  // everything else is the 3D renderer's
+        if (MemoryImage* aMemSrc = dynamic_cast<MemoryImage*>(theImage))
+            mDDInterface->mD3DInterface->DrawImage(aMemSrc, float(theX), float(theY), theSrcRect,
+                                                   theColor, theDrawMode, false);
+        return;
     }
     CommitBits();
     if (mDDInterface == nullptr || mHasAlpha || mHasTrans ||
@@ -511,7 +532,21 @@ bool DDImage::BltFrom(DDImage* theSrc, const plat::DDRect& theFrom, const plat::
 
 void DDImage::BlitF(Image* theImage, float theX, float theY, const Rect& theSrcRect,
                     const Rect& theClipRect, const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) return;
+    if (Is3DTarget()) {
+        SetDrawn(theImage);
+        MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+        if (aSrc == nullptr) return;
+        const DRect aPlaced(theX, theY, theSrcRect.mWidth, theSrcRect.mHeight);
+        const DRect aCut = aPlaced.Intersection(
+            DRect(theClipRect.mX, theClipRect.mY, theClipRect.mWidth, theClipRect.mHeight));
+        if (aCut == aPlaced)
+            mDDInterface->mD3DInterface->DrawImage(aSrc, theX, theY, theSrcRect, theColor,
+                                                   theDrawMode, true);
+        else if (aCut.mWidth > 0 && aCut.mHeight > 0)
+            mDDInterface->mD3DInterface->DrawImageF(aSrc, theX, theY, theSrcRect, theClipRect,
+                                                    theColor, theDrawMode);
+        return;
+    }
     BlitRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode, 0, 0, 0);
 }
 
@@ -531,8 +566,13 @@ void DDImage::BlitMatrix(Image* theImage, float x, float y, const Matrix3x3& the
                          const Rect& theSrcRect, bool blend) {
     if (theImage == nullptr) return;
     SetDrawn(theImage);
-    if (Is3DTarget()) return;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
+    if (Is3DTarget()) {
+        if (aSrc != nullptr)
+            mDDInterface->mD3DInterface->DrawImageMatrix(aSrc, &theClipRect, theColor, theDrawMode,
+                                                         theSrcRect, theMatrix, blend, x, y, true);
+        return;
+    }
     if (aSrc == nullptr || mVideoOnly || !LockSurface()) return;
     int aFormat = RasterFormatOf(mLockedSurfaceDesc);
     if (aFormat != 0)
@@ -548,8 +588,13 @@ void DDImage::BlitTriangles(Image* theTexture, const TriVertex* theVertices, int
                             float tx, float ty, bool blend) {
     if (theTexture == nullptr) return;
     SetDrawn(theTexture);
-    if (Is3DTarget()) return;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theTexture);
+    if (Is3DTarget()) {
+        if (aSrc != nullptr)
+            mDDInterface->mD3DInterface->DrawTriangles(theVertices, theNumTriangles, theColor,
+                                                       theDrawMode, aSrc, blend, tx, ty);
+        return;
+    }
     if (aSrc == nullptr || mVideoOnly || !LockSurface()) return;
     int aFormat = RasterFormatOf(mLockedSurfaceDesc);
     if (aFormat != 0)

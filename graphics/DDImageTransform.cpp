@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/D3DInterface.h"
 #include "graphics/SurfaceDraw.h"
 
 namespace Kavo {
@@ -14,7 +15,12 @@ void DDImage::BlitMirrored(Image* theImage, int theX, int theY, const Rect& theS
                            const Color& theColor, int theDrawMode) {
     if (theImage == nullptr) return;
     CommitBits();
-    if (Is3DTarget()) return;  // the 3D renderer's
+    if (Is3DTarget()) {
+        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
+            mDDInterface->mD3DInterface->DrawImageMirrored(aSrc, float(theX), float(theY), theSrcRect,
+                                                           theColor, theDrawMode, false);
+        return;
+    }
     if (theDrawMode == DRAWMODE_NORMAL) SurfaceBlitMirrored(theImage, theX, theY, theSrcRect, theColor);
     else if (theDrawMode == DRAWMODE_ADDITIVE)
         SurfaceBlitMirroredAdditive(theImage, theX, theY, theSrcRect, theColor);
@@ -53,7 +59,14 @@ void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& t
     if (theImage == nullptr) return;
     SetDrawn(theImage);
     CommitBits();
-    if (mVideoOnly || Is3DTarget()) return;
+    if (mVideoOnly) return;
+    if (Is3DTarget()) {
+        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
+            mDDInterface->mD3DInterface->DrawImageRotated(aSrc, theX, theY, theSrcRect, theClipRect,
+                                                          theColor, theDrawMode, theRot,
+                                                          theRotCenterX, theRotCenterY);
+        return;
+    }
     if (mDDInterface == nullptr || mHasAlpha || mHasTrans || mDDInterface->mIs3D) {
         MemoryImage::BlitRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor,
                                  theDrawMode, theRot, theRotCenterX, theRotCenterY);
@@ -241,7 +254,12 @@ void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& 
     if (theImage == nullptr) return;
     SetDrawn(theImage);
     CommitBits();
-    if (Is3DTarget()) return;  // the 3D renderer's
+    if (Is3DTarget()) {
+        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
+            mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
+                                                            theColor, theDrawMode, fastStretch, false);
+        return;
+    }
     Rect aClipped;
     DRect aSrc;
     if (!MemoryImage::CalcStretchRects(theDestRect, theSrcRect, theClipRect, aClipped, aSrc)) return;
@@ -284,11 +302,16 @@ void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& 
 
 void DDImage::StretchBlitMirrored(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                                   const Rect& theClipRect, const Color& theColor, int theDrawMode,
-                                  bool) {
+                                  bool fastStretch) {
     if (theImage == nullptr) return;
     SetDrawn(theImage);
     CommitBits();
-    if (Is3DTarget()) return;  // the 3D renderer's
+    if (Is3DTarget()) {
+        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
+            mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
+                                                            theColor, theDrawMode, fastStretch, true);
+        return;
+    }
     Rect aClipped;
     DRect aSrc;
     if (!CalcMirroredStretchRects(theSrcRect, theClipRect, theDestRect, aSrc, aClipped)) return;

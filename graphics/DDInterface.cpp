@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "app/Common.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 
 namespace Kavo {
@@ -44,7 +46,9 @@ int HighestBit(uint32_t theMask) {
 
 }  // namespace
 
-DDInterface::DDInterface(KavoAppBase* theApp) : mApp(theApp) {}
+DDInterface::DDInterface(KavoAppBase* theApp) : mApp(theApp) {
+    mD3DInterface = new D3DInterface();
+}
 
 DDInterface::~DDInterface() {
     delete[] mRedAddTable;
@@ -52,6 +56,10 @@ DDInterface::~DDInterface() {
     delete[] mBlueAddTable;
     mRedAddTable = mGreenAddTable = mBlueAddTable = nullptr;
     Cleanup();
+    delete mD3DInterface;
+    mD3DInterface = nullptr;
+    delete mD3DTester;
+    mD3DTester = nullptr;
 }
 
 bool DDInterface::CheckDXResult(plat::DDResult theResult, const char* theContext) {
@@ -83,13 +91,23 @@ void DDInterface::RemoveImage(DDImage* theImage) {
     mDDImageSet.erase(theImage);
 }
 
-void DDInterface::RemoveImageTexture(MemoryImage*) {
-    // Textures belong to the 3D renderer, which this build does not have.
+void DDInterface::RemoveImageTexture(MemoryImage* theImage) {
+    if (mD3DInterface != nullptr) mD3DInterface->RemoveImageTexture(theImage);
 }
 
-bool DDInterface::Run3DTest(plat::WindowHandle) {
-    // Without a 3D renderer there is no capability test: 3D mode stays as set.
-    return false;
+bool DDInterface::Run3DTest(plat::WindowHandle theWindow) {
+    if (mD3DTester != nullptr) return false;  // once per display
+    if (!mSettings.m3DTestWanted && !mSettings.m3DChosen) return false;
+    mD3DTester = new D3DTester();
+    mD3DTester->mMinVidMemory = mSettings.mMinVidMemory3D;
+    mD3DTester->mRecommendedVidMemory = mSettings.mRecommendedVidMemory3D;
+    mD3DTester->Test3DAcceleration(theWindow, mDD7);
+    const bool aFailed = !mD3DTester->mFailureReason.empty();
+    const bool aWarned = !mD3DTester->mWarning.empty();
+    if (mSettings.m3DTestWanted && !aFailed && !aWarned) mIs3D = true;
+    if (aFailed) mIs3D = false;
+    if (mD3DTester->mFresh && (aFailed || aWarned)) mIs3D = false;
+    return true;
 }
 
 plat::DDResult DDInterface::CreateSurface(const plat::SurfaceDesc& theDesc,
@@ -142,6 +160,7 @@ void DDInterface::ClearSurface(plat::Surface* theSurface) {
 void DDInterface::Cleanup() {
     std::lock_guard<std::recursive_mutex> aLock(mCritSect);
     mInitialized = false;
+    if (mD3DInterface != nullptr) mD3DInterface->ReleaseAll();
     mHasOldCursorArea = false;
     delete mOldCursorAreaImage;
     mOldCursorAreaImage = nullptr;
@@ -345,9 +364,8 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
 
     RecreateScreenImage(mVideoOnlyDraw);
 
-    if (mIs3D) {
-        // No 3D renderer can start in this build.
-        mErrorString = "3D init error: no Direct3D renderer";
+    if (mIs3D && !mD3DInterface->Init(this)) {
+        mErrorString = "3D init error: " + gLast3DError;
         return RESULT_3D_FAIL;
     }
     mInitialized = true;

@@ -63,6 +63,7 @@ public:
         Ratio mAspectHack{4, 3};           // logged in windowed mode
         bool m3DTestWanted = false;
         bool m3DChosen = false;
+        int mMinVidMemory3D = 6, mRecommendedVidMemory3D = 14;  // MB, for the 3D test
         bool mSoftwareCursorAllowed = true;
         bool mSysBoxShown = false;         // a system message box is up (full screen)
         bool mWaitForVSync = false;
@@ -107,7 +108,7 @@ public:
 
     KavoAppBase* mApp;
     AppSettings mSettings;
-    D3DInterface* mD3DInterface = nullptr;  // the 3D renderer; none in this build
+    D3DInterface* mD3DInterface = nullptr;  // the 3D renderer, owned
     D3DTester* mD3DTester = nullptr;
     bool mIs3D = false;
 

@@ -1,6 +1,7 @@
 // Presentation of the draw buffer and the software cursor.
 #include <chrono>
 
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 
@@ -223,6 +224,16 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
     std::lock_guard<std::recursive_mutex> aLock(mCritSect);
     if (!mInitialized) return false;
     mInRedraw = true;
+
+    // A failed 3D call while drawing the frame leaves 3D mode.
+    if (mIs3D) {
+        if (!gLast3DError.empty()) {
+            mInRedraw = false;
+            mIs3D = false;
+            return false;
+        }
+        if (mD3DInterface->mSceneBegun) mD3DInterface->FinishScene();
+    }
 
     Rect aSrc, aDest;
     uint32_t aFlags = plat::BLT_WAIT;

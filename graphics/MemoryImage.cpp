@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/KavoAppBase.h"
+#include "graphics/ImageTexture.h"
 
 namespace Kavo {
 
@@ -161,6 +162,8 @@ uint32_t* MemoryImage::GetBits() {
     } else if (mNativeAlphaData != nullptr) {
         NativeFormat aFormat = GetNativeFormat(mApp != nullptr ? mApp->mDDInterface : nullptr);
         for (size_t i = 0; i < aCount; i++) mBits[i] = PixelFromNative(mNativeAlphaData[i], aFormat);
+    } else if (mTexture != nullptr && mTexture->ReadBack(this)) {
+        // The texture was the only form left.
     } else {
         std::memset(mBits, 0, aCount * sizeof(uint32_t));
     }

@@ -193,7 +193,7 @@ DDResult Direct3D::CreateDevice(const std::shared_ptr<Surface>& target,
     if (!target) return DDERR_INVALIDPARAMS;
     if (!(target->Caps() & CAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
     const int bpp = target->Format().mBitsPerPixel;
-    if (bpp != 16 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
+    if (bpp != 16 && bpp != 24 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
     out.reset(new TriangleDevice(target));
     return DD_OK;
 }
@@ -255,7 +255,7 @@ DDResult TriangleDevice::SetRenderTarget(const std::shared_ptr<Surface>& target)
     if (target->IsLost()) return DDERR_SURFACELOST;
     if (!(target->Caps() & CAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
     const int bpp = target->Format().mBitsPerPixel;
-    if (bpp != 16 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
+    if (bpp != 16 && bpp != 24 && bpp != 32) return DDERR_INVALIDPIXELFORMAT;
     if (target != mTarget) {
         mTarget = target;
         mViewport = Viewport3D();
@@ -294,12 +294,7 @@ DDResult TriangleDevice::Clear(uint32_t flags, uint32_t color, float) {
     const int bytes = f.mBitsPerPixel / 8;
     for (int y = mViewport.mY; y < mViewport.mY + mViewport.mHeight; y++) {
         uint8_t* row = base + size_t(y) * size_t(desc.mPitch) + size_t(mViewport.mX) * bytes;
-        if (bytes == 4) {
-            for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * 4, &px, 4);
-        } else {
-            const uint16_t w = uint16_t(px);
-            for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * 2, &w, 2);
-        }
+        for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * bytes, &px, size_t(bytes));
     }
     return mTarget->Unlock();
 }

@@ -13,7 +13,8 @@
 //   texture), Gouraud interpolation, point or linear filtering, clamp
 //   addressing. No z, no culling, no lighting: those states are stored only.
 // - Pre-transformed vertices {x, y, z, rhw, diffuse, specular, u, v} as
-//   triangle lists, strips and fans, line lists and strips. Rasterisation
+//   triangle lists, strips and fans, line lists and strips, into 16-, 24- or
+//   32-bit targets. Rasterisation
 //   rules: pixel centres at integer coordinates, top-left fill rule (a pixel
 //   whose centre lies on a left or top edge is drawn, on a right or bottom
 //   edge it is not), texel i centred at (i + 0.5) / size. Lines light the
@@ -164,6 +165,8 @@ struct Device3DConfig {
     std::string mAdapterDriver = "qtriangles.drv";
     uint8_t mAdapterGuid[16] = {0x3d, 0x7a, 0x11, 0xc4, 0x52, 0x0e, 0x4b, 0x9a,
                                 0xa1, 0x6f, 0x2b, 0x88, 0x05, 0xd3, 0x71, 0xe6};
+    // The folder that driver files named without a folder are found in.
+    std::string mDriverFolder = "/usr/lib";
 };
 
 Device3DConfig& Get3DConfig();

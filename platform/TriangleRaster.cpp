@@ -11,7 +11,9 @@ namespace {
 enum TexKind { TEX_NONE, TEX_POINT, TEX_LINEAR, TEX_POINT_PAL, TEX_LINEAR_PAL, TEX_KINDS };
 enum ColKind { COL_WHITE, COL_FLAT, COL_GOURAUD, COL_KINDS };
 enum BlendKind { BL_OFF, BL_ALPHA, BL_ALPHA_ADD, BL_ADD, BL_GENERIC, BL_KINDS };
-enum DstKind { DST_32, DST_16, DST_KINDS };
+enum DstKind { DST_32, DST_16, DST_24, DST_KINDS };
+
+constexpr int DstBytes(int d) { return d == DST_32 ? 4 : d == DST_16 ? 2 : 3; }
 
 // x / 255 rounded, for x up to 2 * 255 * 255.
 inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
@@ -71,9 +73,10 @@ inline uint32_t Factor(uint32_t f, uint32_t sc, uint32_t sa, uint32_t dc, uint32
 template <int Tex, int Col, int Blend, int Dst>
 void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
               Rasteriser::Span s) {
-    uint8_t* out = row + size_t(x) * size_t(Dst == DST_32 ? 4 : 2);
+    constexpr int kBytes = DstBytes(Dst);
+    uint8_t* out = row + size_t(x) * size_t(kBytes);
     const bool hasDstAlpha = t.mMask[0] != 0;
-    for (int i = 0; i < n; i++, out += (Dst == DST_32 ? 4 : 2)) {
+    for (int i = 0; i < n; i++, out += kBytes) {
         // Diffuse.
         uint32_t d[4];
         if constexpr (Col == COL_WHITE) {
@@ -116,12 +119,12 @@ void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, i
         }
         // Destination.
         uint32_t pix = 0;
-        if constexpr (Dst == DST_32) {
-            std::memcpy(&pix, out, 4);
-        } else {
+        if constexpr (Dst == DST_16) {
             uint16_t w;
             std::memcpy(&w, out, 2);
             pix = w;
+        } else {
+            std::memcpy(&pix, out, kBytes);
         }
         uint32_t r[4];
         if constexpr (Blend == BL_OFF) {
@@ -134,7 +137,7 @@ void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, i
                     continue;
                 }
                 uint32_t ch = (pix & t.mMask[k]) >> t.mShift[k];
-                dst[k] = Dst == DST_32 ? ch : Expand(ch, t.mBits[k]);
+                dst[k] = Dst == DST_16 ? Expand(ch, t.mBits[k]) : ch;
             }
             for (int k = 0; k < 4; k++) {
                 if constexpr (Blend == BL_ALPHA) {
@@ -152,14 +155,14 @@ void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, i
         }
         uint32_t o = 0;
         for (int k = hasDstAlpha ? 0 : 1; k < 4; k++) {
-            const uint32_t v = Dst == DST_32 ? r[k] : (r[k] >> (8 - t.mBits[k]));
+            const uint32_t v = Dst == DST_16 ? (r[k] >> (8 - t.mBits[k])) : r[k];
             o |= (v << t.mShift[k]) & t.mMask[k];
         }
-        if constexpr (Dst == DST_32) {
-            std::memcpy(out, &o, 4);
-        } else {
+        if constexpr (Dst == DST_16) {
             uint16_t w = uint16_t(o);
             std::memcpy(out, &w, 2);
+        } else {
+            std::memcpy(out, &o, kBytes);
         }
     }
 }
@@ -168,7 +171,11 @@ using SpanFn = Rasteriser::SpanFn;
 
 template <int Tex, int Col, int Blend>
 SpanFn PickDst(int dst) {
-    return dst == DST_32 ? &SpanLoop<Tex, Col, Blend, DST_32> : &SpanLoop<Tex, Col, Blend, DST_16>;
+    switch (dst) {
+        case DST_32: return &SpanLoop<Tex, Col, Blend, DST_32>;
+        case DST_16: return &SpanLoop<Tex, Col, Blend, DST_16>;
+        default: return &SpanLoop<Tex, Col, Blend, DST_24>;
+    }
 }
 template <int Tex, int Col>
 SpanFn PickBlend(int blend, int dst) {
@@ -233,7 +240,8 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
         else if (s == BLEND_ONE && d == BLEND_ONE) blend = BL_ADD;
         else if (!(s == BLEND_ONE && d == BLEND_ZERO)) blend = BL_GENERIC;
     }
-    mSpan = PickSpan(tex, col, blend, target.mBytesPerPixel == 4 ? DST_32 : DST_16);
+    mSpan = PickSpan(tex, col, blend,
+                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
 }
 
 void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {

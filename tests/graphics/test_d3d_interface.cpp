@@ -1,0 +1,358 @@
+// The 3D renderer on the software triangle device: device limits, texture
+// layouts and formats, vertex streams, clipping, failures and the pixels the
+// screen image gets in 3D mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "DisplayTestUtil.h"
+#include "app/Common.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/ImageTexture.h"
+#include "graphics/MemoryImage.h"
+#include "platform/TriangleDevice.h"
+
+namespace {
+
+using namespace Kavo;
+using displaytest::gWindowTag;
+
+class D3DFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ResetDisplayConfig();
+        plat::Reset3DConfig();
+        ResetD3DErrorLog();
+    }
+    void TearDown() override {
+        mDisplay.reset();
+        plat::Reset3DConfig();
+        plat::ResetDisplayConfig();
+        gLast3DError.clear();
+    }
+
+    DisplayResult Open3D(int w = 64, int h = 48, const plat::PixelFormat& f = plat::PixelFormat::X8R8G8B8()) {
+        mDisplay.reset();
+        plat::GetDisplayConfig().mDesktopFormat = f;
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = w;
+        mDisplay->mSettings.mHeight = h;
+        mDisplay->mIs3D = true;
+        return mDisplay->InitDisplay(&gWindowTag, true);
+    }
+    D3DInterface& D3D() { return *mDisplay->mD3DInterface; }
+    DDImage* Screen() { return mDisplay->GetScreenImage(); }
+
+    uint32_t DrawPixel(int x, int y) {
+        plat::SurfaceDesc d;
+        EXPECT_EQ(mDisplay->mDrawSurface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
+        const int b = d.mFormat.mBitsPerPixel / 8;
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<uint8_t*>(d.mPixels) + y * d.mPitch + x * b, size_t(b));
+        mDisplay->mDrawSurface->Unlock();
+        return b == 4 ? (v & 0xFFFFFF) : v;
+    }
+
+    // Images live until after the display, which drops their textures.
+    MemoryImage* Image(int w, int h, uint32_t fill) {
+        mImages.push_back(std::make_unique<MemoryImage>());
+        MemoryImage* anImage = mImages.back().get();
+        std::vector<uint32_t> aBits(size_t(w) * size_t(h), fill);
+        anImage->SetBits(aBits.data(), w, h);
+        return anImage;
+    }
+
+    std::vector<std::unique_ptr<MemoryImage>> mImages;
+    std::unique_ptr<DDInterface> mDisplay;
+};
+
+TEST_F(D3DFixture, DeviceCapsGiveTextureLimits) {
+    struct Case {
+        uint32_t minW, maxW, aspect, texCaps;
+        int wantMin, wantMax, wantAspect;
+        bool palette;
+    } cases[] = {
+        {1, 0, 8, plat::TEXCAPS_ALPHAPALETTE, 64, 64, 1, true},  // no size caps
+        {1, 2048, 8, plat::TEXCAPS_ALPHAPALETTE, 1, 1024, 8, true},
+        {0, 512, 0, 0, 1, 512, 65536, false},
+    };
+    for (const Case& c : cases) {
+        plat::DeviceCaps3D& caps = plat::Get3DConfig().mCaps;
+        caps.mMinTextureWidth = caps.mMinTextureHeight = c.minW;
+        caps.mMaxTextureWidth = caps.mMaxTextureHeight = c.maxW;
+        caps.mMaxTextureAspectRatio = c.aspect;
+        caps.mTextureCaps = c.texCaps;
+        ASSERT_EQ(Open3D(), RESULT_OK) << mDisplay->mErrorString;
+        EXPECT_EQ(gMinTextureWidth, c.wantMin);
+        EXPECT_EQ(gMaxTextureWidth, c.wantMax);
+        EXPECT_EQ(gMaxTextureHeight, c.wantMax);
+        EXPECT_EQ(gMaxTextureAspectRatio, c.wantAspect);
+        EXPECT_EQ((gTextureFormats & TEXFMT_PALETTE8) != 0, c.palette);
+        EXPECT_EQ(gTextureFormats & 7, 7);
+    }
+    // Without size caps every image is cut into 64 x 64 pieces.
+    plat::Get3DConfig().mCaps.mMaxTextureWidth = 0;
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    auto anImage = Image(100, 70, 0xFF102030);
+    ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+    ImageTexture& t = *anImage->mTexture;
+    EXPECT_EQ(t.mColumns, 2);
+    EXPECT_EQ(t.mRows, 2);
+    for (const TexturePiece& p : t.mPieces) {
+        EXPECT_EQ(p.mWidth, 64);
+        EXPECT_EQ(p.mHeight, 64);
+    }
+    // With 2048 the pieces stay within 1024.
+    plat::Get3DConfig().mCaps.mMaxTextureWidth = plat::Get3DConfig().mCaps.mMaxTextureHeight = 2048;
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    auto aWide = Image(1500, 10, 0xFF102030);
+    ASSERT_TRUE(D3D().PrepareImageTexture(aWide));
+    for (const TexturePiece& p : aWide->mTexture->mPieces) EXPECT_LE(p.mWidth, 1024);
+}
+
+TEST_F(D3DFixture, PieceLayouts) {
+    gMinTextureWidth = gMinTextureHeight = 1;
+    gMaxTextureWidth = gMaxTextureHeight = 1024;
+    gMaxTextureAspectRatio = 1024;
+    struct Case {
+        int width, pieceWidth, lastColumn, columns;
+    } cases[] = {{640, 512, 128, 2}, {800, 256, 32, 4}, {1000, 1024, 1024, 1}, {300, 256, 64, 2},
+                 {1, 1, 1, 1}, {2000, 1024, 1024, 2}};
+    for (const Case& c : cases) {
+        ImageTexture t;
+        t.ComputeLayout(c.width, 16);
+        EXPECT_EQ(t.mPieceWidth, c.pieceWidth) << c.width;
+        EXPECT_EQ(t.mColumns, c.columns) << c.width;
+        EXPECT_EQ(t.mPieces.back().mWidth, c.lastColumn) << c.width;
+    }
+    gMaxTextureAspectRatio = 4;
+    ImageTexture t;
+    t.ComputeLayout(640, 480);
+    ASSERT_EQ(t.mPieces.size(), 2u);
+    EXPECT_EQ(t.mPieces[0].mWidth, 512);
+    EXPECT_EQ(t.mPieces[0].mHeight, 512);
+    EXPECT_EQ(t.mPieces[1].mWidth, 128);
+    EXPECT_EQ(t.mPieces[1].mHeight, 512);
+    EXPECT_FLOAT_EQ(t.mMaxTotalU, 1.25f);
+    EXPECT_FLOAT_EQ(t.mMaxTotalV, 0.9375f);
+    // An aspect limit of 1 makes the 128-wide column square; "minsubdivide" rounds up.
+    gMaxTextureAspectRatio = 1;
+    int w = 128, h = 512;
+    ChooseTextureSize(w, h, true, true, 0);
+    EXPECT_EQ(w, 512);
+    w = 640;
+    h = 100;
+    ChooseTextureSize(w, h, false, true, MemoryImage::TextureHint_MinSubdivide);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 1024);
+}
+
+TEST_F(D3DFixture, TextureFormatChoice) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    struct Case {
+        const char* name;
+        uint32_t pixel;  // the image's one colour
+        int hints, formats;
+        bool palettize;
+        int expected;
+    } cases[] = {
+        {"opaque", 0xFF112233, 0, 15, false, TEXFMT_R5G6B5},
+        {"alpha", 0x80112233, 0, 15, false, TEXFMT_A8R8G8B8},
+        {"transparent", 0x00112233, 0, 15, false, TEXFMT_A8R8G8B8},
+        {"a8r8g8b8 hint", 0xFF112233, MemoryImage::TextureHint_A8R8G8B8, 15, false, TEXFMT_A8R8G8B8},
+        {"no 565", 0xFF112233, 0, 1 | 2 | 8, false, TEXFMT_A8R8G8B8},
+        {"a4r4g4b4 hint", 0x80112233, MemoryImage::TextureHint_A4R4G4B4, 15, false, TEXFMT_A4R4G4B4},
+        {"no 8888", 0x80112233, 0, 2 | 4, false, TEXFMT_A4R4G4B4},
+        {"palette", 0x80112233, 0, 15, true, TEXFMT_PALETTE8},
+        {"palette without palette8", 0x80112233, 0, 7, true, TEXFMT_A8R8G8B8},
+    };
+    for (const Case& c : cases) {
+        gTextureFormats = c.formats;
+        auto anImage = Image(8, 8, c.pixel);
+        anImage->mTextureHints = c.hints;
+        if (c.palettize) ASSERT_TRUE(anImage->Palletize());
+        ASSERT_TRUE(D3D().PrepareImageTexture(anImage)) << c.name;
+        EXPECT_EQ(anImage->mTexture->mFormat, c.expected) << c.name;
+        D3D().RemoveImageTexture(anImage);
+        EXPECT_EQ(anImage->mTexture, nullptr);
+    }
+}
+
+TEST_F(D3DFixture, ConversionsAndReadBack) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    struct Case {
+        int formats, hints;
+        uint32_t pixel, texel, readBack;
+    } cases[] = {
+        {15, 0, 0xFF123456, 0x11AA, 0xFF103450},          // R5G6B5: 5, 6, 5 high bits
+        {15, 0, 0x80123456, 0x80123456, 0x80123456},      // A8R8G8B8 unchanged
+        {15, MemoryImage::TextureHint_A4R4G4B4, 0x87654321, 0x8642, 0x80604020},
+    };
+    for (const Case& c : cases) {
+        gTextureFormats = c.formats;
+        auto anImage = Image(3, 3, c.pixel);  // a 4 x 4 piece
+        anImage->mTextureHints = c.hints;
+        ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+        ImageTexture& t = *anImage->mTexture;
+        plat::TextureDesc d;
+        ASSERT_EQ(t.mPieces[0].mTexture->Lock(d, plat::LOCK_READONLY), plat::DD_OK);
+        uint32_t aTexel = 0, anEdge = 0, aBelow = 0;
+        const int b = d.mFormat.mBitsPerPixel / 8;
+        std::memcpy(&aTexel, d.mPixels, size_t(b));
+        // The texel right of the image and the row below it repeat the edge.
+        std::memcpy(&anEdge, static_cast<uint8_t*>(d.mPixels) + 3 * b, size_t(b));
+        std::memcpy(&aBelow, static_cast<uint8_t*>(d.mPixels) + 3 * d.mPitch, size_t(b));
+        t.mPieces[0].mTexture->Unlock();
+        EXPECT_EQ(aTexel, c.texel);
+        EXPECT_EQ(anEdge, c.texel);
+        EXPECT_EQ(aBelow, c.texel);
+        std::memset(anImage->mBits, 0, 9 * 4);
+        ASSERT_TRUE(t.ReadBack(anImage));
+        for (int i = 0; i < 9; i++) EXPECT_EQ(anImage->mBits[i], c.readBack) << std::hex << c.pixel;
+        // After a change the texture no longer matches the image.
+        anImage->BitsChanged();
+        EXPECT_FALSE(t.ReadBack(anImage));
+    }
+    // Palette8 reads back through the palette.
+    gTextureFormats = 15;
+    auto aPal = Image(2, 1, 0x80AABBCC);
+    aPal->mBits[1] = 0xFF010203;
+    aPal->BitsChanged();
+    ASSERT_TRUE(aPal->Palletize());
+    ASSERT_TRUE(D3D().PrepareImageTexture(aPal));
+    EXPECT_EQ(aPal->mTexture->mFormat, TEXFMT_PALETTE8);
+    EXPECT_EQ(aPal->mTexture->mTexMemSize, 2 * 1 + 1024);  // one 2 x 1 piece and the palette
+    uint32_t* aBits = aPal->GetBits();  // the palette form becomes bits
+    ASSERT_NE(aBits, nullptr);
+    std::memset(aBits, 0, 8);
+    ASSERT_TRUE(aPal->mTexture->ReadBack(aPal));
+    EXPECT_EQ(aBits[0], 0x80AABBCCu);
+    EXPECT_EQ(aBits[1], 0xFF010203u);
+}
+
+TEST_F(D3DFixture, VertexStreamsOfRectsAndLines) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    plat::Record3DDraws(true);
+    D3D().FillRect(Rect(2, 3, 4, 5), Color(0x10, 0x20, 0x30, 0x40), DRAWMODE_NORMAL);
+    D3D().DrawLine(0, 0, 10, 0, Color(255, 255, 255), DRAWMODE_ADDITIVE);
+    auto& draws = plat::Recorded3DDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].mType, uint32_t(plat::PT_TRIANGLESTRIP));
+    ASSERT_EQ(draws[0].mVertices.size(), 4u);
+    const float want[4][2] = {{1.5f, 2.5f}, {1.5f, 7.5f}, {5.5f, 2.5f}, {5.5f, 7.5f}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(draws[0].mVertices[size_t(i)].x, want[i][0]);
+        EXPECT_EQ(draws[0].mVertices[size_t(i)].y, want[i][1]);
+        EXPECT_EQ(draws[0].mVertices[size_t(i)].diffuse, 0x40102030u);
+        EXPECT_EQ(draws[0].mVertices[size_t(i)].rhw, 1.0f);
+    }
+    EXPECT_EQ(draws[0].mTexture, nullptr);
+    EXPECT_EQ(draws[1].mType, uint32_t(plat::PT_LINESTRIP));
+    ASSERT_EQ(draws[1].mVertices.size(), 3u);
+    EXPECT_EQ(draws[1].mVertices[2].x, 10.5f);
+    EXPECT_EQ(draws[1].mVertices[2].y, 0.5f);
+    EXPECT_EQ(D3D().mD3DDevice->GetRenderState(plat::RS_DESTBLEND), uint32_t(plat::BLEND_ONE));
+    // The line lights its end pixel; the rectangle covers exactly its pixels.
+    D3D().FinishScene();
+    EXPECT_EQ(DrawPixel(10, 0), 0xFFFFFFu);
+    EXPECT_EQ(DrawPixel(11, 0), 0u);
+    EXPECT_NE(DrawPixel(2, 3), 0u);
+    EXPECT_NE(DrawPixel(5, 7), 0u);
+    EXPECT_EQ(DrawPixel(6, 7), 0u);
+    EXPECT_EQ(DrawPixel(2, 8), 0u);
+}
+
+TEST_F(D3DFixture, ClippedPolygons) {
+    ClipVertexList aList;
+    aList.Add(MakeVertex(0, 0, 0xFF000000, 0, 0));
+    aList.Add(MakeVertex(10, 0, 0x80FF0000, 1, 0));
+    aList.Add(MakeVertex(10, 10, 0x80FF0000, 1, 1));
+    aList.Add(MakeVertex(0, 10, 0xFF000000, 0, 1));
+    ClipPolygonMin(aList, CLIP_X, 5);
+    ASSERT_EQ(aList.Size(), 4);
+    // The two new vertices sit at x 5 with u, v and each colour byte halfway.
+    int aCut = 0;
+    for (int i = 0; i < 4; i++) {
+        if (aList[i].x != 5) continue;
+        aCut++;
+        EXPECT_FLOAT_EQ(aList[i].u, 0.5f);
+        EXPECT_EQ(aList[i].diffuse >> 24, 0xBFu);
+        EXPECT_EQ((aList[i].diffuse >> 16) & 255, 0x7Fu);
+        EXPECT_EQ(aList[i].rhw, 1.0f);
+    }
+    EXPECT_EQ(aCut, 2);
+    ClipPolygonMax(aList, CLIP_Y, 4);
+    ASSERT_EQ(aList.Size(), 4);
+    for (int i = 0; i < 4; i++) EXPECT_LE(aList[i].y, 4.0f);
+
+    // A list that grows past its inline room keeps every vertex.
+    ClipVertexList aBig;
+    for (int i = 0; i < 250; i++) aBig.Add(MakeVertex(float(i), 0, 0));
+    ASSERT_EQ(aBig.Size(), 250);
+    EXPECT_EQ(aBig[249].x, 249.0f);
+
+    // A polygon entirely outside the clip rectangle draws nothing.
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    plat::Record3DDraws(true);
+    const Point aTriangle[3] = {Point(40, 40), Point(50, 40), Point(45, 47)};
+    Rect aClip(0, 0, 20, 20);
+    D3D().FillPolygon(aTriangle, 3, &aClip, Color(255, 0, 0), DRAWMODE_NORMAL, 0, 0);
+    EXPECT_TRUE(plat::Recorded3DDraws().empty());
+    D3D().FillPolygon(aTriangle, 3, &aClip, Color(255, 0, 0), DRAWMODE_NORMAL, -35, -35);
+    EXPECT_EQ(plat::Recorded3DDraws().size(), 1u);
+}
+
+TEST_F(D3DFixture, FailedDrawLeavesThreeDModeAtTheNextPresentation) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    auto anImage = Image(4, 4, 0xFFFF0000);
+    plat::Inject3DFailure(plat::Device3DCall::DrawPrimitive, plat::DDERR_GENERIC);
+    Screen()->Blit(anImage, 1, 1, Rect(0, 0, 4, 4), Color::White, DRAWMODE_NORMAL);
+    EXPECT_EQ(gLast3DError, "DrawPrimitive (Tri) 1: " + GetDirectXErrorName(plat::DDERR_GENERIC));
+    EXPECT_FALSE(mDisplay->PresentFrame());
+    EXPECT_FALSE(mDisplay->mIs3D);
+}
+
+TEST_F(D3DFixture, StartFailuresGiveResultSeven) {
+    plat::Inject3DFailure(plat::Device3DCall::CreateDevice, plat::DDERR_GENERIC);
+    EXPECT_EQ(Open3D(), RESULT_3D_FAIL);
+    EXPECT_EQ(mDisplay->mErrorString, "3D init error: CreateDevice IID_IDirect3DHALDevice: " +
+                                          GetDirectXErrorName(plat::DDERR_GENERIC));
+    // A lost render target makes the frame's draws no-ops.
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    plat::Inject3DFailure(plat::Device3DCall::SetRenderTarget, plat::DDERR_SURFACELOST);
+    D3D().FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), DRAWMODE_NORMAL);
+    EXPECT_EQ(gDeviceLost, 1);
+    EXPECT_EQ(DrawPixel(0, 0), 0u);
+    D3D().FillRect(Rect(0, 0, 4, 4), Color(255, 255, 255), DRAWMODE_NORMAL);
+    EXPECT_EQ(gDeviceLost, 0);
+}
+
+TEST_F(D3DFixture, ScreenImageDrawsThroughTheRenderer) {
+    for (const auto& f : {plat::PixelFormat::X8R8G8B8(), plat::PixelFormat::R5G6B5()}) {
+        ASSERT_EQ(Open3D(32, 24, f), RESULT_OK);
+        // An image with alpha: opaque red left half, half-transparent blue right half.
+        auto anImage = Image(4, 2, 0xFFFF0000);
+        for (int y = 0; y < 2; y++) anImage->mBits[y * 4 + 2] = anImage->mBits[y * 4 + 3] = 0x800000FF;
+        anImage->BitsChanged();
+        Screen()->FillRect(Rect(0, 0, 32, 24), Color(0, 255, 0), DRAWMODE_NORMAL);
+        Screen()->Blit(anImage, 5, 6, Rect(0, 0, 4, 2), Color::White, DRAWMODE_NORMAL);
+        ASSERT_TRUE(mDisplay->PresentFrame());
+        EXPECT_EQ(DrawPixel(5, 6), displaytest::Pack(f, 255, 0, 0));
+        EXPECT_EQ(DrawPixel(6, 7), displaytest::Pack(f, 255, 0, 0));
+        const uint32_t mixed = DrawPixel(7, 6);
+        EXPECT_EQ(mixed, displaytest::Pack(f, 0, 0x7F, 0x80)) << std::hex << mixed;
+        EXPECT_EQ(DrawPixel(4, 6), displaytest::Pack(f, 0, 255, 0));
+        EXPECT_EQ(DrawPixel(9, 6), displaytest::Pack(f, 0, 255, 0));
+        EXPECT_EQ(DrawPixel(5, 8), displaytest::Pack(f, 0, 255, 0));
+        // The renderer keeps the image's texture until the display lets it go.
+        EXPECT_NE(anImage->mTexture, nullptr);
+        EXPECT_EQ(D3D().mImageSet.count(anImage), 1u);
+        mDisplay->Cleanup();
+        EXPECT_EQ(anImage->mTexture, nullptr);
+    }
+}
+
+}  // namespace
