@@ -3,7 +3,9 @@
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayDevice.h"
@@ -80,7 +82,11 @@ void KavoAppBase::MakeWindow() {
         }
     }
 
+    const bool hadTester = mDDInterface->mD3DTester != nullptr;
     const DisplayResult result = ReinitDisplay();
+    // A capability test run afresh drops the stored 3D choice.
+    if (!hadTester && mDDInterface->mD3DTester != nullptr && mDDInterface->mD3DTester->mFresh)
+        RegistryEraseValue("Is3D");
     if (result == RESULT_INVALID_COLORDEPTH && mIsWindowed) {
         if (mForceWindowed) {
             Popup(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
@@ -130,6 +136,8 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     s.mAspectHack = mWidescreenAspect;
     s.m3DTestWanted = mAutoEnable3D;
     s.m3DChosen = mTest3D;
+    s.mMinVidMemory3D = mMinVidMemory3D;
+    s.mRecommendedVidMemory3D = mRecommendedVidMemory3D;
     s.mSoftwareCursorAllowed = mSWCursorAllowed;
     s.mSysBoxShown = mSysBoxShown;
     s.mWaitForVSync = mWaitForVSync;
@@ -175,9 +183,15 @@ void KavoAppBase::Set3DAcceleration(bool on, bool reinit) {
     mWidgetManager->MarkAllDirty();
 }
 
-// This build has no 3D renderer, so no capability test ever reports success.
-bool KavoAppBase::Is3DSupported() const { return false; }
-bool KavoAppBase::Is3DRecommended() const { return false; }
+bool KavoAppBase::Is3DSupported() const {
+    const D3DTester* t = mDDInterface != nullptr ? mDDInterface->mD3DTester : nullptr;
+    return t != nullptr && t->mFailureReason.empty();
+}
+
+bool KavoAppBase::Is3DRecommended() const {
+    const D3DTester* t = mDDInterface != nullptr ? mDDInterface->mD3DTester : nullptr;
+    return t != nullptr && t->mFailureReason.empty() && t->mWarning.empty();
+}
 
 void KavoAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force) {
     if (mForceFullscreen) windowed = false;

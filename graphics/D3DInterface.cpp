@@ -25,10 +25,10 @@ std::set<std::string> gErrorsWritten;
 
 // The application's registry value "Test3D\RuntimeError".
 void WriteRuntimeError(const std::string& theText) {
-    (void)theText;
+    if (gAppBase != nullptr) gAppBase->RegistryWriteString("Test3D\\RuntimeError", theText);
 }
 
-bool AppMinimized() { return false; }
+bool AppMinimized() { return gAppBase != nullptr && gAppBase->mMinimized; }
 
 uint32_t Pack(const Color& c) { return c.ToInt(); }
 

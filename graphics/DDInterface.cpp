@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/Common.h"
+#include "app/KavoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
@@ -223,7 +224,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
         aLegacyCreate = CreateDisplayDevice(mDD, true);
     }
 
-    Run3DTest(theWindow);
+    if (Run3DTest(theWindow) && mD3DTester->mFresh && mApp != nullptr) mApp->SpareHook();
 
     // 2. Sizes.
     const DisplayConfig& aConfig = GetDisplayConfig();
