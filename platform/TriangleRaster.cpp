@@ -167,6 +167,38 @@ void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, i
     }
 }
 
+// The common case on an X8R8G8B8 target: point-sampled ARGB texels under a
+// white diffuse colour, opaque or alpha-blended, two channels at a time.
+template <int Blend>
+void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row, int x, int n,
+                        Rasteriser::Span s) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
+    const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
+    const uint32_t* texels = p.mTexels;
+    const bool sameRow = s.dv == 0;
+    const uint32_t* texRow = texels + size_t(Clamp(int(s.v >> 16), hMax)) * size_t(p.mTexWidth);
+    for (int i = 0; i < n; i++, s.u += s.du, s.v += s.dv) {
+        if (!sameRow) texRow = texels + size_t(Clamp(int(s.v >> 16), hMax)) * size_t(p.mTexWidth);
+        const uint32_t t = texRow[Clamp(int(s.u >> 16), wMax)];
+        if constexpr (Blend == BL_OFF) {
+            out[i] = t & 0xFFFFFF;
+        } else {
+            const uint32_t a = t >> 24;
+            if (a == 0) continue;
+            if (a == 255) {
+                out[i] = t & 0xFFFFFF;
+                continue;
+            }
+            const uint32_t d = out[i];
+            uint32_t rb = (t & 0xFF00FF) * a + (d & 0xFF00FF) * (255 - a);
+            uint32_t g = ((t >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * (255 - a);
+            rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+            g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
+            out[i] = rb | (g << 8);
+        }
+    }
+}
+
 using SpanFn = Rasteriser::SpanFn;
 
 template <int Tex, int Col, int Blend>
@@ -239,6 +271,13 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
         else if (s == BLEND_SRCALPHA && d == BLEND_ONE) blend = BL_ALPHA_ADD;
         else if (s == BLEND_ONE && d == BLEND_ONE) blend = BL_ADD;
         else if (!(s == BLEND_ONE && d == BLEND_ZERO)) blend = BL_GENERIC;
+    }
+    const bool xrgb = target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
+                      target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
+    if (xrgb && tex == TEX_POINT && col == COL_WHITE && pipeline.mColorArg != 2 &&
+        pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
+        mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF> : &SpanPointWhiteXRGB<BL_ALPHA>;
+        return;
     }
     mSpan = PickSpan(tex, col, blend,
                      target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
