@@ -290,6 +290,7 @@ bool D3DInterface::PrepareImageTexture(MemoryImage* theImage) {
     bool isNew = false;
     if (theImage->mTexture == nullptr) {
         theImage->mTexture = new ImageTexture();
+        theImage->mTexture->mInterface = this;
         isNew = true;
         std::unique_lock<std::recursive_mutex> aLock;
         if (mDisplay != nullptr) aLock = std::unique_lock<std::recursive_mutex>(mDisplay->mCritSect);

@@ -77,6 +77,7 @@ public:
     float mMaxTotalU = 0, mMaxTotalV = 0;
     int mFormat = TEXFMT_NONE;
     int mTextureHints = 0;
+    D3DInterface* mInterface = nullptr;  // the renderer whose set holds the image
 
 private:
     void UploadPiece(MemoryImage* theImage, int x, int y, TexturePiece& thePiece);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/KavoAppBase.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/ImageTexture.h"
 
 namespace Kavo {
@@ -113,6 +114,9 @@ MemoryImage::MemoryImage(const MemoryImage& theImage)
 
 MemoryImage::~MemoryImage() {
     if (mApp != nullptr) mApp->RemoveMemoryImage(this);
+    // An image without an application still leaves the renderer's texture set.
+    if (mTexture != nullptr && mTexture->mInterface != nullptr)
+        mTexture->mInterface->RemoveImageTexture(this);
     delete[] mBits;
     delete[] mNativeAlphaData;
     delete[] mRLAlphaData;

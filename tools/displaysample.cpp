@@ -2,7 +2,7 @@
 // fills, lines, an anti-aliased line, a translucent image and the software
 // cursor following the mouse.
 //
-//   displaysample [--fullscreen] [--seconds N] [--16]
+//   displaysample [--fullscreen] [--3d] [--seconds N] [--16]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -55,14 +55,15 @@ void DrawFrame(Graphics& g, MemoryImage& theBall, int theFrame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool aFullScreen = false, a16 = false;
+    bool aFullScreen = false, a16 = false, a3D = false;
     double aSeconds = 1e9;
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--fullscreen")) aFullScreen = true;
         else if (!std::strcmp(argv[i], "--16")) a16 = true;
+        else if (!std::strcmp(argv[i], "--3d")) a3D = true;
         else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) aSeconds = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--fullscreen] [--seconds N] [--16]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--fullscreen] [--3d] [--seconds N] [--16]\n", argv[0]);
             return 2;
         }
     }
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
 
     DDInterface aDisplay(nullptr);
     aDisplay.mSettings.mColorDepth = a16 ? 16 : 32;
+    aDisplay.mIs3D = a3D;
     DisplayResult r = aDisplay.InitDisplay(aWindow, !aFullScreen);
     if (r != RESULT_OK) {
         std::fprintf(stderr, "%s %s\n", DDInterface::ResultCodeName(r).c_str(), aDisplay.mErrorString.c_str());
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
             aDisplay.mCursorY = my;
         }
         DrawFrame(g, aBall, aFrame);
-        aDisplay.PresentFrame();
+        if (!aDisplay.PresentFrame() && a3D && !aDisplay.mIs3D)
+            std::fprintf(stderr, "3D mode left after a failed draw\n");
         int fw = 0, fh = 0;
         aDisplay.mDD->FrontSize(fw, fh);
         const int aW = aFullScreen ? fw : 1024, aH = aFullScreen ? fh : 768;

@@ -356,3 +356,20 @@ TEST_F(D3DFixture, ScreenImageDrawsThroughTheRenderer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D3DFixture, ImageDestroyedBeforeTheDisplayLeavesTheTextureSet) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    {
+        MemoryImage anImage(nullptr);  // no application to tell
+        std::vector<uint32_t> aBits(16, 0xFF00FF00);
+        anImage.SetBits(aBits.data(), 4, 4);
+        ASSERT_TRUE(D3D().PrepareImageTexture(&anImage));
+        EXPECT_EQ(D3D().mImageSet.size(), 1u);
+    }
+    EXPECT_TRUE(D3D().mImageSet.empty());
+    mDisplay->Cleanup();  // nothing left to free twice
+}
+
+}  // namespace
