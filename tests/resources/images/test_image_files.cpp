@@ -7,6 +7,8 @@
 
 #include "ImageFileUtil.h"
 #include "resources/ImageLib.h"
+#include "resources/PakInterface.h"
+#include "resources/PakWriter.h"
 
 using namespace imgtest;
 using ImagePtr = std::unique_ptr<ImageLib::Image>;
@@ -458,4 +460,36 @@ TEST(ImageFileJ2K, LosslessStreamsReadExactAndOpaque) {
     ImageLib::FreeJ2KCodec();
     EXPECT_EQ(ImageLib::ReadJ2KImage(d.Path("a.j2k")), nullptr);
     ImageLib::LoadJ2KCodec();
+}
+
+// ---------------------------------------------------------------- through the archive
+
+TEST(ImageFilePak, FilesComeFromTheArchiveWithAnyCaseAndSeparator) {
+    ScratchDir d;
+    WriteRgbaPng(d.Path("x.png"), 2, 1, {0xFF102030, 0xFF405060});
+    WriteRgbaPng(d.Path("ax.png"), 2, 1, {0xFF000080, 0xFF000040});
+    auto aRead = [](const std::string& thePath) {
+        std::FILE* f = std::fopen(thePath.c_str(), "rb");
+        std::vector<uint8_t> aBytes;
+        int c;
+        while ((c = std::fgetc(f)) != EOF) aBytes.push_back(uint8_t(c));
+        std::fclose(f);
+        return aBytes;
+    };
+    PakWriterEntry aColour, anAlpha;
+    aColour.name = "pakimages_only\\Tiles\\X.png";
+    aColour.data = aRead(d.Path("x.png"));
+    anAlpha.name = "pakimages_only\\Tiles\\_X.png";
+    anAlpha.data = aRead(d.Path("ax.png"));
+    std::vector<uint8_t> anArchive;
+    ASSERT_TRUE(BuildPakArchive({aColour, anAlpha}, anArchive));
+    WriteBytes(d.Path("main.pak"), anArchive);
+
+    // The process's own archive interface (names under "pakimages_only" exist nowhere else).
+    PakInterface* aPak = GetPakInterface();
+    ASSERT_NE(aPak, nullptr);
+    ASSERT_TRUE(aPak->AddPakFile(d.Path("main.pak")));
+    ImagePtr anImage(ImageLib::LoadImageFile("PakImages_Only/tiles\\x"));
+    ASSERT_NE(anImage, nullptr);
+    EXPECT_EQ(Bits(anImage.get()), (std::vector<uint32_t>{0x80102030, 0x40405060}));
 }
