@@ -5,21 +5,16 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/CallFailures.h"
+
 namespace plat {
 
 namespace {
 
-struct Injection {
-    DDResult mCode;
-    int mSkip;
-    int mTimes;
-};
-
 struct DisplayGlobals {
     std::mutex mMutex;
     DisplayConfig mConfig;
-    std::vector<Injection> mInjections[int(DisplayCall::Count)];
-    int mCounts[int(DisplayCall::Count)] = {};
+    CallFailures<int(DisplayCall::Count)> mFailures;
     std::weak_ptr<DisplayDevice> mCurrent;
 };
 
@@ -32,18 +27,7 @@ DisplayGlobals& Globals() {
 DDResult Injected(DisplayCall call) {
     DisplayGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    g.mCounts[int(call)]++;
-    auto& list = g.mInjections[int(call)];
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->mSkip > 0) {
-            it->mSkip--;
-            continue;
-        }
-        DDResult code = it->mCode;
-        if (it->mTimes > 0 && --it->mTimes == 0) list.erase(it);
-        return code;
-    }
-    return DD_OK;
+    return g.mFailures.Next(int(call));
 }
 
 int BytesPerPixel(const PixelFormat& f) { return (f.mBitsPerPixel + 7) / 8; }
@@ -121,27 +105,25 @@ void ResetDisplayConfig() {
     DisplayGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mMutex);
     g.mConfig = DisplayConfig();
-    for (auto& l : g.mInjections) l.clear();
-    for (int& c : g.mCounts) c = 0;
+    g.mFailures.Reset();
 }
 
 void InjectDisplayFailure(DisplayCall call, DDResult code, int skip, int times) {
     DisplayGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    if (times == 0) return;
-    g.mInjections[int(call)].push_back({code, skip, times});
+    g.mFailures.Add(int(call), code, skip, times);
 }
 
 void ClearDisplayFailures() {
     DisplayGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    for (auto& l : g.mInjections) l.clear();
+    g.mFailures.Clear();
 }
 
 int DisplayCallCount(DisplayCall call) {
     DisplayGlobals& g = Globals();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    return g.mCounts[int(call)];
+    return g.mFailures.Count(int(call));
 }
 
 bool DisplayHasCreateEx() { return GetDisplayConfig().mHasCreateEx; }

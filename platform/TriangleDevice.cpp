@@ -4,23 +4,17 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/CallFailures.h"
 #include "platform/TriangleRaster.h"
 
 namespace plat {
 
 namespace {
 
-struct Injection {
-    DDResult mCode;
-    int mSkip;
-    int mTimes;
-};
-
 struct Globals3D {
     std::mutex mMutex;
     Device3DConfig mConfig;
-    std::vector<Injection> mInjections[int(Device3DCall::Count)];
-    int mCounts[int(Device3DCall::Count)] = {};
+    CallFailures<int(Device3DCall::Count)> mFailures;
     bool mRecording = false;
     std::vector<RecordedDraw> mRecorded;
 };
@@ -34,18 +28,7 @@ Globals3D& G() {
 DDResult Injected(Device3DCall call) {
     Globals3D& g = G();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    g.mCounts[int(call)]++;
-    auto& list = g.mInjections[int(call)];
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->mSkip > 0) {
-            it->mSkip--;
-            continue;
-        }
-        DDResult code = it->mCode;
-        if (it->mTimes > 0 && --it->mTimes == 0) list.erase(it);
-        return code;
-    }
-    return DD_OK;
+    return g.mFailures.Next(int(call));
 }
 
 int LowBit(uint32_t m) {
@@ -75,8 +58,7 @@ void Reset3DConfig() {
     Globals3D& g = G();
     std::lock_guard<std::mutex> lock(g.mMutex);
     g.mConfig = Device3DConfig();
-    for (auto& l : g.mInjections) l.clear();
-    for (int& c : g.mCounts) c = 0;
+    g.mFailures.Reset();
     g.mRecording = false;
     g.mRecorded.clear();
 }
@@ -84,19 +66,19 @@ void Reset3DConfig() {
 void Inject3DFailure(Device3DCall call, DDResult code, int skip, int times) {
     Globals3D& g = G();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    g.mInjections[int(call)].push_back({code, skip, times});
+    g.mFailures.Add(int(call), code, skip, times);
 }
 
 void Clear3DFailures() {
     Globals3D& g = G();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    for (auto& l : g.mInjections) l.clear();
+    g.mFailures.Clear();
 }
 
 int Device3DCallCount(Device3DCall call) {
     Globals3D& g = G();
     std::lock_guard<std::mutex> lock(g.mMutex);
-    return g.mCounts[int(call)];
+    return g.mFailures.Count(int(call));
 }
 
 void Record3DDraws(bool on) {

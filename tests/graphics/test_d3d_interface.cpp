@@ -373,3 +373,24 @@ TEST_F(D3DFixture, ImageDestroyedBeforeTheDisplayLeavesTheTextureSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(D3DFixture, PaletteImageShowsItsNewColoursAfterAChange) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    MemoryImage* anImage = Image(2, 2, 0x80102030);
+    ASSERT_TRUE(anImage->Palletize());
+    ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+    ASSERT_EQ(anImage->mTexture->mFormat, TEXFMT_PALETTE8);
+    const std::vector<uint32_t> aNew(4, 0x80405060);
+    anImage->SetBits(aNew.data(), 2, 2);
+    ASSERT_TRUE(anImage->Palletize());
+    ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+    const plat::PaletteEntry& e = anImage->mTexture->mPieces[0].mTexture->GetPalette()->Entries()[0];
+    EXPECT_EQ(e.mRed, 0x40);
+    EXPECT_EQ(e.mGreen, 0x50);
+    EXPECT_EQ(e.mBlue, 0x60);
+    EXPECT_EQ(e.mFlags, 0x80);
+}
+
+}  // namespace
