@@ -1,22 +1,15 @@
 #include "app/KavoAppBase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
+#include "app/Common.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "resources/ImageLib.h"
 
 namespace Kavo {
-
-namespace {
-std::string ToUpper(std::string theString) {
-    for (char& c : theString) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return theString;
-}
-}  // namespace
 
 void KavoAppBase::AddMemoryImage(MemoryImage* theMemoryImage) {
     std::lock_guard<std::recursive_mutex> aLock(mImageLock);
@@ -81,7 +74,7 @@ DDImage* KavoAppBase::GetImageWith(const std::string& thePath, bool commitBits, 
 SharedImageHandle KavoAppBase::GetSharedImage(const std::string& theFileName,
                                               const std::string& theVariant, bool* isNew,
                                               bool lookForAlpha, uint32_t theAlphaColor) {
-    std::pair<std::string, std::string> aKey(ToUpper(theFileName), ToUpper(theVariant));
+    std::pair<std::string, std::string> aKey(StringToUpper(theFileName), StringToUpper(theVariant));
     SharedImageHandle aHandle;
     bool aCreated = false;
     SharedImage* anEntry = nullptr;

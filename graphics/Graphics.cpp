@@ -109,34 +109,33 @@ void Graphics::DrawRect(const Rect& theRect) {
     DrawRect(theRect.mX, theRect.mY, theRect.mWidth, theRect.mHeight);
 }
 
+namespace {
+
+// Orders the segment by its first coordinate a and cuts it to lo .. hi - 1 along a,
+// moving b along the line; false when it lies wholly outside.
+bool ClipAxis(double& a1, double& b1, double& a2, double& b2, double lo, double hi) {
+    if (a1 > a2) std::swap(a1, a2), std::swap(b1, b2);
+    if (a1 < lo) {
+        if (a2 < lo) return false;
+        b1 += (b2 - b1) / (a2 - a1) * (lo - a1);
+        a1 = lo;
+    }
+    if (a2 >= hi) {
+        if (a1 >= hi) return false;
+        b2 += (b2 - b1) / (a2 - a1) * (hi - 1 - a2);
+        a2 = hi - 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Graphics::ClipLine(double& theStartX, double& theStartY, double& theEndX, double& theEndY) {
     double x1 = theStartX, y1 = theStartY, x2 = theEndX, y2 = theEndY;
     const double L = mClipRect.mX, T = mClipRect.mY;
     const double R = double(mClipRect.mX) + mClipRect.mWidth;
     const double B = double(mClipRect.mY) + mClipRect.mHeight;
-
-    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
-    if (x1 < L) {
-        if (x2 < L) return false;
-        y1 += (y2 - y1) / (x2 - x1) * (L - x1);
-        x1 = L;
-    }
-    if (x2 >= R) {
-        if (x1 >= R) return false;
-        y2 += (y2 - y1) / (x2 - x1) * (R - 1 - x2);
-        x2 = R - 1;
-    }
-    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
-    if (y1 < T) {
-        if (y2 < T) return false;
-        x1 += (x2 - x1) / (y2 - y1) * (T - y1);
-        y1 = T;
-    }
-    if (y2 >= B) {
-        if (y1 >= B) return false;
-        x2 += (x2 - x1) / (y2 - y1) * (B - 1 - y2);
-        y2 = B - 1;
-    }
+    if (!ClipAxis(x1, y1, x2, y2, L, R) || !ClipAxis(y1, x1, y2, x2, T, B)) return false;
     theStartX = x1, theStartY = y1, theEndX = x2, theEndY = y2;
     return true;
 }
