@@ -432,8 +432,10 @@ LRESULT DispatchMessage(const Msg& msg) {
     return msg.window->proc(msg.window, msg.message, msg.wparam, msg.lparam);
 }
 
-LRESULT DefWindowProc(Window* w, uint32_t message, WPARAM wparam, LPARAM) {
-    if (message == WM_SYSKEYDOWN && wparam == static_cast<WPARAM>(VK_F4) && gTranslator.AltDown())
+LRESULT DefWindowProc(Window* w, uint32_t message, WPARAM wparam, LPARAM lparam) {
+    // Bit 29 of a key message: Alt was down when the key went down.
+    const bool alt = ((static_cast<uint64_t>(lparam) >> 29) & 1) != 0;
+    if (message == WM_SYSKEYDOWN && wparam == static_cast<WPARAM>(VK_F4) && alt)
         PostMessage(w, WM_CLOSE, 0, 0);
     return 0;
 }

@@ -94,9 +94,15 @@ TEST_F(MessageQueueTest, DefaultProcessingAndUserData) {
     SetUserData(a_, &data);
     EXPECT_EQ(GetUserData(a_), &data);
     EXPECT_EQ(GetUserData(nullptr), nullptr);
-    EXPECT_EQ(DefWindowProc(a_, WM_SYSKEYDOWN, VK_F4, 0), 0);
+    EXPECT_EQ(DefWindowProc(a_, WM_SYSKEYDOWN, VK_F4, 1), 0);
     Drain();
     EXPECT_TRUE(gSeen.empty());  // F4 without Alt does not close
+    // Alt+F4 closes through the default processing, even when the Alt key
+    // was already released by the time the message is handled.
+    EXPECT_EQ(DefWindowProc(a_, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29)), 0);
+    Drain();
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].message, WM_CLOSE);
 }
 
 TEST(RegisteredMessages, StableIdsInTheRegisteredRange) {

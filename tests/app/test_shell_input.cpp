@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "ShellTestApp.h"
+
+using namespace shelltest;
+using namespace plat;
+
+namespace {
+
+std::vector<uint32_t> Queued(const TestApp& app) {
+    std::vector<uint32_t> r;
+    for (const auto& q : app.mDeferredMessages) r.push_back(q.mMessage);
+    return r;
+}
+
+}  // namespace
+
+TEST(InputQueue, CoalescingRules) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> sent;
+        std::vector<uint32_t> queued;
+    } cases[] = {
+        {"nothing after close", {WM_KEYDOWN, WM_CLOSE, WM_KEYDOWN, WM_TIMER}, {WM_KEYDOWN, WM_CLOSE}},
+        {"one timer in a row", {WM_TIMER, WM_TIMER, WM_TIMER}, {WM_TIMER}},
+        {"timers apart", {WM_TIMER, WM_KEYUP, WM_TIMER}, {WM_TIMER, WM_KEYUP, WM_TIMER}},
+        {"display change once", {WM_SYSCOLORCHANGE, WM_KEYUP, WM_DISPLAYCHANGE, WM_SYSCOLORCHANGE},
+         {WM_SYSCOLORCHANGE, WM_KEYUP}},
+        {"mouse and wheel queued", {WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_MOUSEWHEEL, WM_MBUTTONDBLCLK},
+         {WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_MOUSEWHEEL}},
+        {"answered at once", {WM_PAINT, WM_ERASEBKGND, WM_SETCURSOR, WM_ENABLE}, {}},
+    };
+    for (const auto& c : cases) {
+        TestApp app;
+        for (uint32_t m : c.sent) app.Send(m, m == WM_ENABLE ? 1 : 0);
+        EXPECT_EQ(Queued(app), c.queued) << c.name;
+    }
+}
+
+TEST(InputQueue, NothingQueuedWhileASystemBoxIsShown) {
+    TestApp app;
+    app.mSysBoxShown = true;
+    app.Send(WM_LBUTTONDOWN, 0, MakeLParam(5, 5));
+    EXPECT_TRUE(app.mDeferredMessages.empty());
+}
+
+TEST(InputQueue, OneRecordPerStepInArrivalOrder) {
+    TestApp app;
+    app.mWidgetManager->SetFocus(app.mWidget);
+    app.Send(WM_KEYDOWN, 'A');
+    app.Send(WM_CHAR, 'a');
+    EXPECT_TRUE(app.ProcessDeferredInput(true));
+    EXPECT_EQ(app.mWidget->mEvents, (std::vector<std::string>{"key 65"}));
+    EXPECT_FALSE(app.ProcessDeferredInput(true));
+    ASSERT_EQ(app.mWidget->mEvents.size(), 2u);
+    EXPECT_EQ(app.mWidget->mEvents[1], "char 97");
+}
+
+TEST(InputQueue, MouseMessagesMoveThenPressWithClickCodes) {
+    const struct {
+        uint32_t message;
+        const char* event;
+    } cases[] = {{WM_LBUTTONDOWN, "down 1 10,20"}, {WM_LBUTTONDBLCLK, "down 2 10,20"}, {WM_MBUTTONDOWN, "down 3 10,20"},
+                 {WM_RBUTTONDOWN, "down -1 10,20"}, {WM_RBUTTONDBLCLK, "down -2 10,20"}};
+    for (const auto& c : cases) {
+        TestApp app;
+        app.Send(c.message, 0, MakeLParam(10, 20));
+        app.DrainInput();
+        ASSERT_EQ(app.mWidget->mEvents.size(), 2u) << c.event;
+        EXPECT_EQ(app.mWidget->mEvents[0], "move 10,20");
+        EXPECT_EQ(app.mWidget->mEvents[1], c.event);
+    }
+}
+
+TEST(InputQueue, MousePositionsAreRemappedToTheLogicalScreen) {
+    TestApp app;
+    // A 1024 x 768 screen shown at twice its size, 100 pixels from the left.
+    app.mWidgetManager->SetMouseRects(Kavo::Rect(0, 0, 1024, 768), Kavo::Rect(100, 0, 2048, 1536));
+    app.Send(WM_MOUSEMOVE, 0, MakeLParam(300, 400));
+    app.DrainInput();
+    ASSERT_FALSE(app.mWidget->mEvents.empty());
+    EXPECT_EQ(app.mWidget->mEvents[0], "move 100,200");
+}
+
+TEST(InputQueue, ButtonReleasesFollowHeldButtons) {
+    TestApp app;
+    app.Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 5));
+    app.Send(WM_LBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, MakeLParam(5, 5));
+    app.Send(WM_LBUTTONUP, MK_RBUTTON, MakeLParam(5, 5));
+    app.DrainInput();
+    // The right button is still held: the widget keeps the capture.
+    EXPECT_EQ(app.mWidgetManager->mDownButtons, 2);
+    EXPECT_EQ(app.mWidgetManager->mLastDownWidget, app.mWidget);
+    app.Send(WM_RBUTTONUP, 0, MakeLParam(5, 5));
+    app.DrainInput();
+    EXPECT_EQ(app.mWidgetManager->mDownButtons, 0);
+    EXPECT_EQ(app.mWidget->mEvents.back(), "up -1");
+}
+
+TEST(InputQueue, WheelInNotches) {
+    TestApp app;
+    app.Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-240)) << 16, 0);
+    app.DrainInput();
+    app.mWidgetManager->SetFocus(app.mWidget);
+    app.Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(360)) << 16, 0);
+    app.DrainInput();
+    EXPECT_EQ(app.mWidget->mEvents.back(), "wheel 3");
+}
+
+TEST(InputQueue, AltEnterSwitchesUnlessTheModeIsForced) {
+    const struct {
+        bool forcedFullscreen, fallback;
+        bool switches;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        TestApp app;
+        app.mIsWindowed = true;
+        app.mForceFullscreen = c.forcedFullscreen;
+        app.mForceWindowed = c.fallback;
+        app.mWidgetManager->SetFocus(app.mWidget);
+        app.Send(WM_SYSKEYDOWN, VK_MENU, 1 << 29);
+        app.Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        app.DrainInput();
+        EXPECT_EQ(app.mSwitches.size(), c.switches ? 1u : 0u);
+        if (c.switches) {
+            EXPECT_FALSE(app.mSwitches[0]);
+            EXPECT_FALSE(app.mWidgetManager->mKeyDown[VK_MENU]);  // held keys forgotten
+            EXPECT_EQ(app.mWidget->mEvents.back(), "key 18");     // the Enter went nowhere
+        } else {
+            EXPECT_EQ(app.mWidget->mEvents.back(), "key 13");  // the Enter reaches the widgets
+        }
+    }
+}
+
+TEST(InputQueue, SystemKeysAreKeptFromTheSystemExceptAltF4) {
+    TestApp app;
+    EXPECT_EQ(app.Send(WM_SYSKEYDOWN, 'X', 1 << 29), 0);
+    EXPECT_EQ(app.Send(WM_SYSCHAR, 13), 0);
+    EXPECT_EQ(app.Send(WM_SYSCHAR, 'R'), 0);
+    EXPECT_TRUE(app.IsAltKeyUsed('r'));
+    EXPECT_FALSE(app.IsAltKeyUsed('x'));
+    app.Send(WM_SYSKEYDOWN, VK_F4, 1 << 29);  // default processing posts the close
+    Msg m;
+    bool closed = false;
+    while (PeekMessage(m)) closed |= m.message == WM_CLOSE && m.window == app.mHWnd;
+    EXPECT_TRUE(closed);
+}
+
+TEST(InputQueue, CloseShutsDown) {
+    TestApp app;
+    app.Send(WM_CLOSE);
+    app.DrainInput();
+    EXPECT_TRUE(app.mShutdown);
+}
+
+TEST(Focus, MinimiseAndDeactivationMuteAndUnmuteInPairs) {
+    TestApp app;
+    app.Mute(false);  // the user's own mute
+    app.Send(WM_SIZE, SIZE_MINIMIZED);
+    app.Send(WM_ACTIVATEAPP, 0);
+    app.DrainInput();
+    EXPECT_EQ(app.mMuteCount, 3);
+    EXPECT_EQ(app.mAutoMuteCount, 2);
+    EXPECT_EQ(app.mFocusTrace, "L");
+    app.Send(WM_SIZE, SIZE_RESTORED);
+    app.Send(WM_ACTIVATEAPP, 1);
+    app.DrainInput();
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_EQ(app.mAutoMuteCount, 0);
+    EXPECT_EQ(app.mFocusTrace, "LG");
+    EXPECT_TRUE(app.IsMuted());
+}
+
+TEST(Focus, LosingFocusReleasesHeldButtonsAndKeys) {
+    TestApp app;
+    app.Send(WM_KEYDOWN, 'Q');
+    app.Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(3, 3));
+    app.Send(WM_ACTIVATEAPP, 0);
+    app.DrainInput();
+    EXPECT_EQ(app.mWidgetManager->mDownButtons, 0);
+    EXPECT_FALSE(app.mWidgetManager->mKeyDown[int('Q')]);
+}
+
+TEST(Focus, MaximisingSwitchesToFullScreen) {
+    TestApp app;
+    app.Send(WM_SIZE, SIZE_MAXIMIZED);
+    app.DrainInput();
+    ASSERT_EQ(app.mSwitches.size(), 1u);
+    EXPECT_FALSE(app.mSwitches[0]);
+}
+
+TEST(ScreenSaver, SmallMovesAreSwallowedTheFourthEnds) {
+    TestApp app;
+    app.mIsScreenSaver = true;
+    for (int i = 1; i <= 3; ++i) {
+        LRESULT r = -1;
+        EXPECT_TRUE(app.ScreenSaverFilter(WM_MOUSEMOVE, 0, MakeLParam(i, i), app.mHWnd, r));
+        EXPECT_EQ(r, 0);
+    }
+    LRESULT r = -1;
+    EXPECT_FALSE(app.ScreenSaverFilter(WM_MOUSEMOVE, 0, MakeLParam(9, 9), app.mHWnd, r));
+    Msg m;
+    bool closed = false;
+    while (PeekMessage(m)) closed |= m.message == WM_CLOSE;
+    EXPECT_TRUE(closed);
+    // Closing: everything passes from now on.
+    EXPECT_FALSE(app.ScreenSaverFilter(WM_MOUSEMOVE, 0, MakeLParam(1, 1), app.mHWnd, r));
+}
+
+TEST(ScreenSaver, MonitorWakeNoiseDoesNotEndButAKeyDoes) {
+    ClockScope clock;
+    TestApp app;
+    app.mIsScreenSaver = true;
+    app.mMonitorPowerTick = clock.Now();
+    LRESULT r = -1;
+    for (int i = 0; i < 6; ++i) app.ScreenSaverFilter(WM_MOUSEMOVE, 0, MakeLParam(i * 10, 0), app.mHWnd, r);
+    EXPECT_FALSE(app.mScrSaverPassThrough);
+    app.ScreenSaverFilter(WM_KEYDOWN, 'A', 0, app.mHWnd, r);
+    EXPECT_TRUE(app.mScrSaverPassThrough);
+    Msg m;
+    while (PeekMessage(m)) {
+    }
+}
+
+TEST(ScreenSaver, SystemCommandsSwallowedAndBoxesLogged) {
+    TestApp app;
+    app.mIsScreenSaver = true;
+    LRESULT r = -1;
+    EXPECT_TRUE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_SCREENSAVE, 0, app.mHWnd, r));
+    EXPECT_TRUE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_CLOSE, 0, app.mHWnd, r));
+    EXPECT_FALSE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_MONITORPOWER, 0, app.mHWnd, r));
+    // Message boxes never appear in screen-saver mode: they answer OK.
+    EXPECT_EQ(app.MsgBox("text", "caption", MB_YESNO), IDOK);
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ShellTestApp.h"
+
+using namespace shelltest;
+
+namespace {
+
+// Runs the loop on the manual clock until `ms` milliseconds have passed.
+void RunFor(TestApp& app, ClockScope& clock, uint32_t ms) {
+    const uint32_t end = clock.Now() + ms;
+    int guard = 0;
+    while (plat::TickDiff(clock.Now(), end) < 0 && ++guard < 100000) {
+        bool updated = false;
+        app.UpdateAppStep(&updated);
+    }
+}
+
+}  // namespace
+
+TEST(MainLoop, UpdatesPerSecondAtDifferentSpeeds) {
+    const struct {
+        double speed;
+        int frameTime;
+        int minUpdates, maxUpdates;
+    } cases[] = {{1.0, 10, 99, 101}, {2.0, 10, 198, 202}, {0.5, 10, 49, 51}, {1.0, 20, 49, 51}, {0.0, 10, 0, 0}};
+    for (const auto& c : cases) {
+        ClockScope clock;
+        TestApp app;
+        app.mUpdateMultiplier = c.speed;
+        app.mFrameTime = c.frameTime;
+        app.mLoaded = true;
+        RunFor(app, clock, 100);  // settle
+        const int before = app.mUpdateCount;
+        RunFor(app, clock, 1000);
+        const int updates = app.mUpdateCount - before;
+        EXPECT_GE(updates, c.minUpdates) << "speed " << c.speed << " frame " << c.frameTime;
+        EXPECT_LE(updates, c.maxUpdates) << "speed " << c.speed << " frame " << c.frameTime;
+    }
+}
+
+TEST(MainLoop, StallIsCappedAndDrawForcedDuringCatchUp) {
+    ClockScope clock;
+    TestApp app;
+    app.mLoaded = true;
+    app.mWidget->mAlwaysDirty = true;
+    RunFor(app, clock, 200);
+    app.mTrace.clear();
+    const int before = app.mUpdateCount;
+    clock.Clock().Advance(2000);  // a 2 s stall
+    RunFor(app, clock, 1);
+    // 200 ms of the stall are caught up, not 2000.
+    const int caughtUp = app.mUpdateCount - before;
+    EXPECT_GE(caughtUp, 20);
+    EXPECT_LE(caughtUp, 21);
+    // The count of updates in a row is raised before it is tested against
+    // the limit of 10, so the forced draw comes after nine updates.
+    EXPECT_EQ(app.mTrace.substr(0, 10), "UUUUUUUUUD");
+}
+
+TEST(MainLoop, NoForcedDrawBeforeLoadingCompletionWasHandled) {
+    ClockScope clock;
+    TestApp app;
+    app.mWidget->mAlwaysDirty = true;
+    RunFor(app, clock, 200);
+    app.mTrace.clear();
+    clock.Clock().Advance(2000);
+    RunFor(app, clock, 1);
+    EXPECT_EQ(app.mTrace.substr(0, 12), "UUUUUUUUUUUU");
+}
+
+TEST(MainLoop, PresentsOnlyWhenDirtyOrOncePerSecond) {
+    ClockScope clock;
+    TestApp app;
+    app.mLoaded = true;
+    RunFor(app, clock, 3000);
+    const int idleDraws = app.mDrawCount;
+    EXPECT_GE(idleDraws, 2);
+    EXPECT_LE(idleDraws, 4);
+    app.mWidget->mAlwaysDirty = true;
+    const int before = app.mDrawCount;
+    RunFor(app, clock, 1000);
+    EXPECT_GE(app.mDrawCount - before, 90);  // one present per update when something changes
+}
+
+TEST(MainLoop, LoadingThreadThrottlesPresentsAndCompletionIsHandledOnce) {
+    ClockScope clock;
+    TestApp app;
+    app.mWidget->mAlwaysDirty = true;
+    app.StartLoadingThread();
+    app.StartLoadingThread();  // one thread only
+    EXPECT_TRUE(app.mLoadingThrottle);
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 0.0);
+    RunFor(app, clock, 1000);
+    EXPECT_LE(app.mDrawCount.load(), 21);  // at most one present per 50 ms
+    EXPECT_GE(app.mDrawCount.load(), 10);
+    app.mNumLoadingThreadTasks = 4;
+    app.mCompletedLoadingThreadTasks = 4;
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 1.0);
+    app.mCompletedLoadingThreadTasks = 1;
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 0.25);
+    app.mReleaseLoading = true;
+    while (!app.mLoadingThreadCompleted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RunFor(app, clock, 100);
+    EXPECT_EQ(app.mCompletions, 1);
+    EXPECT_TRUE(app.mLoaded);
+    EXPECT_FALSE(app.mLoadingThrottle);
+    EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 1.0);
+    app.WaitForLoadingThread();
+}
+
+TEST(MainLoop, MinimisedUpdatesLeaveTheWidgetsAlone) {
+    ClockScope clock;
+    TestApp app;
+    app.mLoaded = true;
+    app.mWidget->mAlwaysDirty = true;
+    app.mMinimized = true;
+    RunFor(app, clock, 500);
+    EXPECT_GE(app.mUpdateCount, 45);  // game time goes on
+    EXPECT_EQ(app.mWidget->mUpdates, 0);
+    EXPECT_LE(app.mWidget->mDraws, 1);  // the first draw of the new widget only
+}
+
+TEST(MainLoop, ShutdownFromAnotherThreadTakesEffectAtTheNextStep) {
+    ClockScope clock;
+    TestApp app;
+    std::thread([&app] { app.Shutdown(); }).join();
+    EXPECT_TRUE(app.mShutdownRequested);
+    EXPECT_FALSE(app.mShutdown);
+    app.mUpdateAppState = 1;
+    app.Process(true);
+    EXPECT_TRUE(app.mShutdown);
+    EXPECT_FALSE(app.mShutdownRequested);
+    // Further steps leave at once.
+    bool updated = true;
+    EXPECT_FALSE(app.UpdateAppStep(&updated));
+    EXPECT_FALSE(updated);
+}
+
+TEST(MainLoop, ShutdownTwiceRunsOnce) {
+    struct CountingApp : TestApp {
+        void ShutdownHook() override { mHooks++; }
+        int mHooks = 0;
+    } app;
+    app.Shutdown();
+    app.Shutdown();
+    EXPECT_EQ(app.mHooks, 1);
+}
+
+TEST(MainLoop, DeferredDeletesWaitForTheirOwnStep) {
+    struct Probe : Kavo::Widget {
+        explicit Probe(int* deaths) : mDeaths(deaths) {}
+        ~Probe() override { ++*mDeaths; }
+        int* mDeaths;
+    };
+    TestApp app;
+    int deaths = 0;
+    app.mUpdateAppDepth = 1;  // the outer loop's step
+    auto* outer = new Probe(&deaths);
+    app.DeferDeleteWidget(outer);
+    app.DeferDeleteWidget(outer);  // given up twice, deleted once
+    app.mUpdateAppDepth = 2;       // a modal wait inside it
+    auto* inner = new Probe(&deaths);
+    app.DeferDeleteWidget(inner);
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 1);  // only the inner one
+    app.mUpdateAppDepth = 1;
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 2);
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST(MainLoop, ElapsedTimeIsWrapSafeAndCapped) {
+    ClockScope clock(0xFFFFFF00u);
+    TestApp app;
+    app.mLastTime = 0;
+    app.AccumulateElapsedTime();
+    clock.Clock().Advance(0x180);  // across the wrap of the tick count
+    app.AccumulateElapsedTime();
+    EXPECT_DOUBLE_EQ(app.mUpdateFTimeAcc, 200.0);
+    app.mUpdateFTimeAcc = 0;
+    clock.Clock().Advance(30);
+    app.AccumulateElapsedTime();
+    EXPECT_DOUBLE_EQ(app.mUpdateFTimeAcc, 30.0);
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "ShellTestApp.h"
+#include "platform/Registry.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+
+using namespace shelltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A registry file of the test's own.
+class RegistryScope {
+public:
+    RegistryScope() {
+        std::random_device r;
+        mDir = fs::temp_directory_path() / ("kavo_shell_reg_" + std::to_string(r()));
+        plat::SetUserRegistryFile((mDir / "registry.dat").string());
+    }
+    ~RegistryScope() {
+        plat::SetUserRegistryFile("");
+        std::error_code e;
+        fs::remove_all(mDir, e);
+    }
+    bool FileExists() const { return fs::exists(mDir / "registry.dat"); }
+
+private:
+    fs::path mDir;
+};
+
+struct ParamApp : TestApp {
+    void HandleCmdLineParam(const std::string& key, const std::string& value) override {
+        mParams.push_back(key + "=" + value);
+    }
+    std::vector<std::string> mParams;
+};
+
+}  // namespace
+
+TEST(CommandLine, PairsFromTheOptionText) {
+    const struct {
+        const char* text;
+        std::vector<std::string> pairs;
+    } cases[] = {
+        {"-recnum=3 -demofile=\"a b.dmo\"", {"-recnum=3", "-demofile=a b.dmo"}},
+        {"-play=", {"-play="}},
+        {"  -screensaver   -record ", {"-screensaver=", "-record="}},
+        {"\"-changedir=C:\\my games\"", {"-changedir=C:\\my games"}},
+        {"-a=b=c", {"-a=bc"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        ParamApp app;
+        app.ParseCommandLineText(c.text);
+        EXPECT_EQ(app.mParams, c.pairs) << c.text;
+    }
+}
+
+TEST(CommandLine, ProgramNameIsSkipped) {
+    const struct {
+        const char* line;
+        std::vector<std::string> pairs;
+    } cases[] = {{"\"/opt/my game/q\" -play", {"-play="}},
+                 {"/opt/q -record -screensaver", {"-record=", "-screensaver="}},
+                 {"/opt/q", {}},
+                 {"\"/opt/unclosed -play", {}}};
+    for (const auto& c : cases) {
+        ParamApp app;
+        app.mCommandLine = c.line;
+        app.ParseCommandLine();
+        EXPECT_TRUE(app.mCmdLineParsed);
+        EXPECT_EQ(app.mParams, c.pairs) << c.line;
+    }
+}
+
+TEST(CommandLine, OptionsTakeEffect) {
+    TestApp app;
+    app.HandleCmdLineParam("-screensaver", "");
+    app.HandleCmdLineParam("-changedir", "/tmp/elsewhere");
+    app.HandleCmdLineParam("-record", "");
+    EXPECT_TRUE(app.mIsScreenSaver);
+    EXPECT_EQ(app.mChangeDirTo, "/tmp/elsewhere");
+    EXPECT_TRUE(app.mRecordingDemo);
+    app.HandleCmdLineParam("-play", "");
+    EXPECT_TRUE(app.mPlayingDemo);
+    EXPECT_FALSE(app.mRecordingDemo);
+}
+
+TEST(CommandLineDeathTest, UnknownOptionEndsWithAnErrorCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            app.HandleCmdLineParam("-Play", "");
+        },
+        ::testing::ExitedWithCode(1), "Invalid command line parameter: -Play");
+}
+
+TEST(Registry, SettingsRoundTripAndTruncate) {
+    RegistryScope scope;
+    {
+        TestApp app;
+        app.mRegKey = "ShellTest";
+        app.mMusicVolume = 0.857;
+        app.mSfxVolume = 0.85;
+        app.mIsWindowed = false;
+        app.mPreferredX = 12;
+        app.mPreferredY = -3;
+        app.mWaitForVSync = true;
+        app.Mute(false);
+        app.Mute(true);  // automatic mutes are not stored
+        app.WriteToRegistry();
+        int v = 0;
+        EXPECT_TRUE(app.RegistryReadInt("MusicVolume", &v));
+        EXPECT_EQ(v, 85);  // truncated, not rounded
+    }
+    TestApp app;
+    app.mRegKey = "ShellTest";
+    app.ReadFromRegistry();
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
+    EXPECT_FALSE(app.mIsWindowed);
+    EXPECT_EQ(app.mPreferredX, 12);
+    EXPECT_EQ(app.mPreferredY, -3);
+    EXPECT_TRUE(app.mWaitForVSync);
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_TRUE(app.mLastShutdownWasGraceful);
+    int inProgress = 0;
+    EXPECT_TRUE(app.RegistryReadInt("InProgress", &inProgress));
+    EXPECT_EQ(inProgress, 1);  // set while running
+}
+
+TEST(Registry, DamagedValuesAreBroughtIntoRange) {
+    RegistryScope scope;
+    TestApp app;
+    app.mRegKey = "ShellTest";
+    app.RegistryWriteInteger("MusicVolume", 250);
+    app.RegistryWriteInteger("SfxVolume", -40);
+    app.RegistryWriteInteger("Muted", 7);
+    app.RegistryWriteString("ScreenMode", "1");  // wrong type: ignored
+    app.RegistryWriteInteger("InProgress", 1);
+    app.ReadFromRegistry();
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 1.0);
+    EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.0);
+    EXPECT_EQ(app.mMuteCount, 1);
+    EXPECT_TRUE(app.mIsWindowed);
+    EXPECT_FALSE(app.mLastShutdownWasGraceful);
+}
+
+TEST(Registry, EmptyKeyReadsAndWritesNothing) {
+    RegistryScope scope;
+    TestApp app;
+    app.ReadFromRegistry();
+    app.WriteToRegistry();
+    EXPECT_FALSE(app.RegistryWriteInteger("X", 1));
+    EXPECT_FALSE(scope.FileExists());
+}
+
+TEST(Registry, StringTableRedirectsTheKeyAndSubkeysAreSeparate) {
+    RegistryScope scope;
+    TestApp app;
+    app.mRegKey = "Original";
+    app.SetString("RegistryKey", L"Redirected");
+    app.ReadFromRegistry();
+    EXPECT_EQ(app.mRegKey, "Redirected");
+    EXPECT_TRUE(app.RegistryWriteString("Test3D\\RuntimeError", "lost"));
+    std::string text;
+    EXPECT_TRUE(app.RegistryReadString("Test3D\\RuntimeError", &text));
+    EXPECT_EQ(text, "lost");
+    EXPECT_FALSE(app.RegistryReadString("RuntimeError", &text));
+    uint8_t small[2];
+    uint32_t len = sizeof small;
+    uint32_t type = 0;
+    EXPECT_FALSE(app.RegistryRead("Test3D\\RuntimeError", &type, small, &len));  // buffer too small
+    EXPECT_TRUE(app.RegistryEraseKey("Test3D"));
+    EXPECT_FALSE(app.RegistryReadString("Test3D\\RuntimeError", &text));
+    app.RegistryWriteInteger("Is3D", 1);
+    app.RegistryEraseValue("Is3D");
+    int v = 0;
+    EXPECT_FALSE(app.RegistryReadInt("Is3D", &v));
+}
+
+TEST(Volumes, MuteCountsAndSilentDevices) {
+    TestApp app;
+    app.mSoundManager = new Kavo::DSoundManager(nullptr, false);
+    app.mMusicInterface = new Kavo::MusicInterface();
+    app.SetMusicVolume(0.4);
+    app.SetSfxVolume(0.85);
+    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.85);
+    app.Mute(false);
+    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.0);
+    EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.0);
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.4);  // the setting is kept
+    app.Unmute(false);
+    app.Unmute(false);  // at 0 it stays 0
+    EXPECT_EQ(app.mMuteCount, 0);
+    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    app.ToggleMute();
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.0);
+    app.ToggleMute();
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.85);
+    app.PlaySample(3);  // nothing to play, nothing breaks
+    app.PlaySampleAtPan(3, -100);
+}
+
+TEST(SoundManager, SlotsOfTheSilentManager) {
+    Kavo::DSoundManager m(nullptr, false);
+    EXPECT_FALSE(m.HasDevice());
+    EXPECT_EQ(m.GetFreeSoundId(), 0);
+    EXPECT_EQ(m.GetNumSounds(), 0);
+    const struct {
+        int id;
+        bool ok;
+    } ids[] = {{0, true}, {255, true}, {256, false}, {-1, false}, {-300, false}};
+    for (const auto& c : ids) {
+        EXPECT_EQ(m.LoadSoundAt(c.id, "x"), c.ok) << c.id;
+        EXPECT_EQ(m.SetBaseVolume(c.id, 0.5), c.ok) << c.id;
+        EXPECT_EQ(m.SetBasePan(c.id, 10), c.ok) << c.id;
+        m.ReleaseSound(c.id);
+    }
+    EXPECT_DOUBLE_EQ(m.GetBaseVolume(255), 0.5);
+    EXPECT_EQ(m.GetBasePan(0), 10);
+    EXPECT_EQ(m.GetSoundInstance(0), nullptr);
+    EXPECT_EQ(m.GetNumSounds(), 0);  // no device: nothing is ever loaded
+}
+
+TEST(Clipboard, TextRoundTrip) {
+    TestApp app;
+    app.CopyToClipboard("Caf\xE9");
+    EXPECT_EQ(app.GetClipboard(), "Caf\xE9");
+}
+
+TEST(StringTable, DefaultsAndReplacement) {
+    TestApp app;
+    EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", "x"), "OK");
+    EXPECT_EQ(app.GetString("FATAL_ERROR", "FATAL ERROR"), "FATAL ERROR");
+    app.SetString("DIALOG_BUTTON_OK", L"Fine");
+    EXPECT_EQ(app.GetString("DIALOG_BUTTON_OK", "x"), "Fine");
+}
+
+TEST(SecondInstanceDeathTest, EndsWithCodeZeroUnlessScreenSaver) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            app.mNotifyMessage = plat::RegisterWindowMessage("NotifyShellTest");
+            app.HandleAlreadyRunning();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    TestApp app;
+    app.mOnlyAllowOneCopyToRun = false;  // screen-saver mode
+    app.HandleAlreadyRunning();
+    SUCCEED();
+}

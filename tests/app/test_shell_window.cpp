@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "ShellTestApp.h"
+#include "graphics/DDImage.h"
+#include "platform/DisplayDevice.h"
+#include "widgets/Dialog.h"
+
+using namespace shelltest;
+
+namespace {
+
+// A dialog that counts its deletions.
+struct CountedDialog : Kavo::Dialog {
+    CountedDialog(int id, bool modal, int* deaths)
+        : Kavo::Dialog(nullptr, nullptr, id, modal, "Header", "Some lines", "Footer", Kavo::Dialog::BUTTONS_YES_NO),
+          mDeaths(deaths) {}
+    ~CountedDialog() override { ++*mDeaths; }
+    int GetPreferredHeight(int width) override { return width / 4; }
+    int* mDeaths;
+};
+
+struct ModalHooks : TestApp {
+    void ModalOpen() override { mModal += 'O'; }
+    void ModalClose() override { mModal += 'C'; }
+    void ButtonPress(int id) override { mPressed.push_back(id); }
+    std::string mModal;
+    std::vector<int> mPressed;
+};
+
+}  // namespace
+
+TEST(Dialogs, LayoutOfANewDialog) {
+    TestApp app;
+    int deaths = 0;
+    auto* d = new CountedDialog(7, false, &deaths);
+    app.AddDialog(7, d);
+    EXPECT_EQ(d->mX, 256);
+    EXPECT_EQ(d->mY, 153);
+    EXPECT_EQ(d->mWidth, 512);
+    EXPECT_EQ(d->mHeight, 128);
+    EXPECT_EQ(app.GetDialog(7), d);
+    EXPECT_EQ(app.GetDialogCount(), 1);
+    EXPECT_TRUE(app.KillDialog(7));
+    EXPECT_FALSE(app.KillDialog(7));
+    EXPECT_EQ(deaths, 0);  // deleted after the step
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(Dialogs, ReplacementUnderAnIdAndTheSameDialogAgain) {
+    ModalHooks app;
+    int deaths = 0;
+    auto* first = new CountedDialog(3, true, &deaths);
+    app.AddDialog(3, first);
+    app.AddDialog(3, first);  // the very same dialog: kept, not deleted
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(app.GetDialog(3), first);
+    auto* second = new CountedDialog(3, true, &deaths);
+    app.AddDialogObject(second);
+    EXPECT_EQ(app.GetDialog(3), second);
+    EXPECT_EQ(app.GetDialogCount(), 1);
+    EXPECT_EQ(app.mModal, "OCO");
+    app.ProcessDeferredDeletes();
+    EXPECT_EQ(deaths, 1);
+    second->mResult = -1;
+    EXPECT_TRUE(app.RemoveDialog(3, true, false));
+    EXPECT_EQ(second->mResult, 0);  // -1 becomes 0
+    EXPECT_FALSE(app.RemoveDialog(3, true, false));
+    delete second;
+}
+
+TEST(Dialogs, YesNoButtonsBecomeApplicationButtons) {
+    ModalHooks app;
+    app.DialogButtonPress(5, 1000);
+    app.DialogButtonPress(5, 1001);
+    app.DialogButtonPress(5, 1002);
+    EXPECT_EQ(app.mPressed, (std::vector<int>{2005, 3005}));
+}
+
+TEST(Dialogs, DoDialogMakesAndShows) {
+    TestApp app;
+    Kavo::Dialog* d = app.DoDialog(9, false, "H", "L", "F", Kavo::Dialog::BUTTONS_OK_CANCEL);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->mId, 9);
+    EXPECT_EQ(app.GetDialog(9), d);
+    EXPECT_EQ(d->mDialogListener, static_cast<Kavo::DialogListener*>(&app));
+}
+
+TEST(WindowPlacement, CentredOrKeptInsideTheWorkArea) {
+    const Kavo::Rect work(0, 30, 1920, 1050);
+    const struct {
+        int prefX, prefY, w, h;
+        int x, y;
+    } cases[] = {
+        {-1, -1, 1024, 768, 448, 30 + int(0.382 * (1050 - 768))},
+        {100, 200, 1024, 768, 100, 200},
+        {0, 0, 1024, 768, 4, 34},                      // at least 4 from the edges
+        {1500, 900, 1024, 768, 1920 - 1024 - 4, 1080 - 768 - 4},  // pulled back inside
+    };
+    for (const auto& c : cases) {
+        int x = 0, y = 0;
+        Kavo::KavoAppBase::PlaceWindow(c.prefX, c.prefY, work, c.w, c.h, x, y);
+        EXPECT_EQ(x, c.x) << c.prefX;
+        EXPECT_EQ(y, c.y) << c.prefY;
+    }
+}
+
+namespace {
+
+// Makes the real window and display (message-only window, in-memory display).
+struct ModeApp : Kavo::KavoAppBase {
+    ModeApp() {
+        mWidth = 640;
+        mHeight = 480;
+        mColorDepth = 32;
+        mPrimaryThreadId = std::this_thread::get_id();
+    }
+};
+
+struct DisplayScope {
+    DisplayScope() { plat::ResetDisplayConfig(); }
+    ~DisplayScope() { plat::ResetDisplayConfig(); }
+};
+
+}  // namespace
+
+TEST(ModeSwitch, WindowedAndFullScreenAtRunTime) {
+    DisplayScope scope;
+    ModeApp app;
+    app.mIsWindowed = true;
+    app.MakeWindow();
+    EXPECT_TRUE(app.mIsPhysWindowed);
+    ASSERT_NE(app.mDDInterface, nullptr);
+    EXPECT_EQ(app.mWidgetManager->mImage, static_cast<Kavo::Image*>(app.mDDInterface->GetScreenImage()));
+    app.SwitchWindowed(false);
+    EXPECT_FALSE(app.mIsWindowed);
+    EXPECT_FALSE(app.mIsPhysWindowed);
+    app.SwitchWindowed(true);
+    EXPECT_TRUE(app.mIsPhysWindowed);
+    app.mForceFullscreen = true;
+    app.SwitchWindowed(true);  // refused once full screen was forced
+    EXPECT_FALSE(app.mIsPhysWindowed);
+}
+
+TEST(ModeSwitch, RefusedFullScreenFallsBackToAWindow) {
+    const plat::DisplayCall calls[] = {plat::DisplayCall::SetCooperativeLevel, plat::DisplayCall::SetDisplayMode};
+    for (plat::DisplayCall call : calls) {
+        DisplayScope scope;
+        ModeApp app;
+        app.mIsWindowed = false;
+        plat::InjectDisplayFailure(call, plat::DDERR_GENERIC);
+        app.MakeWindow();
+        EXPECT_TRUE(app.mForceWindowed) << static_cast<int>(call);
+        EXPECT_TRUE(app.mIsWindowed);
+        EXPECT_TRUE(app.mIsPhysWindowed);
+        EXPECT_NE(app.mWidgetManager->mImage, nullptr);
+    }
+}
+
+TEST(ModeSwitch, RefusedDesktopDepthForcesFullScreen) {
+    DisplayScope scope;
+    plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::R8G8B8();
+    ModeApp app;
+    app.mIsWindowed = true;
+    app.MakeWindow();
+    EXPECT_TRUE(app.mForceFullscreen);
+    EXPECT_FALSE(app.mIsWindowed);
+    EXPECT_FALSE(app.mIsPhysWindowed);
+}
+
+TEST(ModeSwitchDeathTest, FatalDisplayFailuresEndWithCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DisplayScope scope;
+            plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::R8G8B8();
+            ModeApp app;
+            app.mIsWindowed = true;
+            app.mForceWindowed = true;  // full screen failed already
+            app.MakeWindow();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(1), "Please set your desktop color depth to 16 bit.");
+    EXPECT_EXIT(
+        {
+            DisplayScope scope;
+            plat::InjectDisplayFailure(plat::DisplayCall::Create, plat::DDERR_GENERIC, 0, -1);
+            ModeApp app;
+            app.mIsWindowed = true;
+            app.MakeWindow();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(1), "Failed to initialize DirectDraw: ");
+}
+
+TEST(Cursors, NumbersOutsideTheTableChangeNothing) {
+    TestApp app;
+    Kavo::MemoryImage image(&app);
+    app.SetCursorImage(13, &image);
+    app.SetCursorImage(-1, &image);
+    for (Kavo::Image* i : app.mCursorImages) EXPECT_EQ(i, nullptr);
+    app.SetCursorImage(12, &image);
+    EXPECT_EQ(app.mCursorImages[12], &image);
+    app.mCursorImages[12] = nullptr;
+}

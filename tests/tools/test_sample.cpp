@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+
+}  // namespace
+
+// The sample program under a real X server (Xvfb in the test command) with
+// real input from xdotool: the widgets see keys, characters and a click, Alt+Enter
+// switches modes both ways, a second start raises the first and ends with 0,
+// and the click count is kept in the registry file between runs.
+TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (!fs::exists(build / "tools" / "kavosample")) GTEST_SKIP() << "sample not built";
+    std::random_device r;
+    const fs::path work = fs::temp_directory_path() / ("kavo_sample_" + std::to_string(r()));
+    fs::create_directories(work);
+    const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/run_sample.sh " + build.string() +
+                            " " + work.string();
+    const int rc = std::system(cmd.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) {
+        fs::remove_all(work);
+        GTEST_SKIP() << "no display or no xdotool";
+    }
+    ASSERT_EQ(rc, 0);
+    const std::string run1 = ReadFile(work / "run1.txt"), run2 = ReadFile(work / "run2.txt");
+    const std::string second = ReadFile(work / "run1.txt.second");
+    EXPECT_TRUE(Has(run1, "started windowed 1 clicks 0")) << run1;
+    EXPECT_TRUE(Has(run1, "key 72")) << run1;   // H
+    EXPECT_TRUE(Has(run1, "char 104")) << run1; // h
+    EXPECT_TRUE(Has(run1, "char 105")) << run1; // i
+    EXPECT_TRUE(Has(run1, "clicked 1")) << run1;
+    EXPECT_TRUE(Has(run1, "second instance")) << run1;
+    EXPECT_TRUE(Has(second, "second exit 0")) << second;
+    EXPECT_EQ(second.find("started"), std::string::npos) << second;
+    EXPECT_TRUE(Has(run1, "windowed 0")) << run1;
+    EXPECT_TRUE(Has(run1, "windowed 1")) << run1;
+    EXPECT_TRUE(Has(run1, "key 27")) << run1;
+    EXPECT_TRUE(Has(run1, "exit 0")) << run1;
+    // The second run starts with the count the first one kept.
+    EXPECT_TRUE(Has(run2, "started windowed 1 clicks 1")) << run2;
+    EXPECT_TRUE(Has(run2, "clicked 2")) << run2;
+    EXPECT_TRUE(Has(run2, "exit 0")) << run2;
+    fs::remove_all(work);
+}
+
+// The game opens its 1024 x 768 screen (full screen by default), runs and
+// ends cleanly when the session ends, leaving "InProgress" at 0.
+TEST(GameProgram, StartsAndEndsCleanlyOnSessionEnd) {
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (!fs::exists(build / "quillory")) GTEST_SKIP() << "game not built";
+    std::random_device r;
+    const fs::path work = fs::temp_directory_path() / ("kavo_game_" + std::to_string(r()));
+    fs::create_directories(work);
+    const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/run_game.sh " + build.string() +
+                            " " + work.string();
+    const int rc = std::system(cmd.c_str());
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) {
+        fs::remove_all(work);
+        GTEST_SKIP() << "no display or no xdotool";
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(work / "exit.txt"), "exit 0\n") << ReadFile(work / "game.txt");
+    EXPECT_NE(ReadFile(work / "geometry.txt").find("Geometry: "), std::string::npos);
+    plat::Registry registry((work / "config" / "kavo" / "registry.dat").string());
+    uint32_t inProgress = 7, size = 4;
+    EXPECT_TRUE(registry.QueryValue("SOFTWARE\\Tessaroy", "InProgress", nullptr, &inProgress, &size));
+    EXPECT_EQ(inProgress, 0u);
+    fs::remove_all(work);
+}
