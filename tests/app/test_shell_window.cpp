@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ShellTestApp.h"
 #include "graphics/DDImage.h"
 #include "platform/DisplayDevice.h"
@@ -111,6 +113,9 @@ namespace {
 // Makes the real window and display (message-only window, in-memory display).
 struct ModeApp : Kavo::KavoAppBase {
     ModeApp() {
+        // SDL's offscreen driver: windows without a desktop, and message
+        // boxes that go to stderr instead of waiting for a click.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         mWidth = 640;
         mHeight = 480;
         mColorDepth = 32;

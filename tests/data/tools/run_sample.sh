@@ -21,9 +21,17 @@ run_once() {  # $1: output file; sends a click, keys, Alt+Enter twice, a second 
     sleep 0.5
     focus "$win"
     xdotool type --delay 50 "hi"
-    focus "$win"
-    xdotool mousemove --window "$win" 320 410 click 1
-    sleep 0.3
+    # Other tests may open windows on the same display meanwhile: the click
+    # is repeated until the sample reports it (at most three tries).
+    local before tries=0
+    before=$(grep -c '^clicked' "$1")
+    while [ $tries -lt 3 ]; do
+        focus "$win"
+        xdotool mousemove --window "$win" 320 410 click 1
+        sleep 0.4
+        [ "$(grep -c '^clicked' "$1")" -gt "$before" ] && break
+        tries=$((tries + 1))
+    done
     "$SAMPLE" > "$1.second" 2>&1
     echo "second exit $?" >> "$1.second"
     sleep 0.5
