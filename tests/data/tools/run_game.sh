@@ -6,6 +6,9 @@ BUILD=$1
 WORK=$2
 [ -n "${DISPLAY:-}" ] || exit 77
 command -v xdotool >/dev/null || exit 77
+# One driver of real input at a time: the programs take the focus when they start.
+exec 9>"${TMPDIR:-/tmp}/kavo-xinput.lock"
+flock 9
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 "$BUILD/quillory" > "$WORK/game.txt" 2>&1 &

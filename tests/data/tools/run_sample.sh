@@ -6,45 +6,64 @@ BUILD=$1
 WORK=$2
 [ -n "${DISPLAY:-}" ] || exit 77
 command -v xdotool >/dev/null || exit 77
+# One driver of real input at a time: the programs take the focus when they start.
+exec 9>"${TMPDIR:-/tmp}/kavo-xinput.lock"
+flock 9
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 SAMPLE=$BUILD/tools/kavosample
 
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.2; }
+window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
-run_once() {  # $1: output file; sends a click, keys, Alt+Enter twice, a second start, Esc
-    "$SAMPLE" > "$1" 2> "$1.err" &
-    local pid=$!
-    local win
-    win=$(timeout 20 xdotool search --sync --name "^Kavo Sample$" | head -1)
-    [ -n "$win" ] || { kill $pid; echo "no window" >> "$1"; return 1; }
-    sleep 0.5
-    focus "$win"
-    xdotool type --delay 50 "hi"
-    # Other tests may open windows on the same display meanwhile: the click
-    # is repeated until the sample reports it (at most three tries).
+# send OUT PATTERN ACTION...: focuses the sample's window and runs the xdotool
+# ACTION until OUT holds one more line matching PATTERN (at most three tries;
+# other programs on the display may take the focus meanwhile).
+send() {
+    local out=$1 pattern=$2
+    shift 2
     local before tries=0
-    before=$(grep -c '^clicked' "$1")
+    before=$(grep -c "$pattern" "$out")
     while [ $tries -lt 3 ]; do
-        focus "$win"
-        xdotool mousemove --window "$win" 320 410 click 1
-        sleep 0.4
-        [ "$(grep -c '^clicked' "$1")" -gt "$before" ] && break
+        local win
+        win=$(window)
+        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        sleep 0.2
+        "$@" "$win"
+        local waited=0
+        while [ $waited -lt 10 ]; do
+            sleep 0.1
+            [ "$(grep -c "$pattern" "$out")" -gt "$before" ] && return 0
+            waited=$((waited + 1))
+        done
         tries=$((tries + 1))
     done
+    return 1
+}
+
+type_hi() { xdotool type --delay 50 "hi"; }
+click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
+alt_enter() { xdotool key alt+Return; }
+escape() { xdotool key Escape; }
+
+run_once() {  # $1: output file
+    "$SAMPLE" > "$1" 2> "$1.err" &
+    local pid=$!
+    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; return 1; }
+    sleep 0.5
+    send "$1" '^char 105$' type_hi
+    send "$1" '^clicked' click_button
     "$SAMPLE" > "$1.second" 2>&1
     echo "second exit $?" >> "$1.second"
     sleep 0.5
-    focus "$win"
-    xdotool key alt+Return
-    sleep 0.8
-    win=$(xdotool search --name "^Kavo Sample$" | head -1)
-    focus "$win"
-    xdotool key alt+Return
-    sleep 0.8
-    win=$(xdotool search --name "^Kavo Sample$" | head -1)
-    focus "$win"
-    xdotool key Escape
+    send "$1" '^windowed 0$' alt_enter
+    send "$1" '^windowed 1$' alt_enter
+    send "$1" '^shutdown$' escape
+    local waited=0
+    while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 $pid 2>/dev/null && kill $pid
     wait $pid
     echo "exit $?" >> "$1"
 }
