@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -391,6 +392,77 @@ TEST_F(D3DFixture, PaletteImageShowsItsNewColoursAfterAChange) {
     EXPECT_EQ(e.mGreen, 0x50);
     EXPECT_EQ(e.mBlue, 0x60);
     EXPECT_EQ(e.mFlags, 0x80);
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 x 2 image: red, green / blue, white.
+constexpr uint32_t kR = 0xFF0000, kG = 0x00FF00, kB = 0x0000FF, kW = 0xFFFFFF;
+
+TEST_F(D3DFixture, TransformedDrawsLandOnTheirPixels) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    MemoryImage* anImage = Image(2, 2, 0xFF000000 | kR);
+    anImage->mBits[1] = 0xFF000000 | kG;
+    anImage->mBits[2] = 0xFF000000 | kB;
+    anImage->mBits[3] = 0xFF000000 | kW;
+    anImage->BitsChanged();
+    const Rect aSrc(0, 0, 2, 2), aFull(0, 0, 64, 48);
+    const TriVertex aQuad[6] = {{4, 4, 0, 0, 0}, {6, 4, 1, 0, 0}, {4, 6, 0, 1, 0},
+                                {6, 4, 1, 0, 0}, {6, 6, 1, 1, 0}, {4, 6, 0, 1, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(DDImage*)> draw;
+        // Expected colours of pixels (3..8, 4) and (4, 5); ~0u = background.
+        uint32_t row[6];
+        uint32_t below;
+    } cases[] = {
+        {"stretched 2x", [&](DDImage* s) { s->StretchBlit(anImage, Rect(4, 4, 4, 4), aSrc, aFull, Color::White, 0, true); },
+         {0, kR, kR, kG, kG, 0}, kR},
+        {"stretched mirrored", [&](DDImage* s) { s->StretchBlitMirrored(anImage, Rect(4, 4, 4, 4), aSrc, aFull, Color::White, 0, true); },
+         {0, kG, kG, kR, kR, 0}, kG},
+        {"mirrored", [&](DDImage* s) { s->BlitMirrored(anImage, 4, 4, aSrc, Color::White, 0); },
+         {0, kG, kR, 0, 0, 0}, kW},
+        {"rotated by 0", [&](DDImage* s) { s->BlitRotated(anImage, 4, 4, aSrc, aFull, Color::White, 0, 0, 0, 0); },
+         {0, kR, kG, 0, 0, 0}, kB},
+        {"float", [&](DDImage* s) { s->BlitF(anImage, 4, 4, aSrc, aFull, Color::White, 0); },
+         {0, kR, kG, 0, 0, 0}, kB},
+        {"float clipped", [&](DDImage* s) { s->BlitF(anImage, 4, 4, aSrc, Rect(5, 0, 59, 48), Color::White, 0); },
+         {0, 0, kG, 0, 0, 0}, 0},
+        {"matrix, centred", [&](DDImage* s) { s->BlitMatrix(anImage, 5, 5, Matrix3x3(), aFull, Color::White, 0, aSrc, false); },
+         {0, kR, kG, 0, 0, 0}, kB},
+        {"triangles", [&](DDImage* s) { s->BlitTriangles(anImage, aQuad, 2, aFull, Color::White, 0, 0, 0, false); },
+         {0, kR, kG, 0, 0, 0}, kB},
+    };
+    for (const Case& c : cases) {
+        Screen()->FillRect(aFull, Color(0, 0, 0), DRAWMODE_NORMAL);
+        c.draw(Screen());
+        D3D().FinishScene();
+        for (int i = 0; i < 6; i++) EXPECT_EQ(DrawPixel(3 + i, 4), c.row[i]) << c.name << " x " << 3 + i;
+        EXPECT_EQ(DrawPixel(4, 5), c.below) << c.name;
+        EXPECT_EQ(gLast3DError, "") << c.name;
+    }
+}
+
+TEST_F(D3DFixture, TrianglesAcrossSeveralPieces) {
+    plat::Get3DConfig().mCaps.mMaxTextureWidth = plat::Get3DConfig().mCaps.mMaxTextureHeight = 64;
+    ASSERT_EQ(Open3D(128, 16), RESULT_OK);
+    MemoryImage* anImage = Image(100, 10, 0xFF000000 | kR);
+    for (int y = 0; y < 10; y++)
+        for (int x = 64; x < 100; x++) anImage->mBits[y * 100 + x] = 0xFF000000 | kB;
+    anImage->BitsChanged();
+    const TriVertex aQuad[6] = {{0, 0, 0, 0, 0}, {100, 0, 1, 0, 0}, {0, 10, 0, 1, 0},
+                                {100, 0, 1, 0, 0}, {100, 10, 1, 1, 0}, {0, 10, 0, 1, 0}};
+    plat::Record3DDraws(true);
+    Screen()->BlitTriangles(anImage, aQuad, 2, Rect(0, 0, 128, 16), Color::White, 0, 0, 0, false);
+    D3D().FinishScene();
+    EXPECT_EQ(anImage->mTexture->mColumns, 2);
+    EXPECT_EQ(plat::Recorded3DDraws().size(), 4u);  // each triangle once per piece
+    for (int x : {0, 30, 63}) EXPECT_EQ(DrawPixel(x, 5), kR) << x;
+    for (int x : {64, 80, 99}) EXPECT_EQ(DrawPixel(x, 5), kB) << x;
+    EXPECT_EQ(DrawPixel(100, 5), 0u);
+    EXPECT_EQ(DrawPixel(50, 10), 0u);
 }
 
 }  // namespace
