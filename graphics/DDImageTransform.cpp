@@ -179,6 +179,7 @@ void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& t
             t.Put(X, Y, out);
         }
     }
+    DropMemoryCopies();  // the surface now holds the only current pixels
 }
 
 void DDImage::StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const DRect& theSrcRect,

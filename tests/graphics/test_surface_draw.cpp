@@ -252,6 +252,105 @@ TEST_F(SurfaceDraw, RotatedBlitAtAngleZeroLeavesOutTheFarEdges) {
         for (int x = 0; x < 8; x++) ASSERT_EQ(Get(*aThin, x, y), 0u);
 }
 
+TEST_F(SurfaceDraw, RotatedBlitWritersGoldenPixels) {
+    // Angle 0 at an integral position: each drawn pixel takes its source pixel with
+    // the weight 254; destination black.
+    struct Case {
+        const char* mName;
+        uint32_t mSrc;
+        Color mColor;
+        int mMode;
+        uint32_t mExpect32, mExpect565, mExpect555;
+    } cases[] = {
+        {"white", 0xFF808080, Color::White, DRAWMODE_NORMAL, 0x007F7F7F, 0x7BEF, 0x3DEF},
+        // The factor is the component + 1 and the weights are scaled by the colour alpha.
+        {"red colour", 0xFF808080, Color(255, 0, 0), DRAWMODE_NORMAL, 0x007E0000, 0x7800, 0x3C00},
+        // Additive adds 255/256 of the sample, each channel cut to its width.
+        {"additive", 0xFF808080, Color::White, DRAWMODE_ADDITIVE, 0x007E7E7E, 0x73EF, 0x39EF},
+    };
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        for (const Case& c : cases) {
+            std::vector<uint32_t> aPixels(16, c.mSrc);
+            auto aSrc = Source(aPixels, 4);
+            auto aDest = SurfaceImage(8, 8, 0);
+            aDest->BlitF(aSrc.get(), 2, 2, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), c.mColor, c.mMode);
+            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
+                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            EXPECT_EQ(Get(*aDest, 3, 3), anExpect) << c.mName;
+            EXPECT_EQ(Get(*aDest, 2, 2), 0u) << c.mName;  // the first column is left out
+        }
+    });
+    // Not in blue < green < red order: each channel in its own place.
+    ASSERT_EQ(Open(plat::PixelFormat::X8B8G8R8()), Kavo::RESULT_OK);
+    std::vector<uint32_t> aPixels(16, 0xFF804020);
+    auto aSrc = Source(aPixels, 4);
+    auto aDest = SurfaceImage(8, 8, 0);
+    aDest->BlitF(aSrc.get(), 2, 2, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL);
+    EXPECT_EQ(Get(*aDest, 3, 3), 0x001F3F7Fu);
+}
+
+TEST_F(SurfaceDraw, RotatedBlitReplacesTheDestinationsMemoryCopies) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    std::vector<uint32_t> aWhite(16, 0xFFFFFFFF);
+    auto aSrc = Source(aWhite, 4);
+    auto aDest = SurfaceImage(8, 8, 0);
+    ASSERT_NE(aDest->GetBits(), nullptr);  // read back: the bits are a copy of the surface
+    aDest->BlitF(aSrc.get(), 2, 2, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White, DRAWMODE_NORMAL);
+    const uint32_t* aBits = aDest->GetBits();
+    ASSERT_NE(aBits, nullptr);
+    EXPECT_EQ(aBits[3 * 8 + 3], 0xFFFDFDFDu);
+    EXPECT_EQ(aBits[0], 0xFF000000u);
+}
+
+TEST_F(SurfaceDraw, LineGoldenPixels) {
+    struct Case {
+        const char* mName;
+        Color mColor;
+        int mMode;
+        uint32_t mDest;
+        uint32_t mExpect32, mExpect565, mExpect555;
+    } cases[] = {
+        {"opaque white", Color::White, DRAWMODE_NORMAL, 0, 0x00FEFEFE, 0xF7DE, 0x7BDE},
+        {"translucent red", Color(255, 0, 0, 128), DRAWMODE_NORMAL, 0, 0x007F0000, 0x7800, 0x3C00},
+        {"additive white", Color::White, DRAWMODE_ADDITIVE, 0x00102030, 0x00FFFFFF, 0xFFFF, 0x7FFF},
+    };
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        for (const Case& c : cases) {
+            auto aDest = SurfaceImage(4, 4, c.mDest);
+            aDest->DrawLine(0, 0, 3, 3, c.mColor, c.mMode);
+            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
+                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            for (int i = 0; i < 4; i++) EXPECT_EQ(Get(*aDest, i, i), anExpect) << c.mName << " " << i;
+            uint32_t anUntouched = f.mBitsPerPixel == 32 ? c.mDest : c.mDest & 0xFFFF;
+            EXPECT_EQ(Get(*aDest, 1, 0), anUntouched) << c.mName;
+        }
+    });
+}
+
+TEST_F(SurfaceDraw, AntiAliasedLineGoldenPixels) {
+    // From (0, 0) to (4, 2): steps of half a row, main and side pixels.
+    struct Px { int x, y; uint32_t m32, m565, m555; } pixels[] = {
+        {0, 0, 0x00FDFDFD, 0xEF9D, 0x77BD},  // start, weight 255
+        {1, 0, 0x007E7E7E, 0x73AE, 0x39CE},  // weight 127
+        {1, 1, 0x007F7F7F, 0x7BEF, 0x3DEF},  // side, weight 128
+        {2, 1, 0x00FDFDFD, 0xEF9D, 0x77BD},
+        {2, 2, 0, 0, 0},                    // side of weight 0
+        {3, 1, 0x007E7E7E, 0x73AE, 0x39CE},
+        {3, 2, 0x007F7F7F, 0x7BEF, 0x3DEF},
+        {4, 2, 0x007E7E7E, 0x73AE, 0x39CE},  // end, 255 - f of the last step
+        {2, 0, 0, 0, 0},
+        {4, 1, 0, 0, 0},
+    };
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        auto aDest = SurfaceImage(6, 4, 0);
+        aDest->DrawLineAA(0, 0, 4, 2, Color::White, DRAWMODE_NORMAL);
+        for (const Px& p : pixels) {
+            uint32_t anExpect = f.mBitsPerPixel == 32 ? p.m32 : f.mGreenMask == 0x07E0 ? p.m565 : p.m555;
+            EXPECT_EQ(Get(*aDest, p.x, p.y), anExpect) << p.x << "," << p.y;
+        }
+    });
+}
+
 TEST_F(SurfaceDraw, FastStretchRepeatsPixelsAndMirrorReversesBlocks) {
     ForEachFormat([&](const plat::PixelFormat& f) {
         auto aSrc = Source({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}, 2);
