@@ -3,11 +3,18 @@
 // text. Font::DrawString receives the x of the left edge and the y of the
 // baseline; glyphs reach GetAscent() pixels above the baseline and
 // GetDescent() pixels below it.
+#include <cstdint>
 #include <string>
 
 #include "graphics/Color.h"
 
 namespace Kavo {
+
+// A sum of font metrics kept inside the int range: an image font's metrics
+// come from its descriptor and can be anything.
+inline int SaturateToInt(int64_t theValue) {
+    return theValue > INT32_MAX ? INT32_MAX : theValue < INT32_MIN ? INT32_MIN : int(theValue);
+}
 
 class Graphics;
 
@@ -21,10 +28,10 @@ public:
     // The metric getters are never replaced: derived fonts set the fields.
     virtual int GetAscent() { return mAscent; }
     virtual int GetAscentPadding() { return mAscentPadding; }
-    virtual int GetDescent() { return mHeight - mAscent; }
+    virtual int GetDescent() { return SaturateToInt(int64_t(mHeight) - mAscent); }
     virtual int GetHeight() { return mHeight; }
     virtual int GetLineSpacingOffset() { return mLineSpacingOffset; }
-    virtual int GetLineSpacing() { return mHeight + mLineSpacingOffset; }
+    virtual int GetLineSpacing() { return SaturateToInt(int64_t(mHeight) + mLineSpacingOffset); }
 
     // Width in pixels of the whole string.
     virtual int StringWidth(const std::string& theString) {

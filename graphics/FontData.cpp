@@ -83,7 +83,13 @@ bool FontData::DataToColor(const DataElement* theElement, Color* theColor) {
     if (theElement->mIsList) {
         DoubleVector v;
         if (!DataToDoubleVector(theElement, &v) || v.size() != 4) return false;
-        *theColor = Color(int(v[0] * 255), int(v[1] * 255), int(v[2] * 255), int(v[3] * 255));
+        // trunc(value * 255), kept inside the int range whatever the descriptor says.
+        auto aChannel = [](double theValue) {
+            const double x = theValue * 255;
+            if (!(x > -2147483648.0)) return x != x ? 0 : INT32_MIN;
+            return x >= 2147483647.0 ? INT32_MAX : int(x);
+        };
+        *theColor = Color(aChannel(v[0]), aChannel(v[1]), aChannel(v[2]), aChannel(v[3]));
         return true;
     }
     int aValue = 0;
@@ -161,11 +167,11 @@ bool FontData::ExecuteFontCommand(const ListDataElement& theParams) {
             !DataToIntVector(p[3], &aWidths))
             return badType();
         auto* aList = new ListDataElement();
-        int aX = 0;
+        int64_t aX = 0;  // 64 bits: the widths of a descriptor can add up past the int range
         for (int w : aWidths) {
             auto* anEntry = new ListDataElement();
-            for (int v : {aRect[0] + aX, aRect[1], w, aRect[3]})
-                anEntry->mElementVector.push_back(new SingleDataElement(StrFormat("%d", v)));
+            for (int64_t v : {aRect[0] + aX, int64_t(aRect[1]), int64_t(w), int64_t(aRect[3])})
+                anEntry->mElementVector.push_back(new SingleDataElement(StrFormat("%lld", (long long)v)));
             aList->mElementVector.push_back(anEntry);
             aX += w;
         }
@@ -314,10 +320,10 @@ bool FontData::ExecuteFontCommand(const ListDataElement& theParams) {
             aLayer->mCharData[c].mImageRect = Rect(v[0], v[1], v[2], v[3]);
         }
         if (isMap) {
-            int aMax = 0;
+            int64_t aMax = 0;  // offsets come from the descriptor: summed in 64 bits
             for (const CharData& cd : aLayer->mCharData)
-                aMax = std::max(aMax, cd.mImageRect.mHeight + cd.mOffset.mY);
-            aLayer->mDefaultHeight = aMax;
+                aMax = std::max(aMax, int64_t(cd.mImageRect.mHeight) + cd.mOffset.mY);
+            aLayer->mDefaultHeight = int(std::min<int64_t>(aMax, INT32_MAX));
         }
         return anyBad ? badType() : true;
     }

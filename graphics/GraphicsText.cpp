@@ -42,7 +42,8 @@ int Graphics::DrawColourTaggedString(const std::string& theString, int theX, int
     if (drawString && (theJustification == 0 || theJustification == 1)) {
         int aWidth = DrawColourTaggedString(theString, theX, theY, theWidth, theJustification,
                                             false, theOffset, theLength, theOldColor);
-        theX += theJustification == 0 ? (theWidth - aWidth) / 2 : theWidth - aWidth;
+        theX = SaturateToInt(theX + (theJustification == 0 ? (int64_t(theWidth) - aWidth) / 2
+                                                            : int64_t(theWidth) - aWidth));
     }
 
     // An offset outside the string leaves nothing to walk.
@@ -51,8 +52,9 @@ int Graphics::DrawColourTaggedString(const std::string& theString, int theX, int
     size_t anEnd = aLen;
     if (theLength >= 0 && size_t(theLength) < aLen - aStart) anEnd = aStart + size_t(theLength);
 
+    // Widths and offsets are summed in 64 bits: a font's metrics can be anything.
     std::string aRun;
-    int aWidthSoFar = 0;
+    int64_t aWidthSoFar = 0;
     size_t i = aStart;
     while (i < anEnd) {
         char c = theString[i];
@@ -65,7 +67,7 @@ int Graphics::DrawColourTaggedString(const std::string& theString, int theX, int
             if (anEnd - i < 8) break;  // an unfinished tag ends the piece
             int aRGB = TagColor(theString, i, theOldColor);
             if (drawString) {
-                mFont->DrawString(this, theX + aWidthSoFar, theY, aRun, mColor, mClipRect);
+                mFont->DrawString(this, SaturateToInt(theX + aWidthSoFar), theY, aRun, mColor, mClipRect);
                 mColor.mRed = (aRGB >> 16) & 0xFF;
                 mColor.mGreen = (aRGB >> 8) & 0xFF;
                 mColor.mBlue = aRGB & 0xFF;
@@ -78,8 +80,9 @@ int Graphics::DrawColourTaggedString(const std::string& theString, int theX, int
         aRun += c;
         ++i;
     }
-    if (drawString) mFont->DrawString(this, theX + aWidthSoFar, theY, aRun, mColor, mClipRect);
-    return aWidthSoFar + mFont->StringWidth(aRun);
+    if (drawString)
+        mFont->DrawString(this, SaturateToInt(theX + aWidthSoFar), theY, aRun, mColor, mClipRect);
+    return SaturateToInt(aWidthSoFar + mFont->StringWidth(aRun));
 }
 
 int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theLine,
@@ -91,12 +94,13 @@ int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theL
     if (mColor.mAlpha == 255) anOldColor &= 0x00FFFFFF;
 
     const int aLen = int(theLine.size());
-    int aYOffset = mFont->GetAscent() - mFont->GetAscentPadding();
+    // Offsets and widths are summed in 64 bits: a font's metrics can be anything.
+    int64_t aYOffset = int64_t(mFont->GetAscent()) - mFont->GetAscentPadding();
     if (theLineSpacing == -1) theLineSpacing = mFont->GetLineSpacing();
     if (theMaxChars < 0) theMaxChars = aLen;
     int anIndent = theLastWidth != nullptr ? *theLastWidth : 0;
-    int aCurWidth = anIndent;
-    int aMaxWidth = 0;
+    int64_t aCurWidth = anIndent;
+    int64_t aMaxWidth = 0;
     int aLineStart = 0;
     int aBreak = -1;
     char aPrev = 0;
@@ -106,7 +110,8 @@ int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theL
     auto drawLine = [&](int from, int to, int* theDrawnWidth) {
         int aCut = std::min(to, theMaxChars);
         if (aCut <= from) return false;
-        int aWidth = DrawColourTaggedString(theLine, theRect.mX + anIndent, theRect.mY + aYOffset,
+        int aWidth = DrawColourTaggedString(theLine, SaturateToInt(int64_t(theRect.mX) + anIndent),
+                                            SaturateToInt(theRect.mY + aYOffset),
                                             theRect.mWidth, theJustification, true, from,
                                             aCut - from, anOldColor);
         if (theDrawnWidth != nullptr) *theDrawnWidth = aWidth;
@@ -138,18 +143,20 @@ int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theL
             continue;
         }
 
-        int aLineWidth = 0;
+        int64_t aLineWidth = 0;
+        int aDrawnWidth = 0;
         if (aBreak < 0) {
             // No break on this line: cut inside the word, one character at least.
             int aCut = std::max(i, aLineStart + 1);
-            if (drawLine(aLineStart, aCut, &aLineWidth)) {
-                if (theLastWidth != nullptr) *theLastWidth = aLineWidth;
+            if (drawLine(aLineStart, aCut, &aDrawnWidth)) {
+                if (theLastWidth != nullptr) *theLastWidth = aDrawnWidth;
             }
+            aLineWidth = aDrawnWidth;
             aLineStart = aCut;
         } else {
-            int aBaseline = int(float(theRect.mY + aYOffset) + mTransY);
+            int aBaseline = SaturateToInt(int64_t(double(theRect.mY + aYOffset) + mTransY));
             if (mClipRect.mY <= aBaseline &&
-                aBaseline < mClipRect.mY + mClipRect.mHeight + theLineSpacing)
+                aBaseline < int64_t(mClipRect.mY) + mClipRect.mHeight + theLineSpacing)
                 drawLine(aLineStart, aBreak, nullptr);
             aLineWidth = aCurWidth + anIndent;
             aLineStart = aBreak + 1;
@@ -169,7 +176,7 @@ int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theL
         int aLineWidth = 0;
         if (drawLine(aLineStart, aLen, &aLineWidth)) {
             if (theLastWidth != nullptr) *theLastWidth = aLineWidth;
-            aMaxWidth = std::max(aMaxWidth, aLineWidth);
+            aMaxWidth = std::max(aMaxWidth, int64_t(aLineWidth));
             aYOffset += theLineSpacing;
         }
     } else if (aLen > 0 && theLine[aLen - 1] == '\n') {
@@ -178,14 +185,15 @@ int Graphics::DrawWordWrappedInRect(const Rect& theRect, const std::string& theL
     }
 
     mColor = aSavedColor;
-    if (theMaxWidth != nullptr) *theMaxWidth = aMaxWidth;
-    return aYOffset + mFont->GetDescent() - theLineSpacing;
+    if (theMaxWidth != nullptr) *theMaxWidth = SaturateToInt(aMaxWidth);
+    return SaturateToInt(aYOffset + mFont->GetDescent() - theLineSpacing);
 }
 
 int Graphics::DrawWordWrapped(const std::string& theLine, int theX, int theY, int theWrapWidth,
                               int theLineSpacing, int theJustification, int* theMaxWidth) {
     if (mFont == nullptr) return 0;
-    Rect aRect(theX, theY + mFont->GetAscentPadding() - mFont->GetAscent(), theWrapWidth, 0);
+    Rect aRect(theX, SaturateToInt(int64_t(theY) + mFont->GetAscentPadding() - mFont->GetAscent()),
+               theWrapWidth, 0);
     return DrawWordWrappedInRect(aRect, theLine, theLineSpacing, theJustification, theMaxWidth);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "app/Common.h"
 #include "app/CriticalSection.h"
@@ -40,6 +41,9 @@ int Trunc(double v) {
 // Scaled glyph images larger than this are not built: such a layer measures
 // but draws nothing.
 constexpr int64_t kMaxScaledImagePixels = int64_t(1) << 24;
+
+// Glyphs placed further out than this from the origin are not drawn.
+constexpr int64_t kMaxGlyphCoordinate = int64_t(1) << 30;
 
 // The application that builds and copies scaled images: the font data's, or
 // the global one for legacy fonts, which have none.
@@ -195,7 +199,7 @@ int ImageFont::StringWidth(const std::string& theString) {
     int aWidth = 0;
     char aPrev = 0;
     for (char c : theString) {
-        aWidth += CharWidthKern(c, aPrev);
+        aWidth = SaturateToInt(int64_t(aWidth) + CharWidthKern(c, aPrev));
         aPrev = c;
     }
     return aWidth;
@@ -209,7 +213,7 @@ int ImageFont::CharWidthKern(char theChar, char thePrevChar) {
     int aMax = 0;
     for (const ActiveFontLayer& A : mActiveLayerList) {
         const FontLayer& L = *A.mBaseFontLayer;
-        const int aKern = p != 0 ? L.mCharData[p].mKerningOffsets[c] + L.mSpacing : 0;
+        const int aKern = p != 0 ? SaturateToInt(int64_t(L.mCharData[p].mKerningOffsets[c]) + L.mSpacing) : 0;
         int aWidth, aKerning;
         if (L.mPointSize != 0) {
             aWidth = Trunc(L.mCharData[c].mWidth * PS / L.mPointSize);
@@ -218,7 +222,7 @@ int ImageFont::CharWidthKern(char theChar, char thePrevChar) {
             aWidth = Trunc(L.mCharData[c].mWidth * mScale);
             aKerning = p != 0 ? Trunc(aKern * mScale) : 0;
         }
-        aMax = std::max(aMax, aWidth + aKerning);
+        aMax = std::max(aMax, SaturateToInt(int64_t(aWidth) + aKerning));
     }
     return aMax;
 }
@@ -262,31 +266,36 @@ void ImageFont::DrawStringLayered(Graphics* g, int theX, int theY, const std::st
             const double aFactor = L.mPointSize != 0 ? S * P / L.mPointSize : S;
             int aDestX, aDestY, anAdvance, aKerning;
             if (aFactor != 1.0) {
-                aDestX = aPen + Trunc((double(L.mOffset.mX) + cd.mOffset.mX) * aFactor);
-                aDestY = theY - Trunc((double(L.mAscent) - cd.mOffset.mY - L.mOffset.mY) * aFactor);
+                aDestX = SaturateToInt(aPen + int64_t(Trunc((double(L.mOffset.mX) + cd.mOffset.mX) * aFactor)));
+                aDestY = SaturateToInt(theY - int64_t(Trunc((double(L.mAscent) - cd.mOffset.mY - L.mOffset.mY) * aFactor)));
                 anAdvance = Trunc(cd.mWidth * aFactor);
                 aKerning = n != 0 ? Trunc((double(cd.mKerningOffsets[n]) + L.mSpacing) * aFactor) : 0;
             } else {
-                aDestX = aPen + L.mOffset.mX + cd.mOffset.mX;
-                aDestY = theY + cd.mOffset.mY + L.mOffset.mY - L.mAscent;
+                aDestX = SaturateToInt(int64_t(aPen) + L.mOffset.mX + cd.mOffset.mX);
+                aDestY = SaturateToInt(int64_t(theY) + cd.mOffset.mY + L.mOffset.mY - L.mAscent);
                 anAdvance = cd.mWidth;
-                aKerning = n != 0 ? cd.mKerningOffsets[n] + L.mSpacing : 0;
+                aKerning = n != 0 ? SaturateToInt(int64_t(cd.mKerningOffsets[n]) + L.mSpacing) : 0;
             }
+            // A descriptor's colours can be anything: the channel stays in 0..255.
             auto aChannel = [](int v, int mult, int add) {
-                int r = v * mult / 255 + add;
-                return r >= 255 ? 255 : r;
+                int64_t r = int64_t(v) * mult / 255 + add;
+                return r >= 255 ? 255 : int(r);
             };
             Color aColor(aChannel(theColor.mRed, L.mColorMult.mRed, L.mColorAdd.mRed),
                          aChannel(theColor.mGreen, L.mColorMult.mGreen, L.mColorAdd.mGreen),
                          aChannel(theColor.mBlue, L.mColorMult.mBlue, L.mColorAdd.mBlue),
                          aChannel(theColor.mAlpha, L.mColorMult.mAlpha, L.mColorAdd.mAlpha));
-            const int aBucket = std::clamp(L.mBaseOrder + cd.mOrder + 128, 0, 255);
+            const int aBucket = int(std::clamp<int64_t>(int64_t(L.mBaseOrder) + cd.mOrder + 128, 0, 255));
             if (aPool.mUsed >= kGlyphPoolSize) {
                 aDropped = true;
                 break;
             }
             GlyphDrawCommand& aCmd = aPool.mCommands[aPool.mUsed++];
-            aCmd.mImage = A.mScaledImage;
+            // A glyph this far out can lie on no image (images hold at most 2^24
+            // pixels); it is not drawn, so no coordinate sum downstream can overflow.
+            const bool aReachable = std::abs(int64_t(aDestX)) < kMaxGlyphCoordinate &&
+                                    std::abs(int64_t(aDestY)) < kMaxGlyphCoordinate;
+            aCmd.mImage = aReachable ? A.mScaledImage : nullptr;
             aCmd.mDestX = aDestX;
             aCmd.mDestY = aDestY;
             aCmd.mSrcRect = A.mScaledCharImageRects[c];
@@ -299,11 +308,11 @@ void ImageFont::DrawStringLayered(Graphics* g, int theX, int theY, const std::st
             if (theDrawnAreas != nullptr)
                 theDrawnAreas->push_back(Rect(aDestX, aDestY, aCmd.mSrcRect.mWidth,
                                               aCmd.mSrcRect.mHeight));
-            aCharEnd = std::max(aCharEnd, aPen + anAdvance + aKerning);
+            aCharEnd = std::max(aCharEnd, SaturateToInt(int64_t(aPen) + anAdvance + aKerning));
         }
         if (!aDropped) aPen = aCharEnd;
     }
-    if (theWidth != nullptr) *theWidth = aPen - theX;
+    if (theWidth != nullptr) *theWidth = SaturateToInt(int64_t(aPen) - theX);
 
     const Color anOrigColor = g->GetColor();
     for (int b = 0; b < kNumDrawBuckets; ++b) {

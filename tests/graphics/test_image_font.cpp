@@ -342,3 +342,43 @@ TEST(ImageFontLayers, HugeScalingMeasuresWithoutBuildingAnImage) {
     ASSERT_EQ(f.font->mActiveLayerList.size(), 1u);
     EXPECT_EQ(f.font->mActiveLayerList.front().mScaledCharImageRects[uint8_t('a')].mWidth, 0);
 }
+
+TEST(ImageFontLayers, NumbersAtTheEndsOfTheIntRangeNeverOverflow) {
+    // Each descriptor below once made a sum of descriptor values leave the int
+    // range (undefined behaviour) while loading, measuring, drawing or wrapping.
+    const char* extras[] = {
+        "LayerSetColorMult Main (99999999999 1 1 1);",
+        "LayerSetColorMult Main 0x7FFFFFFF; LayerSetColorAdd Main (99999999999 0 0 0);",
+        "CreateHorzSpanRectList R (2147483647 0 1 1) (1 1);",
+        "LayerSetCharOffsets Main ('a') ((0 2147483647)); LayerSetImageMap Main ('a') ((0 0 10 12));",
+        "LayerSetBaseOrder Main 2147483647; LayerSetCharOrders Main ('a') (5);",
+        "LayerSetOffset Main (2147483647 -2147483647);",
+        "LayerSetHeight Main 2147483647; LayerSetLineSpacingOffset Main 2147483647;",
+        "LayerSetAscent Main -2147483647; LayerSetAscentPadding Main 2147483647;",
+        "LayerSetCharWidths Main ('a' 'b') (2147483647 2147483647); LayerSetSpacing Main 2147483647;",
+        "LayerSetCharWidths Main ('a') (2147483647); LayerSetKerningPairs Main ('ab') (100);",
+    };
+    for (const char* extra : extras) {
+        SCOPED_TRACE(extra);
+        FontFixture f(extra);
+        RecordingImage dest;
+        Graphics g(&dest);
+        g.SetFont(f.font.get());
+        g.DrawString("abc", 5, 20);
+        f.font->StringWidth("abcab");
+        g.DrawWordWrapped("ab ab\nab abab ^FF0000^ab", 0, 10, 30);
+        g.DrawColourTaggedString("ab^FF0000^ab", 0, 10, 30, 0);
+        g.MeasureWordWrappedHeight(40, "ab ab ab\n\n");
+    }
+    // What the mended sums give.
+    FontFixture aColour("LayerSetColorMult Main (99999999999 1 1 1);");
+    auto d = Draw(*aColour.font, "a", 0, 20, Color(1, 2, 3, 4));
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].color, Color(255, 2, 3, 4));  // a huge factor saturates
+    FontFixture aRects("CreateHorzSpanRectList R (2147483647 0 1 1) (1 1);");
+    EXPECT_EQ(aRects.font->GetDefine("R"), "((2147483647, 0, 1, 1), (2147483648, 0, 1, 1))");
+    FontFixture aWide("LayerSetCharWidths Main ('a') (2147483647);");
+    EXPECT_EQ(aWide.font->StringWidth("aa"), INT32_MAX);
+    FontFixture aFar("LayerSetOffset Main (2147483647 0);");
+    EXPECT_TRUE(Draw(*aFar.font, "a", 0, 20, Color::White).empty());  // no image is that wide
+}
