@@ -384,6 +384,58 @@ TEST_F(SurfaceDraw, FastStretchRepeatsPixelsAndMirrorReversesBlocks) {
     });
 }
 
+TEST_F(SurfaceDraw, StretchPathsGoldenPixels) {
+    // Every stretch of a grey source onto black: per format the 32-bit, 5-6-5 and 5-5-5 value.
+    struct Case {
+        const char* mName;
+        Color mColor;
+        int mMode;
+        bool mFast;
+        uint32_t mExpect32, mExpect565, mExpect555;
+    } cases[] = {
+        {"nearest white", Color::White, DRAWMODE_NORMAL, true, 0xFF808080, 0x8410, 0x4210},
+        {"nearest red", Color(255, 0, 0), DRAWMODE_NORMAL, true, 0x007F0000, 0x7800, 0x3C00},
+        {"nearest additive", Color::White, DRAWMODE_ADDITIVE, true, 0x00808080, 0x8410, 0x4210},
+        {"nearest additive half", Color(255, 255, 255, 128), DRAWMODE_ADDITIVE, true, 0x00404040, 0x4208, 0x2108},
+        // The smooth stretch through a temporary image (its weights of 255 make 0x80
+        // into 0x7F), drawn with the surface blit in the call's colour and mode.
+        {"smooth white", Color::White, DRAWMODE_NORMAL, false, 0xFF7F7F7F, 0x7BEF, 0x3DEF},
+        {"smooth additive", Color::White, DRAWMODE_ADDITIVE, false, 0x007F7F7F, 0x7BEF, 0x3DEF},
+    };
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        for (const Case& c : cases) {
+            auto aSrc = Source({0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}, 2);
+            auto aDest = SurfaceImage(6, 6, 0);
+            aDest->StretchBlit(aSrc.get(), Rect(1, 1, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 6, 6),
+                               c.mColor, c.mMode, c.mFast);
+            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
+                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            EXPECT_EQ(Get(*aDest, 1, 1), anExpect) << c.mName;
+            EXPECT_EQ(Get(*aDest, 4, 4), anExpect) << c.mName;
+            EXPECT_EQ(Get(*aDest, 0, 0), 0u) << c.mName;
+            EXPECT_EQ(Get(*aDest, 5, 5), 0u) << c.mName;
+        }
+    });
+}
+
+TEST_F(SurfaceDraw, OpaqueSurfaceStretchGoesThroughTheDisplaysBlt) {
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        const uint32_t aRed = Pack(f, 255, 0, 0), aBlue = Pack(f, 0, 0, 255);
+        auto aSrc = SurfaceImage(2, 1, aRed);
+        Put(*aSrc, 1, 0, aBlue);
+        auto aDest = SurfaceImage(6, 2, 0);
+        ASSERT_NE(aDest->GetBits(), nullptr);  // a memory copy to be dropped
+        int aBefore = plat::DisplayCallCount(plat::DisplayCall::Blt);
+        aDest->StretchBlit(aSrc.get(), Rect(1, 0, 4, 2), Rect(0, 0, 2, 1), Rect(0, 0, 6, 2),
+                           Color::White, DRAWMODE_NORMAL, true);
+        EXPECT_EQ(plat::DisplayCallCount(plat::DisplayCall::Blt), aBefore + 1);
+        const uint32_t aRow[6] = {0, aRed, aRed, aBlue, aBlue, 0};
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 6; x++) EXPECT_EQ(Get(*aDest, x, y), aRow[x]) << x << "," << y;
+        EXPECT_EQ(aDest->mBits, nullptr);
+    });
+}
+
 TEST_F(SurfaceDraw, MirroredStretchRectsKeepTheRightSourcePart) {
     Kavo::DRect aSrc;
     Rect aClipped;
