@@ -382,3 +382,30 @@ TEST(ImageFontLayers, NumbersAtTheEndsOfTheIntRangeNeverOverflow) {
     FontFixture aFar("LayerSetOffset Main (2147483647 0);");
     EXPECT_TRUE(Draw(*aFar.font, "a", 0, 20, Color::White).empty());  // no image is that wide
 }
+
+TEST(ImageFontDrawing, GlyphPixelsLandAtTheirPlaces) {
+    // Glyph k of the strip is 10 x 12 pixels of grey k + 1; ascent 9.
+    FontFixture f("LayerSetCharOffsets Main ('b') ((1 -2)); LayerSetKerningPairs Main ('ab') (3);");
+    MemoryImage dest(nullptr);
+    dest.Create(40, 40);
+    Graphics g(&dest);
+    g.SetFont(f.font.get());
+    g.SetColor(Color::White);
+    g.DrawString("ab", 5, 30);
+    const uint32_t* bits = dest.GetBits();
+    auto at = [&](int x, int y) { return bits[y * 40 + x]; };
+    // An opaque glyph pixel of grey s lands as (s * 255) >> 8 (the over rule with weight 255).
+    // a: (5, 21) to (14, 32).
+    EXPECT_EQ(at(5, 21), 0xFF000000u);
+    EXPECT_EQ(at(14, 32), 0xFF000000u);
+    EXPECT_EQ(at(4, 21), 0u);
+    EXPECT_EQ(at(5, 20), 0u);
+    EXPECT_EQ(at(5, 33), 0u);
+    // b: pen 5 + 10 + 3, moved by its offset (1, -2): (19, 19) to (28, 30).
+    EXPECT_EQ(at(19, 19), 0xFF010101u);
+    EXPECT_EQ(at(28, 30), 0xFF010101u);
+    EXPECT_EQ(at(18, 19), 0u);
+    EXPECT_EQ(at(29, 30), 0u);
+    EXPECT_EQ(at(19, 31), 0u);
+    EXPECT_EQ(at(15, 25), 0u);  // the kerning gap
+}
