@@ -174,7 +174,9 @@ TEST_F(D3DFixture, TextureFormatChoice) {
         gTextureFormats = c.formats;
         auto anImage = Image(8, 8, c.pixel);
         anImage->mTextureHints = c.hints;
-        if (c.palettize) ASSERT_TRUE(anImage->Palletize());
+        if (c.palettize) {
+            ASSERT_TRUE(anImage->Palletize());
+        }
         ASSERT_TRUE(D3D().PrepareImageTexture(anImage)) << c.name;
         EXPECT_EQ(anImage->mTexture->mFormat, c.expected) << c.name;
         D3D().RemoveImageTexture(anImage);
