@@ -13,7 +13,7 @@
 
 namespace Kavo {
 
-uint8_t gRGBOrder = 0;
+std::atomic<uint8_t> gRGBOrder{0};
 
 NativeDisplay::~NativeDisplay() = default;
 

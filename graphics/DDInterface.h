@@ -46,8 +46,9 @@ enum DisplayResult {
 };
 
 // True when the primary surface's masks are ordered blue < green < red; set by
-// every DDInterface::CreateSurface, read by the surface drawers.
-extern uint8_t gRGBOrder;
+// every DDInterface::CreateSurface (on whichever thread makes a surface), read by
+// the surface drawers on the main thread: hence atomic.
+extern std::atomic<uint8_t> gRGBOrder;
 
 class DDInterface : public NativeDisplay {
 public:

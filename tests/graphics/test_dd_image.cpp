@@ -1,5 +1,8 @@
 // The surface image: making the surface from the bits with its colour key,
 // reading it back, buffer management and the dispatch of the drawing slots.
+#include <atomic>
+#include <thread>
+
 #include "graphics/MemoryImage.h"
 #include "tests/graphics/DisplayTestUtil.h"
 
@@ -241,3 +244,35 @@ TEST_F(SurfaceImageTest, DrawingWithoutADisplayKeepsTheBits) {
 }
 
 }  // namespace
+
+namespace {
+class DDImageThreads : public displaytest::DisplayFixture {};
+}  // namespace
+
+// Images are given their surfaces on the loading thread while the main thread
+// draws: the pixel-order flag that every surface creation sets is read by the
+// drawers at the same time.
+TEST_F(DDImageThreads, SurfacesMadeOnAnotherThreadWhileTheMainThreadDraws) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    std::atomic<bool> aStop{false};
+    std::thread aLoader([&] {
+        std::vector<uint32_t> aBits(16, 0xFF102030);
+        while (!aStop) {
+            Kavo::DDImage anImage(mDisplay.get());
+            anImage.SetBits(aBits.data(), 4, 4);
+            anImage.CreateSurfaceFromBits();
+        }
+    });
+    Kavo::MemoryImage aSrc(nullptr);
+    std::vector<uint32_t> aPixel(1, 0x80FF0000);
+    aSrc.SetBits(aPixel.data(), 1, 1);
+    aSrc.SetVolatile(true);
+    auto aDest = SurfaceImage(1, 1, 0);
+    for (int i = 0; i < 2000; i++) {
+        Put(*aDest, 0, 0, 0);
+        aDest->Blit(&aSrc, 0, 0, Kavo::Rect(0, 0, 1, 1), Kavo::Color::White, Kavo::DRAWMODE_NORMAL);
+        ASSERT_EQ(Get(*aDest, 0, 0), 0x007F0000u);
+    }
+    aStop = true;
+    aLoader.join();
+}

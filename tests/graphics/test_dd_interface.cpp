@@ -174,8 +174,10 @@ TEST_F(DisplayInit, ASecondInitReleasesEverySurfaceOfTheFirst) {
     EXPECT_TRUE(aPrimary.expired());
     EXPECT_TRUE(aDraw.expired());
     EXPECT_TRUE(anArea.expired());
-    EXPECT_EQ(mDisplay->mDDImageSet.count(anOldScreen), 0u);
-    EXPECT_EQ(mDisplay->mDDImageSet.size(), 3u);  // screen image and two cursor areas
+    // The old screen image's address may be reused by the new one: the set holds
+    // exactly the new screen image and the two cursor areas.
+    EXPECT_EQ(mDisplay->mDDImageSet.count(mDisplay->GetScreenImage()), 1u);
+    EXPECT_EQ(mDisplay->mDDImageSet.size(), 3u);
 }
 
 TEST_F(DisplayInit, RecreatingTheScreenImageMakesTheVideoCopyWhenMissing) {
