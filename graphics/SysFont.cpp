@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DisplayDevice.h"
@@ -177,6 +179,12 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
     // A locked image is unlocked for the text and locked again afterwards.
     const bool wasLocked = theImage->mLockCount > 0;
     if (wasLocked) aSurface->Unlock();
+    // Text on the 3D screen lands on top of everything drawn before: the
+    // renderer's open scene is ended first.
+    DDInterface* aDisplay = theImage->mDDInterface;
+    if (aDisplay != nullptr && aDisplay->mIs3D && theImage == aDisplay->GetScreenImage() &&
+        aDisplay->mD3DInterface != nullptr)
+        aDisplay->mD3DInterface->FinishScene();
 
     plat::SurfaceDesc aDesc;
     if (!plat::DDFailed(aSurface->Lock(aDesc, plat::LOCK_WAIT))) {

@@ -3,7 +3,9 @@
 #include "DisplayTestUtil.h"
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
+#include "graphics/D3DInterface.h"
 #include "platform/FontFace.h"
+#include "platform/TriangleDevice.h"
 
 using namespace Kavo;
 using displaytest::DisplayFixture;
@@ -74,4 +76,27 @@ TEST_F(SysFontSurface, ImageWithoutASurfaceReceivesNothing) {
     Graphics g(&img);
     f.DrawString(&g, 0, 12, "abc", Color::Black, g.GetClipRect());
     EXPECT_EQ(img.mSurface, nullptr);
+}
+
+TEST_F(SysFontSurface, TextOnThe3DScreenEndsTheOpenScene) {
+    plat::Reset3DConfig();
+    mDisplay = std::make_unique<DDInterface>(nullptr);
+    mDisplay->mSettings.mWidth = 96;
+    mDisplay->mSettings.mHeight = 40;
+    mDisplay->mIs3D = true;
+    ASSERT_EQ(mDisplay->InitDisplay(&displaytest::gWindowTag, true), RESULT_OK);
+    Graphics g(Screen());
+    g.SetColor(Color(0, 0, 255));
+    g.FillRect(0, 0, 96, 40);  // drawn by the renderer inside a scene
+    ASSERT_TRUE(mDisplay->mD3DInterface->mSceneBegun);
+    SysFont f("DejaVu Sans", 12);
+    f.DrawString(&g, 3, 20, "Hog", Color(255, 255, 255), g.GetClipRect());
+    EXPECT_FALSE(mDisplay->mD3DInterface->mSceneBegun);
+    // The text is in the draw surface, over the renderer's fill.
+    int aWhite = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 96; ++x) aWhite += (Get(*Screen(), x, y) & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_GT(aWhite, 10);
+    mDisplay.reset();
+    plat::Reset3DConfig();
 }
