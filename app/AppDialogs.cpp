@@ -5,6 +5,7 @@
 #include "app/KavoAppBase.h"
 #include "platform/Desktop.h"
 #include "platform/Window.h"
+#include "resources/ResourceManager.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 
@@ -111,8 +112,12 @@ void KavoAppBase::Popup(const std::string& text) {
 void KavoAppBase::PopupW(const std::wstring& text) { Popup(WStringToAppString(text)); }
 
 void KavoAppBase::ShowResourceError(bool doExit) {
-    Popup("The resources could not be loaded.");
+    Popup(mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string());
     if (doExit) DoExit(1);
+}
+
+void KavoAppBase::LoadResourceManifest() {
+    if (!mResourceManager->ParseResourcesFile("properties\\resources.xml")) ShowResourceError(true);
 }
 
 }  // namespace Kavo

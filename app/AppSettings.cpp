@@ -27,7 +27,8 @@ void SplitRegistryPath(const std::string& regKey, const std::string& valueName, 
     name = valueName;
     const size_t slash = valueName.rfind('\\');
     if (slash != std::string::npos) {
-        path += "\\" + valueName.substr(0, slash);
+        path += '\\';
+        path.append(valueName, 0, slash);
         name = valueName.substr(slash + 1);
     }
 }

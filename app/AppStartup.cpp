@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
+#include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/Dialog.h"
@@ -121,6 +122,7 @@ KavoAppBase::KavoAppBase() {
               L"download it?");
     mDemoFileName = mDemoPrefix + ".dmo";
     mWidgetManager = new WidgetManager(this);
+    mResourceManager = new ResourceManager(this);
     mWidgetHost = new AppWidgetHost(this);
     SetWidgetHost(mWidgetHost);
     mTabletPC = false;  // no pen-only desktops here
@@ -156,6 +158,8 @@ KavoAppBase::~KavoAppBase() {
     mWidgetHost = nullptr;
     delete mWidgetManager;
     mWidgetManager = nullptr;
+    delete mResourceManager;
+    mResourceManager = nullptr;
     // Shared images the application still holds go with it.
     for (auto& anEntry : mSharedImageMap) delete anEntry.second.mImage;
     mSharedImageMap.clear();

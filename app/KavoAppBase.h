@@ -240,7 +240,10 @@ public:
     void DemoSyncString(std::string& value);
 
     // ---- dialogs, popups ----
+    // The resource manager's error in the fatal popup; with doExit the end.
     void ShowResourceError(bool doExit);
+    // Reads "properties\resources.xml"; a failure is fatal.
+    void LoadResourceManifest();
 
     // ---- window, display mode, cursors ----
     DisplayResult ReinitDisplay();

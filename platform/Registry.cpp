@@ -83,6 +83,7 @@ std::string DefaultRegistryPath() { return GetUserConfigFolder() + "kavo/registr
 
 std::string gUserRegistryPath;
 std::unique_ptr<Registry> gUserRegistry;
+Registry* gInstalledRegistry = nullptr;
 std::mutex gUserRegistryLock;
 
 }  // namespace
@@ -262,6 +263,7 @@ bool Registry::DeleteKey(const std::string& key) {
 
 Registry& UserRegistry() {
     std::lock_guard<std::mutex> g(gUserRegistryLock);
+    if (gInstalledRegistry != nullptr) return *gInstalledRegistry;
     if (!gUserRegistry) {
         if (gUserRegistryPath.empty()) gUserRegistryPath = DefaultRegistryPath();
         gUserRegistry = std::make_unique<Registry>(gUserRegistryPath);
@@ -269,6 +271,11 @@ Registry& UserRegistry() {
         if (!err.empty()) std::fprintf(stderr, "Registry: %s; starting with empty settings.\n", err.c_str());
     }
     return *gUserRegistry;
+}
+
+void SetUserRegistry(Registry* registry) {
+    std::lock_guard<std::mutex> g(gUserRegistryLock);
+    gInstalledRegistry = registry;
 }
 
 void SetUserRegistryFile(const std::string& path) {

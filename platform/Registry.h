@@ -32,25 +32,26 @@ public:
     // Loads `path` when it exists; an unreadable or damaged file leaves the
     // registry empty and sets LoadError().
     explicit Registry(std::string path);
+    virtual ~Registry() = default;
 
     const std::string& FilePath() const { return path_; }
     std::string LoadError() const;
 
-    bool CreateKey(const std::string& key);
-    bool KeyExists(const std::string& key) const;
+    virtual bool CreateKey(const std::string& key);
+    virtual bool KeyExists(const std::string& key) const;
     // Creates the key when missing and stores the value; false when the file
     // could not be written (the change is then not kept).
-    bool SetValue(const std::string& key, const std::string& name, uint32_t type, const void* data,
+    virtual bool SetValue(const std::string& key, const std::string& name, uint32_t type, const void* data,
                   uint32_t size);
     // False when the key or value is missing. With `data` given, `*size` is
     // the buffer size on entry: when it is too small the call fails and sets
     // `*size` to the size needed; else the bytes are copied and `*size` is the
     // value's size. Without `data` only the type and size are reported.
-    bool QueryValue(const std::string& key, const std::string& name, uint32_t* type, void* data,
+    virtual bool QueryValue(const std::string& key, const std::string& name, uint32_t* type, void* data,
                     uint32_t* size) const;
-    bool DeleteValue(const std::string& key, const std::string& name);
+    virtual bool DeleteValue(const std::string& key, const std::string& name);
     // Deletes a key that has no subkeys; false when missing or it has some.
-    bool DeleteKey(const std::string& key);
+    virtual bool DeleteKey(const std::string& key);
 
     // Parses a registry file image; false with a reason for damaged input.
     static bool Parse(const uint8_t* bytes, size_t size, Contents& out, std::string& error);
@@ -74,5 +75,8 @@ Registry& UserRegistry();
 // Points UserRegistry at another file (tests, portable setups); call before
 // the first use.
 void SetUserRegistryFile(const std::string& path);
+// Makes UserRegistry answer with `registry` (not owned; null goes back to the
+// file). Tests use it to watch the calls.
+void SetUserRegistry(Registry* registry);
 
 }  // namespace plat

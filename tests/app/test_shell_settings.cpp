@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -258,4 +259,53 @@ TEST(SecondInstanceDeathTest, EndsWithCodeZeroUnlessScreenSaver) {
     app.mOnlyAllowOneCopyToRun = false;  // screen-saver mode
     app.HandleAlreadyRunning();
     SUCCEED();
+}
+
+namespace {
+
+// Records every registry call the application makes, in order.
+class RecordingRegistry : public plat::Registry {
+public:
+    RecordingRegistry() : plat::Registry("/nonexistent-kavo/registry.dat") {}
+    bool SetValue(const std::string& key, const std::string& name, uint32_t type, const void* data,
+                  uint32_t size) override {
+        uint32_t v = 0;
+        if (size == 4) std::memcpy(&v, data, 4);
+        mCalls.push_back("set " + key + " " + name + "=" + std::to_string(v) + " t" + std::to_string(type));
+        return true;
+    }
+    bool QueryValue(const std::string& key, const std::string& name, uint32_t*, void*, uint32_t*) const override {
+        mCalls.push_back("get " + key + " " + name);
+        return false;
+    }
+    mutable std::vector<std::string> mCalls;
+};
+
+}  // namespace
+
+TEST(Registry, ReadAndWriteOrder) {
+    RecordingRegistry rec;
+    plat::SetUserRegistry(&rec);
+    TestApp app;
+    app.mRegKey = "Tessaroy";
+    app.ReadFromRegistry();
+    app.mMusicVolume = 0.4;
+    app.mSfxVolume = 0.85;
+    app.WriteToRegistry();
+    const std::vector<std::string> expected = {
+        "get SOFTWARE\\Tessaroy MusicVolume", "get SOFTWARE\\Tessaroy SfxVolume",
+        "get SOFTWARE\\Tessaroy Muted",       "get SOFTWARE\\Tessaroy ScreenMode",
+        "get SOFTWARE\\Tessaroy PreferredX",  "get SOFTWARE\\Tessaroy PreferredY",
+        "get SOFTWARE\\Tessaroy CustomCursors", "get SOFTWARE\\Tessaroy WaitForVSync",
+        "get SOFTWARE\\Tessaroy InProgress",  "set SOFTWARE\\Tessaroy InProgress=1 t4",
+        "set SOFTWARE\\Tessaroy MusicVolume=40 t4", "set SOFTWARE\\Tessaroy SfxVolume=85 t4",
+        "set SOFTWARE\\Tessaroy Muted=0 t4",  "set SOFTWARE\\Tessaroy ScreenMode=0 t4",
+        "set SOFTWARE\\Tessaroy PreferredX=4294967295 t4", "set SOFTWARE\\Tessaroy PreferredY=4294967295 t4",
+        "set SOFTWARE\\Tessaroy CustomCursors=0 t4", "set SOFTWARE\\Tessaroy InProgress=0 t4",
+        "set SOFTWARE\\Tessaroy WaitForVSync=0 t4"};
+    EXPECT_EQ(rec.mCalls, expected);
+    // Shutdown writes the settings once more, as the registry was read.
+    app.Shutdown();
+    EXPECT_EQ(rec.mCalls.size(), expected.size() + 9);
+    plat::SetUserRegistry(nullptr);
 }
