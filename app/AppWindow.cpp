@@ -145,6 +145,7 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     const DisplayResult result = mDDInterface->InitDisplay(mHWnd, mIsPhysWindowed);
     if (mDDInterface->mSettings.mVSyncUnreliable) mVSyncBroken = true;
     mRefreshRate = static_cast<int>(mDDInterface->mRefreshRate);
+    mRefreshPeriodMs = mDDInterface->mMillisecondsPerFrame;
     if (result != RESULT_OK) return result;
     if (mDDInterface->mDD != nullptr) {
         plat::Window* window = mHWnd;
@@ -281,8 +282,7 @@ void KavoAppBase::CursorThreadProc() {
             lastY = mDDInterface->mCursorDrawnY;
         }
         if (x == lastX && y == lastY) continue;
-        const int period = static_cast<int>(mDDInterface->mMillisecondsPerFrame);
-        if (plat::TickDiff(plat::TimeGetTime(), mNextDrawTick.load()) > period + 5) {
+        if (plat::TickDiff(plat::TimeGetTime(), mNextDrawTick.load()) > mRefreshPeriodMs + 5) {
             mDDInterface->SetCursorPos(x, y);
             lastX = x;
             lastY = y;

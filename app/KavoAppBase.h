@@ -384,8 +384,10 @@ public:
     plat::Cursor* mDraggingCursor = nullptr;
     plat::Cursor* mArrowCursor = nullptr;
     plat::Cursor* mSystemCursors[NUM_CURSORS] = {};  // the system shapes by number
-    // Pointer position in client pixels, kept for the cursor thread.
+    // Pointer position in client pixels and the display's refresh period,
+    // kept for the cursor thread.
     std::atomic<int> mPointerX{0}, mPointerY{0};
+    std::atomic<int> mRefreshPeriodMs{16};
     std::list<std::pair<int, Widget*>> mDeferredDeletes;
     bool mMouseIn = false;
     bool mRunning = false;  // in main loop

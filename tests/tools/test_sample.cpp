@@ -22,6 +22,39 @@ std::string ReadFile(const fs::path& p) {
 
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
+// Runs tests/data/tools/<script> with the build folder and a fresh work
+// folder; the folder is removed with the object. Skipped() when the script
+// found no display or no xdotool (exit 77), or the program is not built.
+class ScriptRun {
+public:
+    ScriptRun(const std::string& script, const std::string& program) {
+        const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+        if (!fs::exists(build / program)) {
+            mSkipped = true;
+            return;
+        }
+        std::random_device r;
+        mWork = fs::temp_directory_path() / ("kavo_" + script + "_" + std::to_string(r()));
+        fs::create_directories(mWork);
+        const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/" + script + " " +
+                                build.string() + " " + mWork.string();
+        mStatus = std::system(cmd.c_str());
+        mSkipped = WIFEXITED(mStatus) && WEXITSTATUS(mStatus) == 77;
+    }
+    ~ScriptRun() {
+        std::error_code e;
+        if (!mWork.empty()) fs::remove_all(mWork, e);
+    }
+    bool Skipped() const { return mSkipped; }
+    int Status() const { return mStatus; }
+    const fs::path& Work() const { return mWork; }
+
+private:
+    fs::path mWork;
+    int mStatus = -1;
+    bool mSkipped = false;
+};
+
 }  // namespace
 
 // The sample program under a real X server (Xvfb in the test command) with
@@ -29,19 +62,10 @@ bool Has(const std::string& text, const std::string& line) { return text.find(li
 // switches modes both ways, a second start raises the first and ends with 0,
 // and the click count is kept in the registry file between runs.
 TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
-    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    if (!fs::exists(build / "tools" / "kavosample")) GTEST_SKIP() << "sample not built";
-    std::random_device r;
-    const fs::path work = fs::temp_directory_path() / ("kavo_sample_" + std::to_string(r()));
-    fs::create_directories(work);
-    const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/run_sample.sh " + build.string() +
-                            " " + work.string();
-    const int rc = std::system(cmd.c_str());
-    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) {
-        fs::remove_all(work);
-        GTEST_SKIP() << "no display or no xdotool";
-    }
-    ASSERT_EQ(rc, 0);
+    ScriptRun run("run_sample.sh", "tools/kavosample");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no sample";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
     const std::string run1 = ReadFile(work / "run1.txt"), run2 = ReadFile(work / "run2.txt");
     const std::string second = ReadFile(work / "run1.txt.second");
     EXPECT_TRUE(Has(run1, "started windowed 1 clicks 0")) << run1;
@@ -60,30 +84,19 @@ TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
     EXPECT_TRUE(Has(run2, "started windowed 1 clicks 1")) << run2;
     EXPECT_TRUE(Has(run2, "clicked 2")) << run2;
     EXPECT_TRUE(Has(run2, "exit 0")) << run2;
-    fs::remove_all(work);
 }
 
 // The game opens its 1024 x 768 screen (full screen by default), runs and
 // ends cleanly when the session ends, leaving "InProgress" at 0.
 TEST(GameProgram, StartsAndEndsCleanlyOnSessionEnd) {
-    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    if (!fs::exists(build / "quillory")) GTEST_SKIP() << "game not built";
-    std::random_device r;
-    const fs::path work = fs::temp_directory_path() / ("kavo_game_" + std::to_string(r()));
-    fs::create_directories(work);
-    const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/run_game.sh " + build.string() +
-                            " " + work.string();
-    const int rc = std::system(cmd.c_str());
-    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77) {
-        fs::remove_all(work);
-        GTEST_SKIP() << "no display or no xdotool";
-    }
-    ASSERT_EQ(rc, 0);
+    ScriptRun run("run_game.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
     EXPECT_EQ(ReadFile(work / "exit.txt"), "exit 0\n") << ReadFile(work / "game.txt");
     EXPECT_NE(ReadFile(work / "geometry.txt").find("Geometry: "), std::string::npos);
     plat::Registry registry((work / "config" / "kavo" / "registry.dat").string());
     uint32_t inProgress = 7, size = 4;
     EXPECT_TRUE(registry.QueryValue("SOFTWARE\\Tessaroy", "InProgress", nullptr, &inProgress, &size));
     EXPECT_EQ(inProgress, 0u);
-    fs::remove_all(work);
 }
