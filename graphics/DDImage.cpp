@@ -389,13 +389,17 @@ bool DDImage::StraightLineAsFill(double theStartX, double theStartY, double theE
     return false;
 }
 
+bool DDImage::LineOn3DTarget(double theStartX, double theStartY, double theEndX, double theEndY,
+                             const Color& theColor, int theDrawMode) {
+    if (!Is3DTarget()) return false;
+    mDDInterface->mD3DInterface->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor,
+                                          theDrawMode);
+    return true;
+}
+
 void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
                        const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) {
-        mDDInterface->mD3DInterface->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor,
-                                              theDrawMode);
-        return;
-    }
+    if (LineOn3DTarget(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode)) return;
     if (SoftwareFor(*this)) {
         MemoryImage::DrawLine(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;
@@ -411,11 +415,7 @@ void DDImage::DrawLine(double theStartX, double theStartY, double theEndX, doubl
 
 void DDImage::DrawLineAA(double theStartX, double theStartY, double theEndX, double theEndY,
                          const Color& theColor, int theDrawMode) {
-    if (Is3DTarget()) {
-        mDDInterface->mD3DInterface->DrawLine(theStartX, theStartY, theEndX, theEndY, theColor,
-                                              theDrawMode);
-        return;
-    }
+    if (LineOn3DTarget(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode)) return;
     if (SoftwareFor(*this)) {
         MemoryImage::DrawLineAA(theStartX, theStartY, theEndX, theEndY, theColor, theDrawMode);
         return;

@@ -123,6 +123,12 @@ private:
     // copy, locked again when it was); false when the relock failed.
     bool BltFrom(DDImage* theSrc, const plat::DDRect& theFrom, const plat::DDRect& theTo);
     void SetDrawn(Image* theImage) { theImage->mDrawn = true; }
+    // On the 3D target: the line or the (mirrored) stretch goes to the renderer; true when so.
+    bool LineOn3DTarget(double theStartX, double theStartY, double theEndX, double theEndY,
+                        const Color& theColor, int theDrawMode);
+    bool StretchOn3DTarget(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                           const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                           bool fastStretch, bool mirror);
     void StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const DRect& theSrcRect,
                         const Color& theColor, int theDrawMode, bool mirrored);
 };

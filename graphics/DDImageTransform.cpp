@@ -249,18 +249,25 @@ void DDImage::StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const 
     }
 }
 
+bool DDImage::StretchOn3DTarget(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                                const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                                bool fastStretch, bool mirror) {
+    if (!Is3DTarget()) return false;
+    if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
+        mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
+                                                        theColor, theDrawMode, fastStretch, mirror);
+    return true;
+}
+
 void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                           const Rect& theClipRect, const Color& theColor, int theDrawMode,
                           bool fastStretch) {
     if (theImage == nullptr) return;
     SetDrawn(theImage);
     CommitBits();
-    if (Is3DTarget()) {
-        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
-            mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
-                                                            theColor, theDrawMode, fastStretch, false);
+    if (StretchOn3DTarget(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
+                          fastStretch, false))
         return;
-    }
     Rect aClipped;
     DRect aSrc;
     if (!MemoryImage::CalcStretchRects(theDestRect, theSrcRect, theClipRect, aClipped, aSrc)) return;
@@ -307,12 +314,9 @@ void DDImage::StretchBlitMirrored(Image* theImage, const Rect& theDestRect, cons
     if (theImage == nullptr) return;
     SetDrawn(theImage);
     CommitBits();
-    if (Is3DTarget()) {
-        if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
-            mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
-                                                            theColor, theDrawMode, fastStretch, true);
+    if (StretchOn3DTarget(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
+                          fastStretch, true))
         return;
-    }
     Rect aClipped;
     DRect aSrc;
     if (!CalcMirroredStretchRects(theSrcRect, theClipRect, theDestRect, aSrc, aClipped)) return;

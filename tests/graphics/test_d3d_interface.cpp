@@ -12,6 +12,7 @@
 #include "DisplayTestUtil.h"
 #include "app/Common.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/ImageTexture.h"
 #include "graphics/MemoryImage.h"
 #include "platform/TriangleDevice.h"
@@ -465,6 +466,53 @@ TEST_F(D3DFixture, TrianglesAcrossSeveralPieces) {
     for (int x : {64, 80, 99}) EXPECT_EQ(DrawPixel(x, 5), kB) << x;
     EXPECT_EQ(DrawPixel(100, 5), 0u);
     EXPECT_EQ(DrawPixel(50, 10), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The same fills and image draws through the drawing context give the same
+// frame in 2D and in 3D mode, within rounding and the 5-6-5 texture that an
+// opaque image gets.
+TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
+    MemoryImage* aTile = Image(20, 12, 0xFF3060C0);
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 20; x++)
+            if (x < 3 || y < 3) aTile->mBits[y * 20 + x] = 0x80E0A020;  // translucent edge
+    aTile->BitsChanged();
+    MemoryImage* anOpaque = Image(16, 16, 0xFF10F010);
+    auto frame = [&](bool is3D) {
+        mDisplay.reset();
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = 64;
+        mDisplay->mSettings.mHeight = 48;
+        mDisplay->mIs3D = is3D;
+        EXPECT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
+        {
+            Graphics g(Screen());
+            g.SetColor(Color(40, 50, 60));
+            g.FillRect(0, 0, 64, 48);
+            g.SetColor(Color(200, 0, 0, 128));
+            g.FillRect(5, 5, 30, 10);
+            g.DrawImage(anOpaque, 40, 20);
+            g.DrawImage(aTile, 3, 25);
+            g.DrawImage(aTile, 30, 2, Rect(2, 2, 10, 8));
+        }
+        EXPECT_TRUE(mDisplay->PresentFrame());
+        std::vector<uint32_t> aPixels;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) aPixels.push_back(DrawPixel(x, y));
+        return aPixels;
+    };
+    const std::vector<uint32_t> a2D = frame(false), a3D = frame(true);
+    for (size_t i = 0; i < a2D.size(); i++) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int((a2D[i] >> shift) & 255) - int((a3D[i] >> shift) & 255);
+            ASSERT_LE(std::abs(d), 8) << "pixel " << i % 64 << "," << i / 64 << std::hex << " 2D "
+                                      << a2D[i] << " 3D " << a3D[i];
+        }
+    }
 }
 
 }  // namespace
