@@ -347,22 +347,6 @@ void MemoryImage::SlowStretchBlit(uint32_t* theDestBits, int theDestPitchWords, 
 
 // ---------------------------------------------------------------- rasteriser draws
 
-namespace {
-
-// The rasteriser's view of a texture: its committed flags and its bits.
-RasterTextureView TextureView(MemoryImage* theTexture) {
-    RasterTextureView aView;
-    theTexture->CommitBits();
-    aView.texels = theTexture->GetBits();
-    aView.width = theTexture->mWidth;
-    aView.height = theTexture->mHeight;
-    aView.hasAlpha = theTexture->mHasAlpha;
-    aView.hasTrans = theTexture->mHasTrans;
-    return aView;
-}
-
-}  // namespace
-
 void MemoryImage::BlitMatrixHelper(MemoryImage* theSrc, float x, float y,
                                    const Matrix3x3& theMatrix, const Rect& theClipRect,
                                    const Color& theColor, int theDrawMode, const Rect& theSrcRect,
@@ -385,10 +369,9 @@ void MemoryImage::BlitMatrixHelper(MemoryImage* theSrc, float x, float y,
         aVertices[i].v = aTexCoords[i][1];
         aVertices[i].color = 0xFFFFFFFF;
     }
-    RasterTextureView aTexture = TextureView(theSrc);
-    DrawTrianglesSoftwareView(aVertices, 4, &aTexture, &theColor, theDrawMode, &theClipRect,
-                              theSurface, thePitch, RasterFormat(thePixelFormat), blend, false,
-                              theSurfaceWidth, theSurfaceHeight);
+    DrawTrianglesSoftware(aVertices, 4, theSrc, &theColor, theDrawMode, &theClipRect, theSurface,
+                          thePitch, RasterFormat(thePixelFormat), blend, false, theSurfaceWidth,
+                          theSurfaceHeight);
 }
 
 void MemoryImage::BlitTrianglesHelper(MemoryImage* theTexture, const TriVertex* theVertices,
@@ -396,8 +379,6 @@ void MemoryImage::BlitTrianglesHelper(MemoryImage* theTexture, const TriVertex* 
                                       const Color& theColor, int theDrawMode, float tx, float ty,
                                       void* theSurface, int thePitch, int thePixelFormat,
                                       bool blend, int theSurfaceWidth, int theSurfaceHeight) {
-    RasterTextureView aTexture;
-    if (theTexture != nullptr) aTexture = TextureView(theTexture);
     for (int t = 0; t < theNumTriangles; t++) {
         TriVertex aTriangle[3];
         bool aGouraud = false;
@@ -407,10 +388,9 @@ void MemoryImage::BlitTrianglesHelper(MemoryImage* theTexture, const TriVertex* 
             aTriangle[i].y += ty;
             if (aTriangle[i].color != 0) aGouraud = true;
         }
-        DrawTrianglesSoftwareView(aTriangle, 3, theTexture != nullptr ? &aTexture : nullptr,
-                                  &theColor, theDrawMode, &theClipRect, theSurface, thePitch,
-                                  RasterFormat(thePixelFormat), blend, aGouraud, theSurfaceWidth,
-                                  theSurfaceHeight);
+        DrawTrianglesSoftware(aTriangle, 3, theTexture, &theColor, theDrawMode, &theClipRect,
+                              theSurface, thePitch, RasterFormat(thePixelFormat), blend, aGouraud,
+                              theSurfaceWidth, theSurfaceHeight);
     }
 }
 

@@ -121,7 +121,7 @@ std::string Resolve(std::string_view path, bool& found) {
             cur = std::move(candidate);
         }
     }
-    if (cur.empty()) cur = ".";
+    if (cur.empty()) cur.assign(1, '.');
     if (found) {
         struct stat st;
         if (lstat(cur.c_str(), &st) != 0) found = false;

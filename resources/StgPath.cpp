@@ -70,7 +70,7 @@ std::unique_ptr<StgComponents> SplitStgPath(const std::string& path, std::string
 
 bool EnterFolder(std::string& folder, const std::string& component, bool create) {
     if (component.find(':') != std::string::npos) {
-        folder = "/";
+        folder.assign(1, '/');
         return true;
     }
     if (component.empty() || component == "." || component == "..") return false;

@@ -154,11 +154,17 @@ inline Result Generate(const Options& opt) {
          " pt, made by fontgen\n";
     d += "SetDefaultPointSize " + std::to_string(opt.mPointSize) + ";\n";
     d += "Define Chars (";
-    for (size_t i = 0; i < chars.size(); ++i) d += (i ? " " : "") + QuoteChar(chars[i]);
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i) d += ' ';
+        d += QuoteChar(chars[i]);
+    }
     d += ");\n";
     d += "CreateHorzSpanRectList Rects (0 0 " + std::to_string(stripW) + " " +
          std::to_string(cellH) + ") (";
-    for (size_t i = 0; i < cells.size(); ++i) d += (i ? " " : "") + std::to_string(cells[i].w);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) d += ' ';
+        d += std::to_string(cells[i].w);
+    }
     d += ");\n";
     d += "CreateLayer Main;\n";
     d += "LayerSetImage Main '" + opt.mName + ".png';\n";
@@ -167,7 +173,10 @@ inline Result Generate(const Options& opt) {
     d += "LayerSetHeight Main " + std::to_string(face->Height()) + ";\n";
     d += "LayerSetImageMap Main Chars Rects;\n";
     d += "LayerSetCharWidths Main Chars (";
-    for (size_t i = 0; i < cells.size(); ++i) d += (i ? " " : "") + std::to_string(cells[i].advance);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) d += ' ';
+        d += std::to_string(cells[i].advance);
+    }
     d += ");\n";
     d += "LayerSetCharOffsets Main Chars (";
     for (size_t i = 0; i < cells.size(); ++i)

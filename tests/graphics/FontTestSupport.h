@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,13 @@ public:
 };
 
 // Writes text into a file of the temporary folder and returns its path. The
-// name carries the running test's name: tests run in parallel processes.
+// name carries the running test's name and a number drawn once per process:
+// tests run in parallel processes, and whole test runs may overlap.
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
+    static const std::string sRun = std::to_string(std::random_device()());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string path = ::testing::TempDir() + info->test_suite_name() + "." + info->name() + "." + name;
+    std::string path = ::testing::TempDir() + info->test_suite_name() + "." + info->name() + "." +
+                       sRun + "." + name;
     FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     if (f) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,15 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kavo_reg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        // mkdtemp: two test runs at once never share a folder.
+        std::string pattern = (fs::temp_directory_path() /
+                               ("kavo_reg_" + std::string(::testing::UnitTest::GetInstance()
+                                                              ->current_test_info()
+                                                              ->name()) +
+                                "_XXXXXX"))
+                                  .string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
         path_ = (dir_ / "sub" / "registry.dat").string();
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -35,7 +35,7 @@ protected:
     // Parses `bytes` from a file; returns the elements read before the end or
     // the first error.
     std::vector<Seen> ParseAll(const std::string& bytes) {
-        std::string path = Path("t" + std::to_string(files++) + ".xml");
+        std::string path = Path(std::string("t").append(std::to_string(files++)).append(".xml"));
         datatest::WriteFile(path, bytes);
         parser = std::make_unique<XMLParser>();
         EXPECT_TRUE(parser->OpenFile(path));

@@ -255,7 +255,7 @@ TEST_F(ListTest, ScrollBarWiring) {
     m.AddWidget(&bar);
     bar.ResizeWithArrows(200, 0, 16, 100);
     list.Resize(0, 0, 100, 8 + 13 * 4);
-    for (int i = 0; i < 20; i++) list.AddLine("l" + std::to_string(i), false);
+    for (int i = 0; i < 20; i++) list.AddLine(std::string("l").append(std::to_string(i)), false);
     EXPECT_EQ(bar.mMaxValue, 20);
     EXPECT_DOUBLE_EQ(bar.mPageSize, 4);
     m.SetFocus(&list);
