@@ -78,8 +78,13 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
 
     Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
     DRect aBounds = CalcRotatedBlitBounds(theX, theY, theSrcRect, theRot, theRotCenterX,
-                                          theRotCenterY)
-                        .Intersection(DRect(aClip.mX, aClip.mY, aClip.mWidth, aClip.mHeight));
+                                          theRotCenterY);
+    // A NaN or infinite placement has no bounds (a NaN would pass the
+    // intersection as the whole clip).
+    if (!std::isfinite(aBounds.mX) || !std::isfinite(aBounds.mY) ||
+        !std::isfinite(aBounds.mWidth) || !std::isfinite(aBounds.mHeight))
+        return;
+    aBounds = aBounds.Intersection(DRect(aClip.mX, aClip.mY, aClip.mWidth, aClip.mHeight));
     if (aBounds.mWidth <= 0 || aBounds.mHeight <= 0) return;
 
     uint32_t* aBits = GetBits();

@@ -105,6 +105,27 @@ TEST(MemoryImageBlitRotated, OutsideTheClipOrBadSourceDrawsNothing) {
     EXPECT_EQ(p[5], Hit(0xFFFFFFFF));
 }
 
+TEST(MemoryImageBlitRotated, NonFinitePlacementDrawsNothing) {
+    const float kNaN = std::nanf(""), kInf = INFINITY;
+    struct Case {
+        float x, y;
+        double angle;
+        float cx, cy;
+    } cases[] = {
+        {kNaN, 1, 0, 0, 0},    {1, kNaN, 0.5, 0, 0}, {1, 1, std::nan(""), 0, 0},
+        {1, 1, 0.3, kNaN, 0},  {1, 1, 0.3, 0, kInf}, {kInf, 1, 0, 0, 0},
+        {-kInf, -kInf, 2, 0, 0}, {1, 1, INFINITY, 0, 0},
+    };
+    Img aSrc(MakeFilled(4, 4, 0xFFFFFFFF));
+    for (const Case& c : cases) {
+        Img aDest(MakeFilled(8, 8, 0xFF000000));
+        aDest->BlitRotated(aSrc.get(), c.x, c.y, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White,
+                           0, c.angle, c.cx, c.cy);
+        EXPECT_EQ(Pixels(aDest.get()), std::vector<uint32_t>(64, 0xFF000000u))
+            << c.x << " " << c.y << " " << c.angle << " " << c.cx << " " << c.cy;
+    }
+}
+
 TEST(MemoryImageStretch, FastIsNearestNeighbourAndWhiteOnly) {
     Img aSrc(MakeImage(2, 2, {0xFFC80000, 0x00FFFFFF, 0xFF0000C8, 0x80FF0000}));
     Img aDest(MakeFilled(4, 4, 0xFF000000));
