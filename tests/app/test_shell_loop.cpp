@@ -8,13 +8,15 @@ using namespace shelltest;
 
 namespace {
 
-// Runs the loop on the manual clock until `ms` milliseconds have passed.
+// Runs the loop on the manual clock until `ms` milliseconds have passed;
+// every step itself takes 50 microseconds.
 void RunFor(TestApp& app, ClockScope& clock, uint32_t ms) {
     const uint32_t end = clock.Now() + ms;
     int guard = 0;
-    while (plat::TickDiff(clock.Now(), end) < 0 && ++guard < 100000) {
+    while (plat::TickDiff(clock.Now(), end) < 0 && ++guard < 1000000) {
         bool updated = false;
         app.UpdateAppStep(&updated);
+        clock.Clock().AdvanceMicros(50);
     }
 }
 
@@ -50,7 +52,7 @@ TEST(MainLoop, StallIsCappedAndDrawForcedDuringCatchUp) {
     app.mTrace.clear();
     const int before = app.mUpdateCount;
     clock.Clock().Advance(2000);  // a 2 s stall
-    RunFor(app, clock, 1);
+    RunFor(app, clock, 8);
     // 200 ms of the stall are caught up, not 2000.
     const int caughtUp = app.mUpdateCount - before;
     EXPECT_GE(caughtUp, 20);
@@ -67,7 +69,7 @@ TEST(MainLoop, NoForcedDrawBeforeLoadingCompletionWasHandled) {
     RunFor(app, clock, 200);
     app.mTrace.clear();
     clock.Clock().Advance(2000);
-    RunFor(app, clock, 1);
+    RunFor(app, clock, 8);
     EXPECT_EQ(app.mTrace.substr(0, 12), "UUUUUUUUUUUU");
 }
 
@@ -185,4 +187,27 @@ TEST(MainLoop, ElapsedTimeIsWrapSafeAndCapped) {
     clock.Clock().Advance(30);
     app.AccumulateElapsedTime();
     EXPECT_DOUBLE_EQ(app.mUpdateFTimeAcc, 30.0);
+}
+
+TEST(MainLoop, VSyncPacedUpdatesKeepGameTime) {
+    // A 60 Hz display: one update per refresh and two of every three
+    // refreshes one more, 100 updates a second in all.
+    const struct {
+        bool windowed, dirty;
+    } cases[] = {{false, true}, {false, false}, {true, false}};
+    for (const auto& c : cases) {
+        ClockScope clock;
+        TestApp app;
+        app.mLoaded = true;
+        app.mVSyncUpdates = true;
+        app.mRefreshRate = 60;
+        app.mIsPhysWindowed = c.windowed;
+        app.mWidget->mAlwaysDirty = c.dirty;
+        RunFor(app, clock, 200);
+        const int before = app.mUpdateCount;
+        RunFor(app, clock, 1000);
+        const int updates = app.mUpdateCount - before;
+        EXPECT_GE(updates, 97) << c.windowed << c.dirty;
+        EXPECT_LE(updates, 103) << c.windowed << c.dirty;
+    }
 }
