@@ -5,6 +5,7 @@
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "platform/Desktop.h"
+#include "platform/Files.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "widgets/WidgetManager.h"
@@ -74,7 +75,7 @@ void KavoAppBase::LogScreenSaverError(const std::string& text) {
     // The program folder may be read-only: the log goes with the user's data.
     const std::string path = GetAppDataFolder() + "ScrError.txt";
     MkDir(GetFileDir(path));
-    std::FILE* f = std::fopen(path.c_str(), mScrSaverLogStarted ? "a+" : "w");
+    std::FILE* f = plat::OpenFile(path, mScrSaverLogStarted ? "a+" : "w");
     if (f == nullptr) return;
     mScrSaverLogStarted = true;
     const std::time_t t = std::time(nullptr);

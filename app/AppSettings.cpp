@@ -278,7 +278,7 @@ bool KavoAppBase::FileExists(const std::string& path) {
 bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
     if (mPlayingDemo) return true;
     MkDir(GetFileDir(path));
-    std::FILE* f = std::fopen(path.c_str(), "w+b");
+    std::FILE* f = plat::OpenFile(path, "w+b");
     if (f == nullptr) return false;
     const bool ok = length <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
     return std::fclose(f) == 0 && ok;

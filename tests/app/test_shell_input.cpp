@@ -232,3 +232,40 @@ TEST(ScreenSaver, SystemCommandsSwallowedAndBoxesLogged) {
     // Message boxes never appear in screen-saver mode: they answer OK.
     EXPECT_EQ(app.MsgBox("text", "caption", MB_YESNO), IDOK);
 }
+
+TEST(WebLinks, TheTimerWatchesTheBrowser) {
+    const struct {
+        bool active;
+        int seconds;
+        bool stillOpening, shutDown;
+    } cases[] = {
+        {false, 7, true, false},   // not yet 8 s
+        {false, 9, false, true},   // the browser took the focus: success
+        {true, 11, true, false},   // not yet 12 s
+        {true, 13, false, false},  // the browser never came: failure
+    };
+    for (const auto& c : cases) {
+        ClockScope clock;
+        TestApp app;
+        app.mRunning = true;
+        app.mActive = c.active;
+        app.mIsOpeningURL = true;
+        app.mShutdownOnURLOpen = true;
+        app.mOpeningURL = "https://example.org/";
+        app.mOpeningURLTime = clock.Now();
+        app.mLastTimerTime = clock.Now();
+        for (int t = 0; t < c.seconds * 10; ++t) {
+            clock.Clock().Advance(100);
+            app.Send(WM_TIMER, 100);
+            app.DrainInput();
+        }
+        EXPECT_EQ(app.mIsOpeningURL, c.stillOpening) << c.active << " " << c.seconds;
+        EXPECT_EQ(app.mShutdown.load(), c.shutDown) << c.active << " " << c.seconds;
+    }
+}
+
+TEST(WebLinks, OnlyWebAndMailLinksAreOpened) {
+    TestApp app;
+    EXPECT_FALSE(app.OpenURL("file:///etc/passwd"));
+    EXPECT_FALSE(app.mIsOpeningURL);
+}

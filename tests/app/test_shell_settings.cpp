@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "ShellTestApp.h"
+#include "app/Buffer.h"
+#include "app/Common.h"
 #include "platform/Registry.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -308,4 +311,49 @@ TEST(Registry, ReadAndWriteOrder) {
     app.Shutdown();
     EXPECT_EQ(rec.mCalls.size(), expected.size() + 9);
     plat::SetUserRegistry(nullptr);
+}
+
+TEST(ScreenSaverLog, FirstLineOfARunReplacesTheFile) {
+    const std::string saved = Kavo::GetAppDataFolder();
+    std::random_device r;
+    const fs::path dir = fs::temp_directory_path() / ("kavo_scrlog_" + std::to_string(r()));
+    Kavo::SetAppDataFolder(dir.string());
+    const auto lines = [&] {
+        std::ifstream in(dir / "ScrError.txt");
+        std::string line;
+        std::vector<std::string> all;
+        while (std::getline(in, line)) all.push_back(line.substr(0, line.find(' ')));
+        return all;
+    };
+    {
+        TestApp app;
+        app.LogScreenSaverError("one");
+        app.LogScreenSaverError("two");
+        EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
+    }
+    {
+        TestApp app;
+        app.mIsScreenSaver = true;
+        app.Popup("three");  // popups are logged in screen-saver mode
+        EXPECT_EQ(lines(), (std::vector<std::string>{"three"}));
+    }
+    Kavo::SetAppDataFolder(saved);
+    fs::remove_all(dir);
+}
+
+TEST(OutsideWorld, FilesWrittenAndReadBackThroughDataPaths) {
+    std::random_device r;
+    const fs::path dir = fs::temp_directory_path() / ("kavo_files_" + std::to_string(r()));
+    const std::string path = dir.string() + "\\saves\\Player.dat";  // folders made on the way
+    TestApp app;
+    const char bytes[] = "score 42";
+    EXPECT_TRUE(app.WriteBytesToFile(path, bytes, 8));
+    EXPECT_TRUE(fs::exists(dir / "saves" / "Player.dat"));
+    EXPECT_TRUE(app.FileExists(dir.string() + "/SAVES/player.DAT"));
+    Kavo::Buffer buf;
+    ASSERT_TRUE(app.ReadBufferFromFile(path, buf));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.GetBytes()), buf.GetByteSize()), "score 42");
+    EXPECT_FALSE(app.ReadBufferFromFile(dir.string() + "/missing.dat", buf));
+    EXPECT_FALSE(app.FileExists(dir.string() + "/missing.dat"));
+    fs::remove_all(dir);
 }
