@@ -289,6 +289,33 @@ TEST_F(SurfaceDraw, RotatedBlitWritersGoldenPixels) {
     EXPECT_EQ(Get(*aDest, 3, 3), 0x001F3F7Fu);
 }
 
+TEST_F(SurfaceDraw, RotatedBlitAtHalfAPixelSamplesBetweenColumns) {
+    // Columns red, green, blue, white, three rows; drawn at (0.5, 0) onto black. Column 0
+    // lies before the source and is left out; each drawn column mixes two source columns
+    // with the weights 127 and 127; the last row is left out.
+    struct Px { int x; uint32_t m32, m565, m555; } row[] = {
+        {0, 0, 0, 0},
+        {1, 0x007E7E00, 0x7BE0, 0x3DE0},  // red + green
+        {2, 0x00007E7E, 0x03EF, 0x01EF},  // green + blue
+        {3, 0x007E7EFD, 0x7BFF, 0x3DFF},  // blue + white
+        {4, 0, 0, 0},
+    };
+    ForEachFormat([&](const plat::PixelFormat& f) {
+        std::vector<uint32_t> aPixels;
+        for (int y = 0; y < 3; y++)
+            for (uint32_t c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}) aPixels.push_back(c);
+        auto aSrc = Source(aPixels, 4);
+        auto aDest = SurfaceImage(8, 4, 0);
+        aDest->BlitF(aSrc.get(), 0.5f, 0, Rect(0, 0, 4, 3), Rect(0, 0, 8, 4), Color::White,
+                     DRAWMODE_NORMAL);
+        for (int y = 0; y < 3; y++)
+            for (const Px& p : row) {
+                uint32_t anExpect = f.mBitsPerPixel == 32 ? p.m32 : f.mGreenMask == 0x07E0 ? p.m565 : p.m555;
+                EXPECT_EQ(Get(*aDest, p.x, y), y < 2 ? anExpect : 0u) << p.x << "," << y;
+            }
+    });
+}
+
 TEST_F(SurfaceDraw, RotatedBlitReplacesTheDestinationsMemoryCopies) {
     ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
     std::vector<uint32_t> aWhite(16, 0xFFFFFFFF);
