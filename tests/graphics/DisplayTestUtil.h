@@ -90,6 +90,12 @@ inline const FormatCase kFormats[] = {
     {"X1R5G5B5", plat::PixelFormat::X1R5G5B5()},
 };
 
+// The one of three golden values that belongs to the format: 32-bit, 5-6-5 or 5-5-5.
+inline uint32_t PerFormat(const plat::PixelFormat& f, uint32_t the32, uint32_t the565,
+                          uint32_t the555) {
+    return f.mBitsPerPixel == 32 ? the32 : f.mGreenMask == 0x07E0 ? the565 : the555;
+}
+
 // Display-format value of 8-bit channels, each cut to its width.
 inline uint32_t Pack(const plat::PixelFormat& f, uint32_t r, uint32_t g, uint32_t b) {
     auto aPut = [](uint32_t c, uint32_t M) {

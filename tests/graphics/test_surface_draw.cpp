@@ -9,6 +9,15 @@ using Kavo::MemoryImage;
 
 namespace {
 
+// A fill or line of one colour and mode onto a surface of one value.
+struct PaintCase {
+    const char* mName;
+    Color mColor;
+    int mMode;
+    uint32_t mDest;
+    uint32_t mExpect32, mExpect565, mExpect555;
+};
+
 class SurfaceDraw : public DisplayFixture {
 protected:
     // A software source image of the given pixels (one row).
@@ -55,8 +64,7 @@ TEST_F(SurfaceDraw, BlitGoldenPixels) {
             auto aSrc = Source({c.mSrc});
             auto aDest = SurfaceImage(1, 1, c.mDest);
             aDest->Blit(aSrc.get(), 0, 0, Rect(0, 0, 1, 1), c.mColor, c.mMode);
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
-                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            uint32_t anExpect = PerFormat(f, c.mExpect32, c.mExpect565, c.mExpect555);
             EXPECT_EQ(Get(*aDest, 0, 0), anExpect) << c.mName;
             EXPECT_TRUE(aSrc->mDrawn);
         }
@@ -156,13 +164,7 @@ TEST_F(SurfaceDraw, OpaqueSurfaceSourcesGoThroughTheDisplaysBlt) {
 }
 
 TEST_F(SurfaceDraw, FillGoldenPixels) {
-    struct Case {
-        const char* mName;
-        Color mColor;
-        int mMode;
-        uint32_t mDest;
-        uint32_t mExpect32, mExpect565, mExpect555;
-    } cases[] = {
+    const PaintCase cases[] = {
         {"opaque white", Color::White, DRAWMODE_NORMAL, 0, 0x00FEFEFE, 0xFFFF, 0x7FFF},
         {"translucent red", Color(255, 0, 0, 128), DRAWMODE_NORMAL, 0, 0x007F0000, 0x7800, 0x3C00},
         {"alpha 0 keeps colours", Color(255, 255, 255, 0), DRAWMODE_NORMAL, 0x8F123456, 0x00123456, 0x3456, 0x3456},
@@ -170,11 +172,10 @@ TEST_F(SurfaceDraw, FillGoldenPixels) {
         {"additive alpha 0", Color(255, 255, 255, 0), DRAWMODE_ADDITIVE, 0x00102030, 0x00102030, 0x2030, 0x2030},
     };
     ForEachFormat([&](const plat::PixelFormat& f) {
-        for (const Case& c : cases) {
+        for (const PaintCase& c : cases) {
             auto aDest = SurfaceImage(3, 2, c.mDest);
             aDest->FillRect(Rect(1, 0, 2, 2), c.mColor, c.mMode);
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
-                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            uint32_t anExpect = PerFormat(f, c.mExpect32, c.mExpect565, c.mExpect555);
             EXPECT_EQ(Get(*aDest, 1, 0), anExpect) << c.mName;
             EXPECT_EQ(Get(*aDest, 2, 1), anExpect) << c.mName;
             uint32_t anUntouched = f.mBitsPerPixel == 32 ? c.mDest : c.mDest & 0xFFFF;
@@ -274,8 +275,7 @@ TEST_F(SurfaceDraw, RotatedBlitWritersGoldenPixels) {
             auto aSrc = Source(aPixels, 4);
             auto aDest = SurfaceImage(8, 8, 0);
             aDest->BlitF(aSrc.get(), 2, 2, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), c.mColor, c.mMode);
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
-                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            uint32_t anExpect = PerFormat(f, c.mExpect32, c.mExpect565, c.mExpect555);
             EXPECT_EQ(Get(*aDest, 3, 3), anExpect) << c.mName;
             EXPECT_EQ(Get(*aDest, 2, 2), 0u) << c.mName;  // the first column is left out
         }
@@ -310,7 +310,7 @@ TEST_F(SurfaceDraw, RotatedBlitAtHalfAPixelSamplesBetweenColumns) {
                      DRAWMODE_NORMAL);
         for (int y = 0; y < 3; y++)
             for (const Px& p : row) {
-                uint32_t anExpect = f.mBitsPerPixel == 32 ? p.m32 : f.mGreenMask == 0x07E0 ? p.m565 : p.m555;
+                uint32_t anExpect = PerFormat(f, p.m32, p.m565, p.m555);
                 EXPECT_EQ(Get(*aDest, p.x, y), y < 2 ? anExpect : 0u) << p.x << "," << y;
             }
     });
@@ -330,23 +330,16 @@ TEST_F(SurfaceDraw, RotatedBlitReplacesTheDestinationsMemoryCopies) {
 }
 
 TEST_F(SurfaceDraw, LineGoldenPixels) {
-    struct Case {
-        const char* mName;
-        Color mColor;
-        int mMode;
-        uint32_t mDest;
-        uint32_t mExpect32, mExpect565, mExpect555;
-    } cases[] = {
+    const PaintCase cases[] = {
         {"opaque white", Color::White, DRAWMODE_NORMAL, 0, 0x00FEFEFE, 0xF7DE, 0x7BDE},
         {"translucent red", Color(255, 0, 0, 128), DRAWMODE_NORMAL, 0, 0x007F0000, 0x7800, 0x3C00},
         {"additive white", Color::White, DRAWMODE_ADDITIVE, 0x00102030, 0x00FFFFFF, 0xFFFF, 0x7FFF},
     };
     ForEachFormat([&](const plat::PixelFormat& f) {
-        for (const Case& c : cases) {
+        for (const PaintCase& c : cases) {
             auto aDest = SurfaceImage(4, 4, c.mDest);
             aDest->DrawLine(0, 0, 3, 3, c.mColor, c.mMode);
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
-                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            uint32_t anExpect = PerFormat(f, c.mExpect32, c.mExpect565, c.mExpect555);
             for (int i = 0; i < 4; i++) EXPECT_EQ(Get(*aDest, i, i), anExpect) << c.mName << " " << i;
             uint32_t anUntouched = f.mBitsPerPixel == 32 ? c.mDest : c.mDest & 0xFFFF;
             EXPECT_EQ(Get(*aDest, 1, 0), anUntouched) << c.mName;
@@ -372,7 +365,7 @@ TEST_F(SurfaceDraw, AntiAliasedLineGoldenPixels) {
         auto aDest = SurfaceImage(6, 4, 0);
         aDest->DrawLineAA(0, 0, 4, 2, Color::White, DRAWMODE_NORMAL);
         for (const Px& p : pixels) {
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? p.m32 : f.mGreenMask == 0x07E0 ? p.m565 : p.m555;
+            uint32_t anExpect = PerFormat(f, p.m32, p.m565, p.m555);
             EXPECT_EQ(Get(*aDest, p.x, p.y), anExpect) << p.x << "," << p.y;
         }
     });
@@ -435,8 +428,7 @@ TEST_F(SurfaceDraw, StretchPathsGoldenPixels) {
             auto aDest = SurfaceImage(6, 6, 0);
             aDest->StretchBlit(aSrc.get(), Rect(1, 1, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 6, 6),
                                c.mColor, c.mMode, c.mFast);
-            uint32_t anExpect = f.mBitsPerPixel == 32 ? c.mExpect32
-                                : f.mGreenMask == 0x07E0 ? c.mExpect565 : c.mExpect555;
+            uint32_t anExpect = PerFormat(f, c.mExpect32, c.mExpect565, c.mExpect555);
             EXPECT_EQ(Get(*aDest, 1, 1), anExpect) << c.mName;
             EXPECT_EQ(Get(*aDest, 4, 4), anExpect) << c.mName;
             EXPECT_EQ(Get(*aDest, 0, 0), 0u) << c.mName;

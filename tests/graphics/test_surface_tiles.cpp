@@ -39,7 +39,7 @@ std::vector<uint32_t> TileBits(Edges theEdges) {
 struct Expect {
     uint32_t m32, m565, m555;
     uint32_t For(const plat::PixelFormat& f) const {
-        return f.mBitsPerPixel == 32 ? m32 : f.mGreenMask == 0x07E0 ? m565 : m555;
+        return PerFormat(f, m32, m565, m555);
     }
 };
 
