@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/KavoAppBase.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -259,6 +260,7 @@ void KavoAppBase::Redraw(const Rect* area) {
         }
         return;
     }
+    gDeviceLost = 0;
     mDisplayLost = true;
     const uint32_t now = plat::GetTickCount();
     const bool minimised = mPhysMinimized || plat::GetShowCommand(mHWnd) == plat::SW_SHOWMINIMIZED;

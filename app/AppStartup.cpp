@@ -6,6 +6,7 @@
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "app/MTRand.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "platform/CrtRand.h"
 #include "platform/Desktop.h"
@@ -133,10 +134,7 @@ KavoAppBase::~KavoAppBase() {
     Shutdown();
     StopThreads();
 
-    if (mUserChanged3DSetting && mDDInterface != nullptr) {
-        bool stored = false;
-        if (RegistryReadBool("Is3D", &stored)) RegistryWriteBoolean("Is3D", mDDInterface->mIs3D);
-    }
+    AskAbout3D();
 
     for (auto& [id, dialog] : mDialogMap) {
         mWidgetManager->RemoveWidget(dialog);
@@ -185,6 +183,39 @@ KavoAppBase::~KavoAppBase() {
     if (gAppBase == this) gAppBase = nullptr;
     plat::CloseNamedMutex(mMutex);
     mMutex = nullptr;
+}
+
+void KavoAppBase::AskAbout3D() {
+    if (mDDInterface == nullptr) return;
+    const std::string caption =
+        mTitlePrefix + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
+    if (mUserChanged3DSetting) {
+        bool stored = false;
+        if (RegistryReadBool("Is3D", &stored) || Is3DRecommended()) {
+            RegistryWriteBoolean("Is3D", mDDInterface->mIs3D);
+        } else if (mDDInterface->mIs3D) {
+            const int answer = plat::MessageBox(
+                nullptr,
+                GetString("HARDWARE_ACCEL_SWITCHED_ON",
+                          "Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower "
+                          "performance, it should be switched off.\r\nWould you like to keep Hardware Acceleration "
+                          "switched on?"),
+                caption, plat::MB_ICONQUESTION | plat::MB_YESNO);
+            mDDInterface->mIs3D = answer == plat::IDYES;
+            if (answer == plat::IDYES) RegistryWriteBoolean("Is3D", true);
+            return;
+        }
+    }
+    if (gDeviceLost && !mIsScreenSaver) {
+        const int answer = plat::MessageBox(
+            nullptr,
+            GetString("HARDWARE_ACCEL_NOT_WORKING",
+                      "Hardware Acceleration may not have been working correctly during this session.\r\nIf you "
+                      "noticed graphics problems, you may want to turn off Hardware Acceleration.\r\nWould you like "
+                      "to keep Hardware Acceleration switched on?"),
+            caption, plat::MB_ICONQUESTION | plat::MB_YESNO);
+        if (answer == plat::IDNO) RegistryWriteBoolean("Is3D", false);
+    }
 }
 
 void KavoAppBase::SetString(const std::string& id, const std::wstring& text) { mStringProperties[id] = text; }

@@ -4,6 +4,7 @@
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "graphics/D3DTester.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"

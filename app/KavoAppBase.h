@@ -204,6 +204,9 @@ public:
     [[noreturn]] void DoExit(int code);
     // Stops and joins the cursor and loading threads.
     void StopThreads();
+    // At the end of the run: keeps or asks about a changed or failing
+    // hardware-acceleration choice.
+    void AskAbout3D();
 
     // ---- main loop ----
     void AccumulateElapsedTime();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -196,7 +197,17 @@ void InhibitScreenSaver(bool inhibit) {
     else SDL_EnableScreenSaver();
 }
 
+namespace {
+std::atomic<ScreenSaverQuery> gScreenSaverQuery{nullptr};
+}  // namespace
+
+void SetScreenSaverQuery(ScreenSaverQuery query) { gScreenSaverQuery = query; }
+
 void GetScreenSaverSettings(int& timeoutSeconds, bool& active, bool& running) {
+    if (ScreenSaverQuery q = gScreenSaverQuery.load()) {
+        q(timeoutSeconds, active, running);
+        return;
+    }
     timeoutSeconds = 0;
     active = VideoAvailable() && SDL_IsScreenSaverEnabled();
     running = false;

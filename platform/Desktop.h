@@ -47,5 +47,9 @@ void InhibitScreenSaver(bool inhibit);
 // The desktop's screen-saver settings as the program sees them: because the
 // program holds the screen saver off while it runs, it reports it inactive.
 void GetScreenSaverSettings(int& timeoutSeconds, bool& active, bool& running);
+// Replaces the desktop's answer to GetScreenSaverSettings (tests); null
+// restores it.
+using ScreenSaverQuery = void (*)(int& timeoutSeconds, bool& active, bool& running);
+void SetScreenSaverQuery(ScreenSaverQuery query);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestApp.h"
+#include "platform/Desktop.h"
 
 using namespace shelltest;
 using namespace plat;
@@ -268,4 +269,67 @@ TEST(WebLinks, OnlyWebAndMailLinksAreOpened) {
     TestApp app;
     EXPECT_FALSE(app.OpenURL("file:///etc/passwd"));
     EXPECT_FALSE(app.mIsOpeningURL);
+}
+
+namespace {
+int gSaverSeconds = 60;
+bool gSaverActive = true, gSaverRunning = false;
+void FakeSaver(int& seconds, bool& active, bool& running) {
+    seconds = gSaverSeconds;
+    active = gSaverActive;
+    running = gSaverRunning;
+}
+}  // namespace
+
+TEST(IdlePause, WindowedPlayPausesForTheSystemScreenSaver) {
+    const struct {
+        int seconds;
+        uint32_t idleMs;
+        bool paused;
+    } cases[] = {{60, 58000, false}, {60, 58001, true}, {2, 1001, true}, {2, 900, false}, {1, 1001, true}};
+    plat::SetScreenSaverQuery(FakeSaver);
+    for (const auto& c : cases) {
+        ClockScope clock;
+        TestApp app;
+        gSaverSeconds = c.seconds;
+        gSaverActive = true;
+        app.mLastUserInputTick = clock.Now();
+        app.CheckScreenSaverIdle(clock.Now());
+        EXPECT_FALSE(app.mIdlePaused);
+        clock.Clock().Advance(c.idleMs);
+        app.CheckScreenSaverIdle(clock.Now());
+        EXPECT_EQ(app.mIdlePaused, c.paused) << c.seconds << " " << c.idleMs;
+    }
+    plat::SetScreenSaverQuery(nullptr);
+}
+
+TEST(IdlePause, InputResumesAndNothingRunsMeanwhile) {
+    plat::SetScreenSaverQuery(FakeSaver);
+    gSaverSeconds = 60;
+    gSaverActive = true;
+    ClockScope clock;
+    TestApp app;
+    app.mLastUserInputTick = clock.Now();
+    app.CheckScreenSaverIdle(clock.Now());
+    clock.Clock().Advance(59000);
+    app.CheckScreenSaverIdle(clock.Now());
+    ASSERT_TRUE(app.mIdlePaused);
+    const int updates = app.mUpdateCount;
+    EXPECT_FALSE(app.DoUpdateFrames());
+    EXPECT_EQ(app.mUpdateCount, updates);
+    gSaverRunning = true;  // the system's saver runs: stay paused even after input
+    app.mLastUserInputTick = clock.Now();
+    app.CheckScreenSaverIdle(clock.Now());
+    EXPECT_TRUE(app.mIdlePaused);
+    gSaverRunning = false;
+    app.mWidget->mDirty = false;
+    app.CheckScreenSaverIdle(clock.Now());
+    EXPECT_FALSE(app.mIdlePaused);
+    EXPECT_TRUE(app.mWidget->mDirty);  // everything is redrawn
+    // Not in a full-screen game, and the pause goes when the saver is switched off.
+    app.mIsPhysWindowed = false;
+    clock.Clock().Advance(70000);
+    app.CheckScreenSaverIdle(clock.Now());
+    EXPECT_FALSE(app.mIdlePaused);
+    plat::SetScreenSaverQuery(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "ShellTestApp.h"
 #include "app/Buffer.h"
 #include "app/Common.h"
+#include "graphics/DDInterface.h"
 #include "platform/Registry.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -356,4 +357,30 @@ TEST(OutsideWorld, FilesWrittenAndReadBackThroughDataPaths) {
     EXPECT_FALSE(app.ReadBufferFromFile(dir.string() + "/missing.dat", buf));
     EXPECT_FALSE(app.FileExists(dir.string() + "/missing.dat"));
     fs::remove_all(dir);
+}
+
+TEST(HardwareAcceleration, ChangedChoiceIsKeptOrAskedAbout) {
+    RegistryScope scope;
+    const struct {
+        bool stored, displayIs3D;
+        int expected;  // stored value afterwards, -1 none
+    } cases[] = {
+        {true, false, 0},   // a stored choice follows the display
+        {true, true, 1},
+        {false, false, -1}, // switched off, nothing stored: nothing written
+        {false, true, 1},   // switched on: asked; without a user the answer is yes
+    };
+    for (const auto& c : cases) {
+        TestApp app;
+        app.mRegKey = "Accel";
+        app.RegistryEraseValue("Is3D");
+        if (c.stored) app.RegistryWriteBoolean("Is3D", !c.displayIs3D);
+        app.mDDInterface = new Kavo::DDInterface(&app);
+        app.mDDInterface->mIs3D = c.displayIs3D;
+        app.mUserChanged3DSetting = true;
+        app.AskAbout3D();
+        int v = -1;
+        if (!app.RegistryReadInt("Is3D", &v)) v = -1;
+        EXPECT_EQ(v, c.expected) << c.stored << c.displayIs3D;
+    }
 }
