@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "platform/Registry.h"
 #include "platform/WinDefs.h"
+#include "tests/platform/TempDir.h"
 
 using plat::Registry;
 namespace fs = std::filesystem;
@@ -18,19 +18,10 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // mkdtemp: two test runs at once never share a folder.
-        std::string pattern = (fs::temp_directory_path() /
-                               ("kavo_reg_" + std::string(::testing::UnitTest::GetInstance()
-                                                              ->current_test_info()
-                                                              ->name()) +
-                                "_XXXXXX"))
-                                  .string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "sub" / "registry.dat").string();
+        ASSERT_FALSE(tmp_.Path().empty());
+        path_ = tmp_ / "sub/registry.dat";
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    TempDir tmp_;  // a fresh folder per test and per run
     std::string path_;
 };
 
