@@ -19,6 +19,11 @@ namespace {
 
 constexpr int kScreenDotsPerInch = 96;
 
+// Text pictures larger than this (the largest image the image files allow) are
+// not rendered: such a line can never be shown, and its buffers would not fit
+// in memory for absurd point sizes.
+constexpr int64_t kMaxTextPixels = int64_t(1) << 24;
+
 // Composites a pass of one colour, weighted by coverage, over straight-alpha
 // ARGB pixels: alpha = coverage and colour = the pass's colour where nothing
 // was drawn before.
@@ -142,7 +147,7 @@ void SysFont::DrawString(Graphics* g, int theX, int theY, const std::string& the
         return;
     }
     int w = StringWidth(theString), h = mHeight;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxTextPixels) return;
 
     // The passes: shadow under the text, each doubled one pixel to the right.
     const size_t aCount = size_t(w) * size_t(h);
@@ -192,7 +197,9 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
         // has a margin for glyphs that reach outside their advances.
         const int aTop = theY - mAscent + 1;
         const int aMargin = mHeight / 2 + 2;
-        const int aMaskW = StringWidth(theString) + 2 * aMargin, aMaskH = mHeight;
+        const int64_t aWideMaskW = int64_t(StringWidth(theString)) + 2 * aMargin;
+        const bool aFits = aWideMaskW * std::max(mHeight, 0) <= kMaxTextPixels;
+        const int aMaskW = aFits ? int(aWideMaskW) : 0, aMaskH = aFits ? mHeight : 0;
         std::vector<uint8_t> aCoverage(size_t(std::max(aMaskW, 0)) * size_t(std::max(aMaskH, 0)));
         auto aPass = [&](int dx, int dy, uint32_t rgb) {
             if (aCoverage.empty() || theString.empty()) return;

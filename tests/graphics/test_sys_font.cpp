@@ -109,3 +109,19 @@ TEST(SysFont, NothingIsDrawnForEmptyTextOrIntoNullImage) {
     Graphics n(nullptr);
     f.DrawString(&n, 0, 20, "abc", Color::Black, n.GetClipRect());
 }
+
+TEST(SysFont, AbsurdPointSizesMeasureButAreNotRendered) {
+    // A line at 100000 points is far larger than any image: it once asked for
+    // about 100 GB of text buffers and ended the program.
+    SysFont f("DejaVu Sans", 100000);
+    EXPECT_GT(f.GetHeight(), 100000);
+    EXPECT_GT(f.StringWidth("Hello"), 100000);
+    RecordingImage dest;
+    Graphics g(&dest);
+    f.DrawString(&g, 0, 20, "Hello", Color::White, g.GetClipRect());
+    EXPECT_TRUE(dest.mBlits.empty());
+    // A size that still fits is drawn as before.
+    SysFont aLarge("DejaVu Sans", 200);
+    aLarge.DrawString(&g, 0, 20, "Hello", Color::White, g.GetClipRect());
+    EXPECT_EQ(dest.mBlits.size(), 1u);
+}

@@ -100,3 +100,13 @@ TEST_F(SysFontSurface, TextOnThe3DScreenEndsTheOpenScene) {
     mDisplay.reset();
     plat::Reset3DConfig();
 }
+
+TEST_F(SysFontSurface, AbsurdPointSizesLeaveTheSurfaceAlone) {
+    ASSERT_EQ(Open(plat::PixelFormat::R5G6B5(), 96, 40), RESULT_OK);
+    auto img = SurfaceImage(96, 40, 0x1234);
+    SysFont f("DejaVu Sans", 100000);
+    Graphics g(img.get());
+    f.DrawString(&g, 0, 30, "Hello", Color(255, 255, 255), g.GetClipRect());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 96; ++x) ASSERT_EQ(Get(*img, x, y), 0x1234u) << x << "," << y;
+}
