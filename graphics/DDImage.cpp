@@ -365,7 +365,10 @@ void DDImage::FillRect(const Rect& theRect, const Color& theColor, int theDrawMo
 }
 
 void DDImage::ClearRect(const Rect& theRect) {
-    if (Is3DTarget()) return;
+    if (Is3DTarget()) {  // an opaque black fill through the renderer
+        mDDInterface->mD3DInterface->FillRect(theRect, Color(0, 0, 0, 255), DRAWMODE_NORMAL);
+        return;
+    }
     CommitBits();
     if (SoftwareFor(*this)) {
         MemoryImage::ClearRect(theRect);

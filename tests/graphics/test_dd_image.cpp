@@ -3,7 +3,9 @@
 #include <atomic>
 #include <thread>
 
+#include "graphics/D3DInterface.h"
 #include "graphics/MemoryImage.h"
+#include "platform/TriangleDevice.h"
 #include "tests/graphics/DisplayTestUtil.h"
 
 using namespace displaytest;
@@ -246,13 +248,13 @@ TEST_F(SurfaceImageTest, DrawingWithoutADisplayKeepsTheBits) {
 }  // namespace
 
 namespace {
-class DDImageThreads : public displaytest::DisplayFixture {};
+class DDImageOnDisplay : public displaytest::DisplayFixture {};
 }  // namespace
 
 // Images are given their surfaces on the loading thread while the main thread
 // draws: the pixel-order flag that every surface creation sets is read by the
 // drawers at the same time.
-TEST_F(DDImageThreads, SurfacesMadeOnAnotherThreadWhileTheMainThreadDraws) {
+TEST_F(DDImageOnDisplay, SurfacesMadeOnAnotherThreadWhileTheMainThreadDraws) {
     ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
     std::atomic<bool> aStop{false};
     std::thread aLoader([&] {
@@ -275,4 +277,25 @@ TEST_F(DDImageThreads, SurfacesMadeOnAnotherThreadWhileTheMainThreadDraws) {
     }
     aStop = true;
     aLoader.join();
+}
+
+TEST_F(DDImageOnDisplay, ClearRectOfThe3DScreenGoesThroughTheRenderer) {
+    plat::Reset3DConfig();
+    mDisplay = std::make_unique<Kavo::DDInterface>(nullptr);
+    mDisplay->mSettings.mWidth = 16;
+    mDisplay->mSettings.mHeight = 8;
+    mDisplay->mIs3D = true;
+    ASSERT_EQ(mDisplay->InitDisplay(&displaytest::gWindowTag, true), Kavo::RESULT_OK);
+    Kavo::DDImage* aScreen = Screen();
+    ASSERT_TRUE(aScreen->Is3DTarget());
+    aScreen->FillRect(Kavo::Rect(0, 0, 16, 8), Kavo::Color(255, 255, 255), Kavo::DRAWMODE_NORMAL);
+    aScreen->ClearRect(Kavo::Rect(4, 2, 8, 4));
+    mDisplay->mD3DInterface->FinishScene();
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 16; x++) {
+            const bool aCleared = x >= 4 && x < 12 && y >= 2 && y < 6;
+            EXPECT_EQ(Get(*aScreen, x, y) & 0xFFFFFF, aCleared ? 0u : 0xFFFFFFu) << x << "," << y;
+        }
+    mDisplay.reset();
+    plat::Reset3DConfig();
 }
