@@ -223,9 +223,14 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                     }
                     int cx = 0, cy = 0;
                     bool inside = false;
-                    if (IsPointerOver(mHWnd) && GetCursorClientPos(mHWnd, cx, cy) && mDDInterface != nullptr)
-                        inside = cx >= 0 && cy >= 0 && cx < mDDInterface->mDisplayWidth &&
-                                 cy < mDDInterface->mDisplayHeight;
+                    // Inside the picture: the display's area as shown in the
+                    // window (scaled and centred in full screen).
+                    if (IsPointerOver(mHWnd) && GetCursorClientPos(mHWnd, cx, cy) && mDDInterface != nullptr) {
+                        const ScreenRect shown =
+                            GetPresentationRect(mHWnd, mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
+                        inside = cx >= shown.x && cy >= shown.y && cx < shown.x + shown.width &&
+                                 cy < shown.y + shown.height;
+                    }
                     if (inside != mMouseIn) {
                         if (!inside) {
                             int x = cx, y = cy;

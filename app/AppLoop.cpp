@@ -299,7 +299,9 @@ void KavoAppBase::Redraw(const Rect* area) {
 
 void KavoAppBase::ShowFrontBuffer() {
     if (mHWnd == nullptr || mDDInterface == nullptr || mDDInterface->mDD == nullptr) return;
-    const int w = mDDInterface->mWidth, h = mDDInterface->mHeight;
+    // The front buffer's display area: the window in windowed mode, the
+    // whole display mode in full screen.
+    const int w = mDDInterface->mDisplayWidth, h = mDDInterface->mDisplayHeight;
     if (w <= 0 || h <= 0) return;
     mFrontPixels.resize(static_cast<size_t>(w) * h * 4);
     auto* px = reinterpret_cast<uint32_t*>(mFrontPixels.data());

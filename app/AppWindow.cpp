@@ -157,10 +157,14 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     }
     mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
                          mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
-    // Mouse positions arrive in window pixels; the frame is shown scaled
-    // into the presentation rectangle.
-    const plat::ScreenRect shown = plat::GetPresentationRect(mHWnd, mDDInterface->mWidth, mDDInterface->mHeight);
-    mWidgetManager->SetMouseRects(mScreenBounds, Rect(shown.x, shown.y, shown.width, shown.height));
+    // Mouse positions arrive in window pixels: the display's presentation
+    // rectangle as the window shows it (the display area scaled into the
+    // window's presentation rectangle).
+    const int dw = std::max(mDDInterface->mDisplayWidth, 1), dh = std::max(mDDInterface->mDisplayHeight, 1);
+    const plat::ScreenRect shown = plat::GetPresentationRect(mHWnd, dw, dh);
+    const Rect& p = mDDInterface->mPresentationRect;
+    mWidgetManager->SetMouseRects(mScreenBounds, Rect(shown.x + p.mX * shown.width / dw, shown.y + p.mY * shown.height / dh,
+                                                      p.mWidth * shown.width / dw, p.mHeight * shown.height / dh));
     PostDisplayInitHook();
     return RESULT_OK;
 }

@@ -58,8 +58,8 @@ private:
 }  // namespace
 
 // The sample program under a real X server (Xvfb in the test command) with
-// real input from xdotool: the widgets see keys, characters and a click, Alt+Enter
-// switches modes both ways, a second start raises the first and ends with 0,
+// real input from xdotool: the widgets see keys, characters and clicks (also on
+// the scaled full-screen picture), Alt+Enter switches modes both ways, a second start raises the first and ends with 0,
 // and the click count is kept in the registry file between runs.
 TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
     ScriptRun run("run_sample.sh", "tools/kavosample");
@@ -77,12 +77,13 @@ TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
     EXPECT_TRUE(Has(second, "second exit 0")) << second;
     EXPECT_EQ(second.find("started"), std::string::npos) << second;
     EXPECT_TRUE(Has(run1, "windowed 0")) << run1;
+    EXPECT_TRUE(Has(run1, "clicked 2")) << run1;  // in full screen, scaled
     EXPECT_TRUE(Has(run1, "windowed 1")) << run1;
     EXPECT_TRUE(Has(run1, "key 27")) << run1;
     EXPECT_TRUE(Has(run1, "exit 0")) << run1;
     // The second run starts with the count the first one kept.
-    EXPECT_TRUE(Has(run2, "started windowed 1 clicks 1")) << run2;
-    EXPECT_TRUE(Has(run2, "clicked 2")) << run2;
+    EXPECT_TRUE(Has(run2, "started windowed 1 clicks 2")) << run2;
+    EXPECT_TRUE(Has(run2, "clicked 3")) << run2;
     EXPECT_TRUE(Has(run2, "exit 0")) << run2;
 }
 

@@ -42,6 +42,17 @@ send() {
 
 type_hi() { xdotool type --delay 50 "hi"; }
 click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
+# The button's centre (320, 410 of 640 x 480) on the full-screen window, where
+# the picture is scaled to fit the window and centred (without a window
+# manager the window may keep the picture's size).
+click_button_fullscreen() {
+    local pos
+    pos=$(xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] }
+        /Geometry/ { split($2, g, "x"); w = g[1]; h = g[2] }
+        END { s = w / 640; if (h / 480 < s) s = h / 480;
+              printf "%d %d", x + (w - 640 * s) / 2 + 320 * s, y + (h - 480 * s) / 2 + 410 * s }')
+    xdotool mousemove $pos click 1
+}
 alt_enter() { xdotool key alt+Return; }
 escape() { xdotool key Escape; }
 
@@ -56,6 +67,7 @@ run_once() {  # $1: output file
     echo "second exit $?" >> "$1.second"
     sleep 0.5
     send "$1" '^windowed 0$' alt_enter
+    send "$1" '^clicked' click_button_fullscreen
     send "$1" '^windowed 1$' alt_enter
     send "$1" '^shutdown$' escape
     local waited=0
