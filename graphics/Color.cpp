@@ -19,14 +19,6 @@ int& Color::operator[](int i) {
     }
 }
 
-int Color::operator[](int i) const {
-    switch (i) {
-        case 0: return mRed;
-        case 1: return mGreen;
-        case 2: return mBlue;
-        case 3: return mAlpha;
-        default: return gSpareComponent;
-    }
-}
+int Color::operator[](int i) const { return const_cast<Color&>(*this)[i]; }
 
 }  // namespace Kavo
