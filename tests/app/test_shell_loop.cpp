@@ -211,3 +211,33 @@ TEST(MainLoop, VSyncPacedUpdatesKeepGameTime) {
         EXPECT_LE(updates, 103) << c.windowed << c.dirty;
     }
 }
+
+TEST(MainLoop, VSyncDetectorFallsBackWhenUpdatesRunTooFast) {
+    // Presents that do not wait for the vertical blank let vsync timing run
+    // an update after every present: far more than 100 a second. Three
+    // rounds of 100 updates within 800 ms each turn vsync timing off for good.
+    ClockScope clock;
+    TestApp app;
+    app.mLoaded = true;
+    app.mVSyncUpdates = true;
+    app.mRefreshRate = 60;
+    app.mIsPhysWindowed = false;
+    app.mWidget->mAlwaysDirty = true;
+    RunFor(app, clock, 300);
+    EXPECT_TRUE(app.mVSyncBroken);
+    const int before = app.mUpdateCount;
+    RunFor(app, clock, 1000);
+    EXPECT_GE(app.mUpdateCount - before, 97);
+    EXPECT_LE(app.mUpdateCount - before, 103);
+
+    // At another speed the detector does not count.
+    TestApp slow;
+    slow.mLoaded = true;
+    slow.mVSyncUpdates = true;
+    slow.mRefreshRate = 60;
+    slow.mIsPhysWindowed = false;
+    slow.mUpdateMultiplier = 2.0;
+    slow.mWidget->mAlwaysDirty = true;
+    RunFor(slow, clock, 300);
+    EXPECT_FALSE(slow.mVSyncBroken);
+}
