@@ -74,6 +74,11 @@ void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& t
     }
     DRect aBox = MemoryImage::CalcRotatedBlitBounds(theX, theY, theSrcRect, theRot, theRotCenterX,
                                                     theRotCenterY);
+    // A NaN or infinite placement has no box (a NaN would pass the
+    // intersection as the whole clip).
+    if (!std::isfinite(aBox.mX) || !std::isfinite(aBox.mY) || !std::isfinite(aBox.mWidth) ||
+        !std::isfinite(aBox.mHeight))
+        return;
     aBox = aBox.Intersection(DRect(theClipRect.mX, theClipRect.mY, theClipRect.mWidth,
                                    theClipRect.mHeight));
     aBox = aBox.Intersection(DRect(0, 0, mWidth, mHeight));

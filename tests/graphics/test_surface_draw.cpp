@@ -1,4 +1,6 @@
 // Golden pixels of the surface drawers in 32-bit, 5-6-5 and 5-5-5.
+#include <cmath>
+
 #include "graphics/MemoryImage.h"
 #include "tests/graphics/DisplayTestUtil.h"
 
@@ -327,6 +329,31 @@ TEST_F(SurfaceDraw, RotatedBlitReplacesTheDestinationsMemoryCopies) {
     ASSERT_NE(aBits, nullptr);
     EXPECT_EQ(aBits[3 * 8 + 3], 0xFFFDFDFDu);
     EXPECT_EQ(aBits[0], 0xFF000000u);
+}
+
+TEST_F(SurfaceDraw, RotatedBlitWithNonFinitePlacementDrawsNothing) {
+    const float kNaN = std::nanf(""), kInf = INFINITY;
+    struct Case {
+        float x, y;
+        double angle;
+        float cx, cy;
+    } cases[] = {
+        {kNaN, 1, 0, 0, 0},      {1, kNaN, 0.5, 0, 0}, {1, 1, std::nan(""), 0, 0},
+        {1, 1, 0.3, kNaN, 0},    {1, 1, 0.3, 0, kInf}, {kInf, 1, 0, 0, 0},
+        {-kInf, -kInf, 2, 0, 0}, {1, 1, INFINITY, 0, 0},
+    };
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    std::vector<uint32_t> aWhite(16, 0xFFFFFFFF);
+    auto aSrc = Source(aWhite, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.angle << " " << c.cx
+                                        << " " << c.cy);
+        auto aDest = SurfaceImage(8, 8, 0);
+        aDest->BlitRotated(aSrc.get(), c.x, c.y, Rect(0, 0, 4, 4), Rect(0, 0, 8, 8), Color::White,
+                           DRAWMODE_NORMAL, c.angle, c.cx, c.cy);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) ASSERT_EQ(Get(*aDest, x, y), 0u) << x << "," << y;
+    }
 }
 
 TEST_F(SurfaceDraw, LineGoldenPixels) {
