@@ -357,6 +357,14 @@ bool FontData::ExecuteFontCommand(const ListDataElement& theParams) {
     return Error("Unknown Command");
 }
 
+bool FontData::LoadLegacyWidthFile(const std::shared_ptr<Image>& theImage,
+                                   const std::string& theFileName) {
+    if (mInitialized) return false;
+    // Kept even when the width file fails: the layer points at the image.
+    mLegacyImage = theImage;
+    return LoadLegacyWidthFile(dynamic_cast<MemoryImage*>(theImage.get()), theFileName);
+}
+
 bool FontData::LoadLegacyWidthFile(MemoryImage* theImage, const std::string& theFileName) {
     if (mInitialized) return false;
     mFontLayerList.push_back(FontLayer(this));

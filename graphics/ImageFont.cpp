@@ -82,10 +82,14 @@ ImageFont::ImageFont(KavoAppBase* theApp, const std::string& theFontDescFileName
     mActiveListValid = true;
 }
 
-ImageFont::ImageFont(Image* theFontImage, const std::string& theWidthFileName) {
+ImageFont::ImageFont(Image* theFontImage, const std::string& theWidthFileName)
+    // A shared pointer that owns nothing: the caller keeps the image alive.
+    : ImageFont(std::shared_ptr<Image>(std::shared_ptr<Image>(), theFontImage), theWidthFileName) {}
+
+ImageFont::ImageFont(std::shared_ptr<Image> theFontImage, const std::string& theWidthFileName) {
     mFontData = new FontData();
     mFontData->mRefCount = 1;
-    mFontData->LoadLegacyWidthFile(dynamic_cast<MemoryImage*>(theFontImage), theWidthFileName);
+    mFontData->LoadLegacyWidthFile(theFontImage, theWidthFileName);
     mPointSize = mFontData->mDefaultPointSize;
     BuildActiveLayers();
     mActiveListValid = true;

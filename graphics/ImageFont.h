@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // Returns true whether or not the file loaded: callers test mInitialized.
     bool LoadFontDescriptor(KavoAppBase* theApp, const std::string& theFontDescFileName);
     bool LoadLegacyWidthFile(MemoryImage* theImage, const std::string& theFileName);
+    // The same, sharing ownership of the image: it then lives as long as this
+    // data, that is as long as any font made from it or copied from one.
+    bool LoadLegacyWidthFile(const std::shared_ptr<Image>& theImage,
+                             const std::string& theFileName);
     bool ExecuteFontCommand(const ListDataElement& theParams);
 
     // Null on failure ("Undefined Layer" for a name that is not registered).
@@ -97,6 +102,7 @@ public:
     FontLayerMap mFontLayerMap;
     std::string mSourceFile;
     std::string mFontErrorHeader;
+    std::shared_ptr<Image> mLegacyImage;  // the legacy layer's image, when shared
 };
 
 class ActiveFontLayer {
@@ -136,7 +142,10 @@ public:
 
     ImageFont(KavoAppBase* theApp, const std::string& theFontDescFileName);
     // A legacy font: an image plus a text file of character widths.
+    // The image must outlive the font and every copy of it.
     ImageFont(Image* theFontImage, const std::string& theWidthFileName);
+    // The same, sharing ownership of the image with the font and its copies.
+    ImageFont(std::shared_ptr<Image> theFontImage, const std::string& theWidthFileName);
     ImageFont(const ImageFont& theImageFont);
     ImageFont& operator=(const ImageFont&) = delete;
     ~ImageFont() override;

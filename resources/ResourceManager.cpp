@@ -501,7 +501,7 @@ bool ResourceManager::DoLoadFont(FontRes* theRes) {
         theRes->mImage.reset(mApp != nullptr ? mApp->GetImage(theRes->mImagePath) : nullptr);
         if (theRes->mImage == nullptr)
             return Fail(StrFormat("Failed to load image: %s", theRes->mImagePath.c_str()));
-        aFont = new ImageFont(theRes->mImage.get(), theRes->mPath);
+        aFont = new ImageFont(theRes->mImage, theRes->mPath);
     } else if (StartsWith(theRes->mPath, "!ref:")) {
         std::string aRefId = theRes->mPath.substr(5);
         Font* aRefFont = GetFont(aRefId);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "FontTestSupport.h"
@@ -181,6 +182,31 @@ TEST(ImageFontLegacy, LegacyFontFromImageAndWidthFile) {
     EXPECT_EQ(font.GetHeight(), 12);
     EXPECT_EQ(font.StringWidth("ab "), 26);
     EXPECT_EQ(font.StringWidth("AB"), 22);  // upper case uses the lower-case glyphs
+}
+
+TEST(ImageFontLegacy, SharedImageLivesAsLongAsTheLastCopy) {
+    auto img = std::make_shared<MemoryImage>(nullptr);
+    img->Create(20, 12);
+    std::fill_n(img->GetBits(), 20 * 12, 0xFFFFFFFFu);
+    img->BitsChanged();
+    std::weak_ptr<MemoryImage> watch = img;
+    auto font = std::make_unique<ImageFont>(std::shared_ptr<Image>(std::move(img)),
+                                            WriteTempFile("legacy-shared.txt", "4 9\na 10\n"));
+    std::unique_ptr<Font> copy(font->Duplicate());
+    font.reset();
+    EXPECT_FALSE(watch.expired());
+
+    // The copy still draws the glyph's (white) pixels.
+    MemoryImage canvas(nullptr);
+    canvas.Create(12, 12);
+    canvas.Clear();
+    {
+        Graphics g(&canvas);
+        copy->DrawString(&g, 0, 9, "a", Color::White, Rect(0, 0, 12, 12));
+    }
+    EXPECT_NE(canvas.GetBits()[0] & 0x00FFFFFFu, 0u);
+    copy.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 namespace {

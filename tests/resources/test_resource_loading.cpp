@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -334,6 +335,28 @@ TEST_F(LoadingTest, RefCopyOfAnImageFontOutlivesTheReferencedGroup) {
     mgr.DeleteResources("base");
     auto* res = static_cast<ResourceManager::FontRes*>(mgr.mFontMap["Copy"]);
     EXPECT_EQ(res->mImage, nullptr);
+}
+
+TEST_F(LoadingTest, DuplicateOfAnImageFontOutlivesItsGroup) {
+    // A widget keeps its own copy of a font; releasing the group that loaded an
+    // image + width-file font must leave that copy drawable.
+    ASSERT_TRUE(restest::WritePng(Path("strip.png"), 20, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    datatest::WriteFile(Path("widths.txt"), "3 7\na 10\nb 10\n");
+    ASSERT_TRUE(ParseGroup("base", "<Font id=\"F\" path=\"widths.txt\" image=\"" + Dir() +
+                                       "strip.png\"/>"));
+    ASSERT_TRUE(mgr.LoadResources("base")) << mgr.GetErrorText();
+    std::unique_ptr<Font> copy(mgr.GetFontThrow("F")->Duplicate());
+    mgr.DeleteResources("base");
+    EXPECT_EQ(mgr.GetFont("F"), nullptr);
+
+    MemoryImage canvas(&app);
+    canvas.Create(30, 10);
+    canvas.Clear();
+    {
+        Kavo::Graphics g(&canvas);
+        copy->DrawString(&g, 0, 7, "ab", Kavo::Color(255, 255, 255), Kavo::Rect(0, 0, 30, 10));
+    }
+    EXPECT_NE(canvas.GetBits()[0] & 0x00FFFFFFu, 0u);  // a glyph pixel was drawn
 }
 
 TEST_F(LoadingTest, RefToAFontNotLoadedYet) {
