@@ -307,11 +307,14 @@ bool D3DInterface::PrepareImageTexture(MemoryImage* theImage) {
 }
 
 void D3DInterface::RemoveImageTexture(MemoryImage* theImage) {
-    if (theImage == nullptr || theImage->mTexture == nullptr) return;
-    delete theImage->mTexture;
-    theImage->mTexture = nullptr;
+    if (theImage == nullptr) return;
+    // Images are destroyed on the loading thread too: the texture goes under
+    // the same lock as ReleaseAll's walk over the set, so it is freed once.
     std::unique_lock<std::recursive_mutex> aLock;
     if (mDisplay != nullptr) aLock = std::unique_lock<std::recursive_mutex>(mDisplay->mCritSect);
+    if (theImage->mTexture == nullptr) return;
+    delete theImage->mTexture;
+    theImage->mTexture = nullptr;
     mImageSet.erase(theImage);
 }
 

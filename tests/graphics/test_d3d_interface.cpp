@@ -3,10 +3,13 @@
 // screen image gets in 3D mode.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "DisplayTestUtil.h"
@@ -374,6 +377,27 @@ TEST_F(D3DFixture, ImageDestroyedBeforeTheDisplayLeavesTheTextureSet) {
     }
     EXPECT_TRUE(D3D().mImageSet.empty());
     mDisplay->Cleanup();  // nothing left to free twice
+}
+
+// An image dropped on another thread frees its texture only under the display
+// lock, which the clean-up's walk over the texture set holds.
+TEST_F(D3DFixture, TextureIsRemovedUnderTheDisplayLock) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    MemoryImage* anImage = Image(4, 4, 0xFF00FF00);
+    ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+    ImageTexture* aTexture = anImage->mTexture;
+    std::thread aLoader;
+    {
+        std::lock_guard<std::recursive_mutex> aLock(mDisplay->mCritSect);
+        aLoader = std::thread([&] { D3D().RemoveImageTexture(anImage); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Still waiting for the lock: nothing freed or changed yet.
+        EXPECT_EQ(anImage->mTexture, aTexture);
+        EXPECT_EQ(D3D().mImageSet.count(anImage), 1u);
+    }
+    aLoader.join();
+    EXPECT_EQ(anImage->mTexture, nullptr);
+    EXPECT_TRUE(D3D().mImageSet.empty());
 }
 
 }  // namespace
