@@ -167,6 +167,16 @@ void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, i
     }
 }
 
+// Texel t over XRGB pixel d with alpha a, two channels at a time; each
+// channel is Div255(tc * a + dc * (255 - a)).
+inline uint32_t BlendXRGB(uint32_t t, uint32_t d, uint32_t a) {
+    uint32_t rb = (t & 0xFF00FF) * a + (d & 0xFF00FF) * (255 - a);
+    uint32_t g = ((t >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * (255 - a);
+    rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
+    return rb | (g << 8);
+}
+
 // The common case on an X8R8G8B8 target: point-sampled ARGB texels under a
 // white diffuse colour, opaque or alpha-blended, two channels at a time.
 template <int Blend>
@@ -175,6 +185,28 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
     const uint32_t* texels = p.mTexels;
+    if (n > 0 && s.dv == 0 && s.du == 65536) {
+        // One texel per pixel along one texture row (an unscaled image): when
+        // the whole run lies inside the texture, texel i of the run is pixel i.
+        const int64_t u0 = s.u >> 16, v0 = s.v >> 16;
+        if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
+            const uint32_t* src = texels + size_t(v0) * size_t(p.mTexWidth) + size_t(u0);
+            for (int i = 0; i < n; i++) {
+                const uint32_t t = src[i];
+                if constexpr (Blend == BL_OFF) {
+                    out[i] = t & 0xFFFFFF;
+                } else {
+                    const uint32_t a = t >> 24;
+                    if (a == 255) {
+                        out[i] = t & 0xFFFFFF;
+                    } else if (a != 0) {
+                        out[i] = BlendXRGB(t, out[i], a);
+                    }
+                }
+            }
+            return;
+        }
+    }
     const bool sameRow = s.dv == 0;
     const uint32_t* texRow = texels + size_t(Clamp(int(s.v >> 16), hMax)) * size_t(p.mTexWidth);
     for (int i = 0; i < n; i++, s.u += s.du, s.v += s.dv) {
@@ -189,12 +221,7 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
                 out[i] = t & 0xFFFFFF;
                 continue;
             }
-            const uint32_t d = out[i];
-            uint32_t rb = (t & 0xFF00FF) * a + (d & 0xFF00FF) * (255 - a);
-            uint32_t g = ((t >> 8) & 0xFF) * a + ((d >> 8) & 0xFF) * (255 - a);
-            rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-            g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
-            out[i] = rb | (g << 8);
+            out[i] = BlendXRGB(t, out[i], a);
         }
     }
 }
@@ -272,6 +299,8 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
         else if (s == BLEND_ONE && d == BLEND_ONE) blend = BL_ADD;
         else if (!(s == BLEND_ONE && d == BLEND_ZERO)) blend = BL_GENERIC;
     }
+    mTextured = tex != TEX_NONE;
+    mGouraud = col == COL_GOURAUD;
     const bool xrgb = target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
                       target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
     if (xrgb && tex == TEX_POINT && col == COL_WHITE && pipeline.mColorArg != 2 &&
@@ -325,7 +354,7 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
         return double(p->x) + (y - double(p->y)) * (double(q->x) - double(p->x)) /
                                   (double(q->y) - double(p->y));
     };
-    Span s;
+    Span s{};
     for (int y = int(yFirst); y < int(yLast); y++) {
         const double yc = y;
         const double xLong = edgeX(top, bot, yc);
@@ -336,13 +365,17 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
         if (!(xs < xe)) continue;
         const int ix = int(xs);
         const double dx = xs - x0, dy = yc - y0;
-        s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy);
-        s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy);
-        s.du = Fix(ddx[0]);
-        s.dv = Fix(ddx[1]);
-        for (int k = 0; k < 4; k++) {
-            s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
-            s.dc[k] = Fix(ddx[2 + k]);
+        if (mTextured) {
+            s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy);
+            s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy);
+            s.du = Fix(ddx[0]);
+            s.dv = Fix(ddx[1]);
+        }
+        if (mGouraud) {
+            for (int k = 0; k < 4; k++) {
+                s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
+                s.dc[k] = Fix(ddx[2 + k]);
+            }
         }
         mSpan(t, mPipe, mFlat, t.mPixels + size_t(y) * size_t(t.mPitch), ix, int(xe) - ix, s);
     }

@@ -56,6 +56,9 @@ private:
     const Pipeline& mPipe;
     SpanFn mSpan = nullptr;
     uint32_t mFlat = 0xFFFFFFFF;
+    // What the chosen span loop reads of a span: texture coordinates, and
+    // the interpolated colour (Gouraud only).
+    bool mTextured = false, mGouraud = false;
 };
 
 }  // namespace plat::raster3d

@@ -2,6 +2,7 @@
 // modulation, lines, textures, scenes and injected failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -144,6 +145,48 @@ TEST_F(TriangleDeviceTest, PointSamplingMapsPixelToTexel) {
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
             ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, (x % 2) ? 0xFFFFFFu : 0u) << x << "," << y;
+}
+
+// Unscaled textured quads (the hot case): every pixel gets its own texel
+// blended over the background, also where the quad runs past the texture's
+// edge and the last texel is repeated.
+TEST_F(TriangleDeviceTest, UnscaledQuadsBlendEachTexel) {
+    std::vector<uint32_t> texels(4 * 4);
+    const uint32_t alphas[4] = {255, 128, 0, 37};
+    for (int i = 0; i < 16; i++)
+        texels[size_t(i)] = alphas[i % 4] << 24 | uint32_t(i * 16) << 16 | uint32_t(255 - i * 9) << 8 | 0x5A;
+    auto tex = Texture(4, 4, texels);
+    const uint32_t background = 0x203040;
+    auto expected = [&](int tx, int ty) {
+        const uint32_t t = texels[size_t(ty * 4 + tx)], a = t >> 24;
+        uint32_t r = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = ((t >> shift) & 255) * a + ((background >> shift) & 255) * (255 - a);
+            r |= ((c + 1 + (c >> 8)) >> 8) << shift;
+        }
+        return r;
+    };
+    for (bool blend : {true, false}) {
+        mDevice->SetTexture(0, nullptr);
+        Blend(BLEND_ONE, BLEND_ZERO);
+        mDevice->BeginScene();
+        Quad(-0.5f, -0.5f, 16, 16, 0xFF000000u | background);
+        mDevice->SetTexture(0, tex);
+        if (blend) Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        else mDevice->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        Quad(1.5f, 0.5f, 4, 4);                        // texels 0..3 on pixels 2..5
+        Quad(7.5f, 8.5f, 6, 4, 0xFFFFFFFF, 1.5f, 1);   // 6 pixels: texels 0..3, then 3, 3
+        mDevice->EndScene();
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 6; x++) {
+                const int tx = std::min(x, 3);
+                const uint32_t want = blend ? expected(tx, y) : texels[size_t(y * 4 + tx)] & 0xFFFFFF;
+                if (x < 4) EXPECT_EQ(Pixel(2 + x, 1 + y) & 0xFFFFFF, want) << blend << " " << x << "," << y;
+                EXPECT_EQ(Pixel(8 + x, 9 + y) & 0xFFFFFF, want) << blend << " " << x << "," << y;
+            }
+        EXPECT_EQ(Pixel(6, 1) & 0xFFFFFF, background);
+        EXPECT_EQ(Pixel(14, 9) & 0xFFFFFF, background);
+    }
 }
 
 TEST_F(TriangleDeviceTest, LinearFilteringAtTexelCentresKeepsTexels) {
