@@ -77,6 +77,7 @@ void KavoAppBase::FlipToGDISurface() {
     if (!mIsPhysWindowed && mDDInterface != nullptr && mDDInterface->mDD != nullptr) {
         mDDInterface->mDD->FlipToGDISurface();
         mSysBoxShown = true;
+        SyncDisplaySettings();
     }
 }
 

@@ -311,6 +311,7 @@ void KavoAppBase::ClearHeldKeys() {
 
 void KavoAppBase::ResetInputAndTiming() {
     if (!mIsPhysWindowed) mSysBoxShown = false;
+    SyncDisplaySettings();
     mLastTime = TimeGetTime();
     mUpdateFTimeAcc = 0;
     ClearHeldKeys();

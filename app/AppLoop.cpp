@@ -252,6 +252,7 @@ bool KavoAppBase::DrawDirty() {
 void KavoAppBase::Redraw(const Rect* area) {
     if (mIsDrawing || mShutdown || mIdlePaused) return;
     if (mDDInterface == nullptr) return;
+    SyncDisplaySettings();
     if (mDDInterface->PresentFrame(area)) {
         ShowFrontBuffer();
         if (mDisplayLost) {

@@ -145,6 +145,7 @@ void KavoAppBase::ReadFromRegistry() {
         EnforceCursor();
     }
     if (RegistryReadBool("WaitForVSync", &b)) mWaitForVSync = b;
+    SyncDisplaySettings();
     if (RegistryReadInt("InProgress", &v)) mLastShutdownWasGraceful = v == 0;
     if (!mIsScreenSaver) RegistryWriteInteger("InProgress", 1);
 }

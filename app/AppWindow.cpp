@@ -127,6 +127,16 @@ void KavoAppBase::MakeWindow() {
     plat::SetTimer(mHWnd, 100, static_cast<unsigned>(mFrameTime));
 }
 
+void KavoAppBase::SyncDisplaySettings() {
+    if (mDDInterface == nullptr) return;
+    std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
+    DDInterface::AppSettings& s = mDDInterface->mSettings;
+    s.mSoftwareCursorAllowed = mSWCursorAllowed;
+    s.mSysBoxShown = mSysBoxShown;
+    s.mWaitForVSync = mWaitForVSync;
+    s.mTimedVSyncInWindow = mSoftVSyncWait;
+}
+
 DisplayResult KavoAppBase::ReinitDisplay() {
     PreDisplayInitHook();
     DeleteNativeImageData();
@@ -139,10 +149,7 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     s.m3DChosen = mTest3D;
     s.mMinVidMemory3D = mMinVidMemory3D;
     s.mRecommendedVidMemory3D = mRecommendedVidMemory3D;
-    s.mSoftwareCursorAllowed = mSWCursorAllowed;
-    s.mSysBoxShown = mSysBoxShown;
-    s.mWaitForVSync = mWaitForVSync;
-    s.mTimedVSyncInWindow = mSoftVSyncWait;
+    SyncDisplaySettings();
     const DisplayResult result = mDDInterface->InitDisplay(mHWnd, mIsPhysWindowed);
     if (mDDInterface->mSettings.mVSyncUnreliable) mVSyncBroken = true;
     mRefreshRate = static_cast<int>(mDDInterface->mRefreshRate);

@@ -250,6 +250,11 @@ public:
 
     // ---- window, display mode, cursors ----
     DisplayResult ReinitDisplay();
+    // Hands the values the display reads while it runs (system box shown,
+    // software cursor allowed, vertical-sync wishes) to the display, under
+    // its lock. Called wherever the shell changes them and before each
+    // present.
+    void SyncDisplaySettings();
     void Set3DAcceleration(bool on, bool reinit);
     bool Is3DAccelerated() const;
     bool Is3DSupported() const;

@@ -209,3 +209,39 @@ TEST(Cursors, NumbersOutsideTheTableChangeNothing) {
     EXPECT_EQ(app.mCursorImages[12], &image);
     app.mCursorImages[12] = nullptr;
 }
+
+// A system box over the full-screen display: presents copy instead of flipping
+// while it is up, and the display follows the application's vertical-sync
+// wishes without being re-initialised.
+TEST(ModeSwitch, DisplayFollowsTheSystemBoxAndVSyncValues) {
+    DisplayScope scope;
+    ModeApp app;
+    app.mIsWindowed = false;
+    app.MakeWindow();
+    ASSERT_NE(app.mDDInterface, nullptr);
+    ASSERT_FALSE(app.mIsPhysWindowed);
+
+    int flips = plat::DisplayCallCount(plat::DisplayCall::Flip);
+    app.Redraw(nullptr);
+    EXPECT_EQ(plat::DisplayCallCount(plat::DisplayCall::Flip), flips + 1);
+
+    app.FlipToGDISurface();  // as before a message box
+    EXPECT_TRUE(app.mSysBoxShown);
+    EXPECT_TRUE(app.mDDInterface->mSettings.mSysBoxShown);
+    flips = plat::DisplayCallCount(plat::DisplayCall::Flip);
+    app.Redraw(nullptr);
+    EXPECT_EQ(plat::DisplayCallCount(plat::DisplayCall::Flip), flips);
+
+    app.ResetInputAndTiming();  // the box is gone
+    EXPECT_FALSE(app.mDDInterface->mSettings.mSysBoxShown);
+    app.Redraw(nullptr);
+    EXPECT_EQ(plat::DisplayCallCount(plat::DisplayCall::Flip), flips + 1);
+
+    for (bool wait : {true, false}) {
+        app.mWaitForVSync = wait;
+        app.mSoftVSyncWait = !wait;
+        app.Redraw(nullptr);
+        EXPECT_EQ(app.mDDInterface->mSettings.mWaitForVSync, wait);
+        EXPECT_EQ(app.mDDInterface->mSettings.mTimedVSyncInWindow, !wait);
+    }
+}

@@ -1,0 +1,35 @@
+#include "game/GameApp.h"
+
+#include "graphics/rasteriser/Rasteriser.h"
+
+namespace Kavo {
+
+GameApp::GameApp() {
+    mCompanyName = "Halverno";
+    mProdName = "Quillory";
+    mRegKey = "Tessaroy";
+    mProductVersion = "1.0";
+    mTitle = mProdName + " - " + mProductVersion;
+    mWidth = 1024;
+    mHeight = 768;
+    mColorDepth = 32;
+    mIsWindowed = false;
+    mMusicVolume = 0.4;
+    mSfxVolume = 0.85;
+    mVSyncUpdates = true;
+    mWaitForVSync = true;
+    mSoftVSyncWait = false;
+    mAutoStartLoadingThread = false;
+    mNoSoundNeeded = true;
+    mAutoEnable3D = true;
+    // Matrix, transformed and triangle draws of software images go through
+    // this table; until it is filled they draw nothing.
+    InitTriangleFuncTable();
+}
+
+void GameApp::InitHook() {
+    mVSyncUpdates = !mIsWindowed;
+    mWaitForVSync = !mIsWindowed;
+}
+
+}  // namespace Kavo

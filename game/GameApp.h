@@ -1,0 +1,17 @@
+#pragma once
+// The game's application object: the framework's application with the game's
+// values. The game's screens are not built yet: the window shows an empty
+// screen.
+#include "app/KavoAppBase.h"
+
+namespace Kavo {
+
+class GameApp : public KavoAppBase {
+public:
+    // Sets the game's values and fills the rasteriser's triangle table once,
+    // before anything draws.
+    GameApp();
+    void InitHook() override;
+};
+
+}  // namespace Kavo
