@@ -54,7 +54,6 @@ int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest) {
 bool KavoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
                                 uint32_t length) {
     if (mRegKey.empty()) return false;
-    if (mPlayingDemo) return true;  // playback writes nothing
     std::string path, name;
     SplitRegistryPath(mRegKey, valueName, path, name);
     return plat::UserRegistry().SetValue(path, name, type, bytes, length);
@@ -114,7 +113,6 @@ bool KavoAppBase::RegistryReadData(const std::string& valueName, uint8_t* buffer
 
 bool KavoAppBase::RegistryEraseKey(const std::string& keyName) {
     if (mRegKey.empty()) return false;
-    if (mPlayingDemo) return true;
     const std::string path = RemoveTrailingSlash("SOFTWARE\\" + mRegKey) + "\\" + keyName;
     return plat::UserRegistry().DeleteKey(path);
 }
@@ -244,13 +242,12 @@ void KavoAppBase::HandleCmdLineParam(const std::string& key, const std::string& 
 }
 
 void KavoAppBase::CopyToClipboard(const std::string& text) {
-    if (mPlayingDemo) return;
     plat::SetClipboardText(text);
 }
 
 std::string KavoAppBase::GetClipboard() {
     std::string text;
-    if (!mPlayingDemo) text = plat::GetClipboardText();
+    text = plat::GetClipboardText();
     DemoSyncString(text);
     return text;
 }
@@ -277,7 +274,6 @@ bool KavoAppBase::FileExists(const std::string& path) {
 }
 
 bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
-    if (mPlayingDemo) return true;
     MkDir(GetFileDir(path));
     std::FILE* f = plat::OpenFile(path, "w+b");
     if (f == nullptr) return false;

@@ -29,7 +29,9 @@ run_tests() {
 # Tests that open a real window need a display: run under Xvfb when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   # xvfb-run is a POSIX sh script, which drops exported bash functions.
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
+  # -noreset: the server would otherwise reset whenever its last client leaves,
+  # refusing the connections that parallel tests open meanwhile.
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 else
   run_tests

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
 #include "ShellTestApp.h"
+#include "app/Common.h"
 #include "platform/Desktop.h"
 
 using namespace shelltest;
@@ -230,8 +234,16 @@ TEST(ScreenSaver, SystemCommandsSwallowedAndBoxesLogged) {
     EXPECT_TRUE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_SCREENSAVE, 0, app.mHWnd, r));
     EXPECT_TRUE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_CLOSE, 0, app.mHWnd, r));
     EXPECT_FALSE(app.ScreenSaverFilter(WM_SYSCOMMAND, SC_MONITORPOWER, 0, app.mHWnd, r));
-    // Message boxes never appear in screen-saver mode: they answer OK.
+    // Message boxes never appear in screen-saver mode: they answer OK (and
+    // are logged in a folder of the test's own).
+    const std::string saved = Kavo::GetAppDataFolder();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kavo_scrbox_" + std::to_string(std::random_device()()));
+    Kavo::SetAppDataFolder(dir.string());
     EXPECT_EQ(app.MsgBox("text", "caption", MB_YESNO), IDOK);
+    EXPECT_TRUE(std::filesystem::exists(dir / "ScrError.txt"));
+    Kavo::SetAppDataFolder(saved);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(WebLinks, TheTimerWatchesTheBrowser) {

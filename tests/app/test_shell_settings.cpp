@@ -384,3 +384,27 @@ TEST(HardwareAcceleration, ChangedChoiceIsKeptOrAskedAbout) {
         EXPECT_EQ(v, c.expected) << c.stored << c.displayIs3D;
     }
 }
+
+// "-play" sets the playing flag, but without demo playback there is nothing
+// to answer from: files and the registry are still written and read for real
+// instead of being skipped with a success answer.
+TEST(OutsideWorld, WritesReachTheMachineAfterThePlayOption) {
+    RegistryScope scope;
+    std::random_device r;
+    const fs::path dir = fs::temp_directory_path() / ("kavo_play_" + std::to_string(r()));
+    {
+        TestApp app;
+        app.mRegKey = "PlayTest";
+        app.HandleCmdLineParam("-play", "");
+        ASSERT_TRUE(app.mPlayingDemo);
+        EXPECT_TRUE(app.RegistryWriteInteger("Kept", 7));
+        EXPECT_TRUE(app.WriteBytesToFile(dir.string() + "\\save.dat", "abc", 3));
+        EXPECT_TRUE(fs::exists(dir / "save.dat"));
+    }
+    TestApp app;
+    app.mRegKey = "PlayTest";
+    int v = 0;
+    EXPECT_TRUE(app.RegistryReadInt("Kept", &v));
+    EXPECT_EQ(v, 7);
+    fs::remove_all(dir);
+}
