@@ -379,8 +379,11 @@ void KavoAppBase::StopThreads() {
 
 void KavoAppBase::DoExit(int code) {
     mShutdown = true;
-    if (mCursorThread.joinable()) mCursorThread.join();
-    if (mLoadingThread.joinable()) mLoadingThread.join();
+    // A fatal error may end the program from the loading thread itself: a
+    // thread cannot wait for its own end.
+    const std::thread::id self = std::this_thread::get_id();
+    if (mCursorThread.joinable() && mCursorThread.get_id() != self) mCursorThread.join();
+    if (mLoadingThread.joinable() && mLoadingThread.get_id() != self) mLoadingThread.join();
     mFullScreenWindow = false;
     std::fflush(nullptr);
     std::exit(code);

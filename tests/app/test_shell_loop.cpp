@@ -241,3 +241,23 @@ TEST(MainLoop, VSyncDetectorFallsBackWhenUpdatesRunTooFast) {
     RunFor(slow, clock, 300);
     EXPECT_FALSE(slow.mVSyncBroken);
 }
+
+namespace {
+
+// A loading thread that ends the program, as a fatal resource error does.
+struct ExitingLoader : TestApp {
+    void LoadingThreadProc() override { DoExit(1); }
+};
+
+}  // namespace
+
+TEST(MainLoopDeathTest, ExitFromTheLoadingThreadEndsWithItsCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExitingLoader app;
+            app.StartLoadingThread();
+            for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        },
+        ::testing::ExitedWithCode(1), "");
+}
