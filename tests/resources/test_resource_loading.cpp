@@ -305,6 +305,26 @@ TEST_F(LoadingTest, ImageFontFromAnImageAndAWidthFile) {
     EXPECT_EQ(mgr.GetErrorText(), "Failed to load image: " + Dir() + "none.png");
 }
 
+TEST_F(LoadingTest, ImageFontLoadedAgainAfterAFailureKeepsOneImage) {
+    // The image loads but the width file is missing: the load fails with the
+    // image already read. Loading again reads the image anew and must let go
+    // of the first one.
+    ASSERT_TRUE(restest::WritePng(Path("strip.png"), 20, 8, [](int, int) { return 0xFFFFFFFFu; }));
+    ASSERT_TRUE(ParseGroup("g", "<Font id=\"F\" path=\"widths.txt\" image=\"" + Dir() + "strip.png\"/>"));
+    const size_t before = app.mMemoryImageSet.size();
+    EXPECT_FALSE(mgr.LoadResources("g"));
+    EXPECT_EQ(mgr.GetErrorText(), "Failed to load font: " + Dir() + "widths.txt");
+    EXPECT_EQ(app.mMemoryImageSet.size(), before + 1);
+
+    datatest::WriteFile(Path("widths.txt"), "3 7\na 10\nb 10\n");
+    ASSERT_TRUE(mgr.LoadResources("g")) << mgr.GetErrorText();
+    EXPECT_EQ(mgr.GetFontThrow("F")->StringWidth("ab"), 20);
+    EXPECT_EQ(app.mMemoryImageSet.size(), before + 1);
+
+    mgr.DeleteResources("g");
+    EXPECT_EQ(app.mMemoryImageSet.size(), before);
+}
+
 TEST_F(LoadingTest, RefCopyOfAnImageFontOutlivesTheReferencedGroup) {
     // The copy of an image + width-file font draws from the image the other
     // record loaded; releasing that record's group must leave it usable.

@@ -2,6 +2,7 @@
 // error texts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "ResManTestUtil.h"
@@ -271,6 +272,42 @@ const ErrorCase kErrorCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(All, ManifestErrors, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers beyond int saturate: a value that would wrap to something small and
+// valid is taken as the extreme it is and meets the range checks.
+TEST_F(ManifestTest, NumbersBeyondIntSaturate) {
+    ASSERT_TRUE(Parse("<ResourceManifest><Resources id=\"g\">"
+                      "<Font id=\"Big\" path=\"!sys:Arial\" size=\"99999999999\"/>"
+                      "<Font id=\"Huge\" path=\"!sys:Arial\" size=\"99999999999999999999999\"/>"
+                      "</Resources></ResourceManifest>"))
+        << mgr.GetErrorText();
+    EXPECT_EQ(static_cast<ResourceManager::FontRes*>(mgr.mFontMap["Big"])->mSize, INT_MAX);
+    EXPECT_EQ(static_cast<ResourceManager::FontRes*>(mgr.mFontMap["Huge"])->mSize, INT_MAX);
+
+    // Each value below wraps to a small valid number when cut to 32 bits.
+    struct {
+        const char* element;
+        const char* error;
+    } cases[] = {
+        {"<Font id=\"F\" path=\"!sys:Arial\" size=\"-4294967284\"/>", "SysFont needs point size"},
+        {"<Image id=\"I\" path=\"x\" rows=\"4294967298\"/>", "Invalid rows/cols."},
+        {"<Image id=\"I\" path=\"x\" cols=\"-4294967294\"/>", "Invalid rows/cols."},
+        {"<Image id=\"I\" path=\"x\" rows=\"2\" anim=\"loop\" framemap=\"0,4294967297\"/>",
+         "Invalid frame map."},
+        {"<Image id=\"I\" path=\"x\" cols=\"2\" anim=\"loop\" framedelay=\"4294967301\"/>",
+         "Invalid frame delay."},
+        {"<Image id=\"I\" path=\"x\" cols=\"2\" anim=\"once\" perframedelay=\"1,4294967301\"/>",
+         "Invalid frame delay."},
+    };
+    for (const auto& c : cases) {
+        restest::CountingManager fresh(&app);
+        EXPECT_FALSE(fresh.ParseResourcesFile(WriteManifest(
+            std::string("<ResourceManifest><Resources id=\"g\">") + c.element +
+            "</Resources></ResourceManifest>")))
+            << c.element;
+        EXPECT_EQ(fresh.GetErrorText().rfind(c.error, 0), 0u) << c.element << ": " << fresh.GetErrorText();
+    }
+}
 
 TEST_F(ManifestTest, MissingFileHasNoLineOrFile) {
     std::string path = Path("nothing/here.xml");

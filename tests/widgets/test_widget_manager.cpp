@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+#include <utility>
+
 #include "WidgetTestSupport.h"
 
 using namespace widget_test;
@@ -360,6 +364,54 @@ TEST(WidgetManagerDraw, OverlaysByPriority) {
     EXPECT_TRUE(log.empty());
     dialog.MarkDirty();
     EXPECT_TRUE(m.DrawScreen());
+    m.RemoveAllWidgets();
+}
+
+// An overlay may queue further overlays and delete widgets while it draws.
+class OverlayActor : public DrawLog {
+public:
+    using DrawLog::DrawLog;
+    std::function<void()> mOnOverlay;
+    void DrawOverlay(Graphics* g, int priority) override {
+        DrawLog::DrawOverlay(g, priority);
+        if (mOnOverlay) std::exchange(mOnOverlay, nullptr)();
+    }
+    using DrawLog::DrawOverlay;
+};
+
+TEST(WidgetManagerDraw, OverlaysQueuedOrForgottenWhileFlushingAreHandledInTheSamePass) {
+    std::vector<std::string> log;
+    MemoryImage image;
+    image.Create(64, 64);
+    WidgetManager m(nullptr);
+    SetUpManager(m);
+    m.mImage = &image;
+    OverlayActor screen("screen", &log), late("late", &log);
+    auto* doomed = new DrawLog("doomed", &log);
+    screen.Resize(0, 0, 64, 64);
+    late.Resize(0, 0, 8, 8);
+    doomed->Resize(0, 0, 8, 8);
+    screen.mQueue = {5};
+    doomed->mQueue = {8};
+    // The doomed widget's overlay waits ahead of the screen's in the queue.
+    m.AddWidget(doomed);
+    m.AddWidget(&screen);
+    m.AddWidget(&late);
+    // While drawing its overlay the screen queues one below its own priority
+    // and many above it (the queue grows past its storage), and deletes a
+    // widget whose overlay is still waiting.
+    screen.mOnOverlay = [&] {
+        late.QueueOverlay(3);
+        for (int i = 0; i < 64; i++) late.QueueOverlay(9);
+        delete doomed;
+    };
+    EXPECT_TRUE(m.DrawScreen());
+    std::vector<std::string> expected = {"doomed:draw", "screen:draw", "late:draw",
+                                         "screen:overlay 5", "late:overlay 3"};
+    expected.insert(expected.end(), 64, "late:overlay 9");
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(m.mDeferredOverlayWidgets.empty());
+    EXPECT_EQ(m.mMinDeferredOverlayPriority, INT_MAX);
     m.RemoveAllWidgets();
 }
 

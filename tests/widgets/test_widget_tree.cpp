@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "WidgetTestSupport.h"
@@ -354,6 +355,19 @@ TEST(WidgetState, ColourTable) {
     EXPECT_EQ(w.GetColor(0), Color(10, 20, 30, 255));
 }
 
+TEST(WidgetState, NegativeColourIndexIsIgnored) {
+    LogWidget w("w", nullptr);
+    static const int rgb[][3] = {{10, 20, 30}, {40, 50, 60}};
+    w.SetColorsRGB(rgb, 2);
+    for (int index : {-1, -7, INT_MIN}) {
+        w.SetColor(index, Color(255, 0, 0));
+        ASSERT_EQ(w.mColors.size(), 2u) << index;
+        EXPECT_EQ(w.GetColor(0), Color(10, 20, 30, 255)) << index;
+        EXPECT_EQ(w.GetColor(1), Color(40, 50, 60, 255)) << index;
+        EXPECT_EQ(w.GetColor(index), Color(0, 0, 0, 255)) << index;
+    }
+}
+
 TEST(WidgetState, ClickCodeSplit) {
     struct Rec : Widget {
         int button = -9, count = -9;
@@ -362,7 +376,9 @@ TEST(WidgetState, ClickCodeSplit) {
     } w;
     struct {
         int code, button, count;
-    } cases[] = {{1, 0, 1}, {2, 0, 2}, {-1, 1, 1}, {-2, 1, 2}, {3, 2, 1}};
+    } cases[] = {{1, 0, 1}, {2, 0, 2}, {-1, 1, 1}, {-2, 1, 2}, {3, 2, 1},
+                 // The most negative code has no positive count: it saturates.
+                 {INT_MIN, 1, INT_MAX}};
     for (auto& c : cases) {
         w.MouseDownCode(0, 0, c.code);
         EXPECT_EQ(w.button, c.button) << c.code;
@@ -430,6 +446,37 @@ TEST_F(DrawNumberTest, ZeroDrawsOneCellAndNegativeNothing) {
     EXPECT_EQ(DigitAt(target, 2, 0), -1);
     w.DrawNumber(&g, -3, 10, 0, &strip, 0);
     for (int x = 10; x < 20; x++) EXPECT_EQ(DigitAt(target, x, 0), -1) << x;
+}
+
+// The centred-line helpers measure with the context's font; a context
+// without one draws nothing and reports an empty text box.
+TEST(WidgetText, HelpersWithoutAFontDrawAndMeasureNothing) {
+    const Color kBackground(10, 20, 30);
+    MemoryImage image;
+    image.Create(100, 30);
+    LogWidget w("w", nullptr);
+    w.Resize(0, 0, 100, 30);
+    Graphics g(&image);
+    g.SetColor(kBackground);
+    g.FillRect(0, 0, 100, 30);
+    const uint32_t background = PixelAt(image, 0, 0);
+
+    FakeFont font;
+    g.SetFont(&font);
+    EXPECT_EQ(w.DrawCenteredLine(&g, 20, "Hello"), Rect(35, 10, 30, 13));
+
+    g.SetFont(nullptr);
+    g.SetColor(Color(255, 255, 255));
+    EXPECT_EQ(w.DrawCenteredLine(&g, 20, "Hello"), Rect(50, 20, 0, 0));
+    Rect shadowed = w.DrawCenteredLineShadowed(&g, 20, "Hello", Color(255, 255, 255),
+                                               Color(0, 0, 0), Point(2, 3));
+    EXPECT_EQ(shadowed.mX, 50);
+    EXPECT_EQ(shadowed.mY, 20);
+    w.DrawTaggedString(&g, "^FF0000^Red", 0, 20, 100, 0);
+    EXPECT_EQ(w.DrawWordWrapped(&g, Rect(0, 0, 100, 30), "some words to wrap", 0, 0), 0);
+    EXPECT_EQ(w.GetWordWrappedHeight(&g, 100, "some words to wrap", 0), 0);
+    for (int y = 0; y < 30; y++)
+        for (int x = 0; x < 100; x++) ASSERT_EQ(PixelAt(image, x, y), background) << x << "," << y;
 }
 
 }  // namespace
