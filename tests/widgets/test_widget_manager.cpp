@@ -341,13 +341,21 @@ public:
     using LogWidget::DrawOverlay;
 };
 
+// A manager drawing into a memory image of w x h pixels.
+struct DrawTarget {
+    MemoryImage image;
+    WidgetManager m{nullptr};
+    DrawTarget(int w, int h) {
+        image.Create(w, h);
+        SetUpManager(m);
+        m.mImage = &image;
+    }
+};
+
 TEST(WidgetManagerDraw, OverlaysByPriority) {
     std::vector<std::string> log;
-    MemoryImage image;
-    image.Create(64, 64);
-    WidgetManager m(nullptr);
-    SetUpManager(m);
-    m.mImage = &image;
+    DrawTarget target(64, 64);
+    WidgetManager& m = target.m;
     DrawLog screen("screen", &log), dialog("dialog", &log);
     screen.Resize(0, 0, 64, 64);
     dialog.Resize(10, 10, 20, 20);
@@ -381,11 +389,8 @@ public:
 
 TEST(WidgetManagerDraw, OverlaysQueuedOrForgottenWhileFlushingAreHandledInTheSamePass) {
     std::vector<std::string> log;
-    MemoryImage image;
-    image.Create(64, 64);
-    WidgetManager m(nullptr);
-    SetUpManager(m);
-    m.mImage = &image;
+    DrawTarget target(64, 64);
+    WidgetManager& m = target.m;
     OverlayActor screen("screen", &log), late("late", &log);
     auto* doomed = new DrawLog("doomed", &log);
     screen.Resize(0, 0, 64, 64);
@@ -416,11 +421,8 @@ TEST(WidgetManagerDraw, OverlaysQueuedOrForgottenWhileFlushingAreHandledInTheSam
 }
 
 TEST(WidgetManagerDraw, OnlyDirtyWidgetsAreDrawnAndKeepTheirPixels) {
-    MemoryImage image;
-    image.Create(40, 20);
-    WidgetManager m(nullptr);
-    SetUpManager(m);
-    m.mImage = &image;
+    DrawTarget target(40, 20);
+    WidgetManager& m = target.m;
     DrawLog left("left", nullptr), right("right", nullptr);
     left.Resize(0, 0, 20, 20);
     right.Resize(20, 0, 20, 20);
@@ -429,14 +431,14 @@ TEST(WidgetManagerDraw, OnlyDirtyWidgetsAreDrawnAndKeepTheirPixels) {
     m.AddWidget(&left);
     m.AddWidget(&right);
     ASSERT_TRUE(m.DrawScreen());
-    EXPECT_EQ(PixelAt(image, 5, 5), 0xFFFF0000u);
-    EXPECT_EQ(PixelAt(image, 25, 5), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(target.image, 5, 5), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(target.image, 25, 5), 0xFF0000FFu);
     left.mFill = Color(0, 255, 0);
     right.mFill = Color(255, 255, 255);
     left.MarkDirty();
     ASSERT_TRUE(m.DrawScreen());
-    EXPECT_EQ(PixelAt(image, 5, 5), 0xFF00FF00u);
-    EXPECT_EQ(PixelAt(image, 25, 5), 0xFF0000FFu);  // not dirty: not redrawn
+    EXPECT_EQ(PixelAt(target.image, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(target.image, 25, 5), 0xFF0000FFu);  // not dirty: not redrawn
     // Children are clipped to their parent's rectangle.
     m.RemoveAllWidgets();
 }
