@@ -27,6 +27,12 @@ GameApp::GameApp() {
     InitTriangleFuncTable();
 }
 
+Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                           const std::string& footer, int buttonMode) {
+    (void)id, (void)modal, (void)header, (void)lines, (void)footer, (void)buttonMode;
+    return nullptr;
+}
+
 void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;

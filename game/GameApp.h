@@ -12,6 +12,11 @@ public:
     // before anything draws.
     GameApp();
     void InitHook() override;
+    // The game shows its own screens instead of the framework's dialogs.
+    Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
+                      const std::string& footer, int buttonMode) override;
+    // The game plays its sounds through its own sound system.
+    void PlaySample(int id) override { (void)id; }
 };
 
 }  // namespace Kavo

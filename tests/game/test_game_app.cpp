@@ -56,3 +56,12 @@ TEST(GameApp, StartedApplicationDrawsAMatrixBlit) {
     EXPECT_EQ(bits[10 * w + 10] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(bits[2 * w + 2] & 0xFFFFFF, 0u);
 }
+
+// The game makes no framework dialogs: asking for one gives none and keeps
+// none under the id.
+TEST(GameApp, MakesNoFrameworkDialogs) {
+    Kavo::GameApp app;
+    EXPECT_EQ(app.DoDialog(4, true, "Header", "Lines", "Footer", 1), nullptr);
+    EXPECT_EQ(app.GetDialog(4), nullptr);
+    EXPECT_EQ(app.GetDialogCount(), 0);
+}
