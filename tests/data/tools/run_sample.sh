@@ -4,21 +4,7 @@
 set -u
 BUILD=$1
 WORK=$2
-[ -n "${DISPLAY:-}" ] || exit 77
-command -v xdotool >/dev/null || exit 77
-# One driver of real input at a time: the programs take the focus when they start.
-exec 9>"${TMPDIR:-/tmp}/kavo-xinput.lock"
-flock 9
-# The X server may refuse a connection for a moment (busy, or resetting after
-# its last client left): wait for it before driving input; never reaching it
-# fails the run.
-for i in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    [ $i -eq 10 ] && { echo "display $DISPLAY not reachable"; exit 1; }
-    sleep 0.5
-done
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+. "$(dirname "$0")/x_session.sh"
 SAMPLE=$BUILD/tools/kavosample
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
