@@ -240,6 +240,88 @@ TEST_F(D3DFixture, ConversionsAndReadBack) {
     EXPECT_EQ(aBits[1], 0xFF010203u);
 }
 
+TEST_F(D3DFixture, ReadBackWritesOnlyIntoBitsOfItsOwnSize) {
+    ASSERT_EQ(Open3D(), RESULT_OK);
+    MemoryImage* anImage = Image(8, 8, 0xFF123456);
+    ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+    ImageTexture& t = *anImage->mTexture;
+
+    // Smaller bits with a matching change count: nothing is written.
+    const std::vector<uint32_t> aSmall(16, 0xFFABCDEF);
+    MemoryImage aSmaller;
+    aSmaller.SetBits(aSmall.data(), 4, 4);
+    aSmaller.mBitsChangedCount = t.mBitsChangedCount;
+    EXPECT_FALSE(t.ReadBack(&aSmaller));
+    for (int i = 0; i < 16; i++) EXPECT_EQ(aSmaller.mBits[i], 0xFFABCDEFu) << i;
+
+    // An image of the texture's size without bits.
+    MemoryImage aNoBits;
+    aNoBits.mWidth = 8;
+    aNoBits.mHeight = 8;
+    aNoBits.mBitsChangedCount = t.mBitsChangedCount;
+    EXPECT_FALSE(t.ReadBack(&aNoBits));
+    EXPECT_EQ(aNoBits.mBits, nullptr);
+
+    // Its own image reads back.
+    std::memset(anImage->mBits, 0, 64 * 4);
+    ASSERT_TRUE(t.ReadBack(anImage));
+    EXPECT_EQ(anImage->mBits[63] & 0xFFFFFF, 0x103450u);  // through 5-6-5
+}
+
+TEST_F(D3DFixture, SourceRectsAreCutToTheImage) {
+    // 16 x 16 pieces: a 20 x 12 image is a grid of two columns and one row.
+    plat::Get3DConfig().mCaps.mMaxTextureWidth = plat::Get3DConfig().mCaps.mMaxTextureHeight = 16;
+    struct Case {
+        Rect src;
+        Rect lit;  // the pixels drawn at (10, 10)
+    } cases[] = {
+        {Rect(0, 0, 20, 12), Rect(10, 10, 20, 12)},
+        {Rect(-3, -2, 30, 20), Rect(13, 12, 20, 12)},  // moved by the cut
+        {Rect(15, 5, 20, 20), Rect(10, 10, 5, 7)},     // past the right and bottom edges
+        {Rect(20, 0, 5, 5), Rect()},                   // right of the image
+        {Rect(0, 12, 5, 5), Rect()},                   // below it
+        {Rect(-10, -10, 10, 10), Rect()},              // above left
+    };
+    const Rect aFull(0, 0, 64, 48);
+    for (bool transformed : {false, true}) {
+        for (const Case& c : cases) {
+            ASSERT_EQ(Open3D(), RESULT_OK);
+            MemoryImage* anImage = Image(20, 12, 0xFFFFFFFF);
+            ASSERT_TRUE(D3D().PrepareImageTexture(anImage));
+            ASSERT_EQ(anImage->mTexture->mColumns, 2);
+            ASSERT_EQ(anImage->mTexture->mRows, 1);
+            Screen()->FillRect(aFull, Color(0, 0, 0), DRAWMODE_NORMAL);
+            if (transformed)
+                D3D().DrawImageF(anImage, 10, 10, c.src, aFull, Color::White, DRAWMODE_NORMAL);
+            else
+                D3D().DrawImage(anImage, 10, 10, c.src, Color::White, DRAWMODE_NORMAL, false);
+            D3D().FinishScene();
+            int aWrong = 0;
+            for (int y = 0; y < 48; y++)
+                for (int x = 0; x < 64; x++)
+                    aWrong += (DrawPixel(x, y) != 0) != c.lit.Contains(x, y);
+            EXPECT_EQ(aWrong, 0) << transformed << " " << c.src.mX << "," << c.src.mY << " "
+                                 << c.src.mWidth << "x" << c.src.mHeight;
+            EXPECT_EQ(gLast3DError, "");
+        }
+    }
+
+    // Positions outside the piece grid have no piece.
+    ImageTexture& t = *mImages.back()->mTexture;
+    const struct {
+        int x, y;
+    } anOutside[] = {{-1, 0}, {0, -1}, {-16, -16}, {32, 0}, {0, 16}, {100, 100}};
+    for (const auto& p : anOutside) {
+        int rw = 4, rh = 4;
+        float u0, v0, u1, v1;
+        EXPECT_EQ(t.GetPiece(p.x, p.y, rw, rh, u0, v0, u1, v1), nullptr) << p.x << "," << p.y;
+    }
+    int rw = 40, rh = 40;
+    float u0, v0, u1, v1;
+    EXPECT_EQ(t.GetPiece(19, 11, rw, rh, u0, v0, u1, v1), &t.mPieces[1]);
+    EXPECT_EQ(rw, 1);
+}
+
 TEST_F(D3DFixture, VertexStreamsOfRectsAndLines) {
     ASSERT_EQ(Open3D(), RESULT_OK);
     plat::Record3DDraws(true);

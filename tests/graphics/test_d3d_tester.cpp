@@ -203,6 +203,50 @@ TEST_F(TesterFixture, FailuresBecomeTheReason) {
     EXPECT_EQ(only4444->mWarning, "A8R8G8B8 texture format not supported.");
 }
 
+TEST_F(TesterFixture, ClipTestWarnsWhenTheStripesComeOutWrong) {
+    // S_FALSE: the draw reports success but leaves the target untouched.
+    const plat::DDResult kNothingDrawn = 1;
+    struct Case {
+        int viewport;  // the device draws and clears only this square
+        bool dropStripes;
+        const char* warning;
+    } cases[] = {
+        {100, false, ""},
+        {62, false, ""},  // exactly the checked region
+        {61, false, "Clip problem detected."},  // its last column and row stay black
+        {100, true, "Clip problem detected."},
+    };
+    for (const Case& c : cases) {
+        plat::Clear3DFailures();
+        D3DTester t;
+        t.mMinVidMemory = 6;
+        t.mRecommendedVidMemory = 14;
+        ASSERT_TRUE(t.RunHardwareTest(&gWindow, nullptr)) << t.mFailureReason;
+        t.mWarning.clear();  // the unknown card's warning
+        plat::Viewport3D v;
+        v.mWidth = v.mHeight = c.viewport;
+        ASSERT_EQ(t.mD3DDevice->SetViewport(v), plat::DD_OK);
+        // Blend tests 1 to 4 draw twice each; the ninth draw is the stripes.
+        if (c.dropStripes) plat::Inject3DFailure(plat::Device3DCall::DrawPrimitive, kNothingDrawn, 8);
+        const int aDraws = Draws();
+        EXPECT_TRUE(t.RunBlendTests()) << c.viewport;  // the clip test never fails
+        EXPECT_EQ(Draws() - aDraws, 9) << c.viewport;
+        EXPECT_EQ(t.mFailureReason, "") << c.viewport;
+        EXPECT_EQ(t.mWarning, c.warning) << c.viewport << " " << c.dropStripes;
+    }
+
+    // The whole test with the card listed: the warning is the verdict and is cached.
+    plat::Clear3DFailures();
+    WriteList("vhw.dat", "Quillory Software\n");
+    plat::Inject3DFailure(plat::Device3DCall::DrawPrimitive, kNothingDrawn, 8);
+    auto aRun = Run();
+    EXPECT_EQ(aRun->mFailureReason, "");
+    EXPECT_EQ(aRun->mWarning, "Clip problem detected.");
+    EXPECT_TRUE(aRun->mFresh);
+    EXPECT_EQ(CachedString("Warning"), "Clip problem detected.");
+    EXPECT_EQ(CachedString("FailureReason"), "");
+}
+
 TEST_F(TesterFixture, TwentyFourBitDesktopCannotBeTested) {
     plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::R8G8B8();
     auto t = Run();

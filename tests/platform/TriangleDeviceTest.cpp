@@ -376,6 +376,33 @@ TEST_F(TriangleDeviceTest, TexturesReadBackWhatWasWritten) {
     EXPECT_EQ(mDevice->CreateTexture(4, 4, PixelFormat::X8R8G8B8(), t), D3DERR_WRONGTEXTUREFORMAT);
 }
 
+TEST_F(TriangleDeviceTest, DrawingWithALockedTextureIsRefused) {
+    // A 16-bit texture: its drawn form is only rebuilt at the unlock.
+    for (uint32_t flags : {LOCK_WRITEONLY, LOCK_READONLY}) {
+        std::shared_ptr<Texture3D> t;
+        ASSERT_EQ(mDevice->CreateTexture(2, 2, PixelFormat::R5G6B5(), t), DD_OK);
+        TextureDesc d;
+        ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+        std::memset(d.mPixels, 0xFF, size_t(d.mPitch) * 2);
+        ASSERT_EQ(t->Unlock(), DD_OK);
+        ASSERT_EQ(mDevice->SetTexture(0, t), DD_OK);
+        mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+        ASSERT_EQ(t->Lock(d, flags), DD_OK);
+        ASSERT_EQ(mDevice->BeginScene(), DD_OK);
+        TLVertex q[4] = {V(-0.5f, -0.5f, 0xFFFFFFFF, 0, 0), V(-0.5f, 3.5f, 0xFFFFFFFF, 0, 1),
+                         V(3.5f, -0.5f, 0xFFFFFFFF, 1, 0), V(3.5f, 3.5f, 0xFFFFFFFF, 1, 1)};
+        EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, q, 4, 0), D3DERR_TEXTURE_LOCKED)
+            << flags;
+        EXPECT_EQ(Lit(), 0) << flags;
+        // Unlocked, the same draw goes through.
+        ASSERT_EQ(t->Unlock(), DD_OK);
+        EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, q, 4, 0), DD_OK);
+        ASSERT_EQ(mDevice->EndScene(), DD_OK);
+        EXPECT_EQ(Lit(), 16) << flags;
+        EXPECT_EQ(Pixel(3, 3) & 0xFFFFFF, 0xFFFFFFu);
+    }
+}
+
 TEST_F(TriangleDeviceTest, ScenesStatesAndInjectedFailures) {
     TLVertex q[3] = {V(0, 0), V(4, 0), V(0, 4)};
     EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
