@@ -1,9 +1,8 @@
 // Presentation of the draw buffer and the software cursor.
-#include <chrono>
-
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "platform/Time.h"
 
 namespace Kavo {
 
@@ -14,12 +13,6 @@ plat::DDRect ToDD(const Rect& r) { return {r.mX, r.mY, r.mX + r.mWidth, r.mY + r
 Rect Moved(const Rect& r, const Point& by) { return Rect(r.mX + by.mX, r.mY + by.mY, r.mWidth, r.mHeight); }
 
 bool IsEmpty(const Rect& r) { return r.mWidth <= 0 || r.mHeight <= 0; }
-
-uint64_t TickCount() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 }  // namespace
 
@@ -186,9 +179,9 @@ bool DDInterface::SplitBlit(const plat::DDRect& theDest, plat::DDResult& theResu
     const int aSplit = theDest.mTop + h;
     const int aBottom = theDest.mTop + mHeight;
     const uint32_t aScreenHeight = uint32_t(mDesktopHeight);
-    const uint64_t aStart = TickCount();
+    const uint32_t aStart = plat::GetTickCount();
     bool aSeenAbove = false;
-    while (TickCount() - aStart < 200) {
+    while (uint32_t(plat::GetTickCount() - aStart) < 200) {
         uint32_t aLine = 0;
         plat::DDResult r = mDD->GetScanLine(aLine);
         if (!plat::DDFailed(r)) {
@@ -206,8 +199,8 @@ bool DDInterface::SplitBlit(const plat::DDRect& theDest, plat::DDResult& theResu
         mPrimarySurface->Blt(&anUpperDest, mDrawSurface.get(), &anUpperSrc, plat::BLT_WAIT);
         // Wait for the beam to wrap or to pass the bottom; bounded like the
         // first wait so that a frozen beam cannot hang the frame.
-        const uint64_t aWaitStart = TickCount();
-        while (TickCount() - aWaitStart < 200) {
+        const uint32_t aWaitStart = plat::GetTickCount();
+        while (uint32_t(plat::GetTickCount() - aWaitStart) < 200) {
             uint32_t aNow = 0;
             mDD->GetScanLine(aNow);
             if (aNow < aLine || int(aNow) >= aBottom) break;

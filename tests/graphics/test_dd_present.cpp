@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "graphics/MemoryImage.h"
+#include "platform/Time.h"
 #include "tests/graphics/DisplayTestUtil.h"
 
 using namespace displaytest;
@@ -183,6 +184,76 @@ TEST_F(Presentation, SplitBlitCopiesBothHalvesWhenTheBeamPassesTheSplit) {
     EXPECT_GE(plat::DisplayCallCount(plat::DisplayCall::Blt) - aBlts, 2);
     EXPECT_EQ(Front(0, 0), 0xFEFEFEu);
     EXPECT_EQ(Front(63, 47), 0xFEFEFEu);
+}
+
+TEST_F(Presentation, SplitBlitWithAFrozenBeamStillFinishesTheFrame) {
+    // The beam is seen above the split line once, then stops below it and
+    // never moves again. Every reading costs a millisecond of a manual clock;
+    // after 10000 readings the beam is let go so that a frame that waits
+    // without bound still ends and the test can report it.
+    struct Beam {
+        plat::ManualClock mClock{1000};
+        int mCalls = 0;
+        bool mLetGo = false;
+    } aBeam;
+    plat::GetDisplayConfig().mScanLine = [&aBeam](uint32_t& line) {
+        aBeam.mClock.Advance(1);
+        int n = aBeam.mCalls++;
+        if (n >= 10000) aBeam.mLetGo = true;
+        line = aBeam.mLetGo ? 0 : n == 0 ? 5 : 30;
+        return plat::DD_OK;
+    };
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    mDisplay->mSettings.mWaitForVSync = true;
+    Screen()->FillRect(Rect(0, 0, 64, 48), Color(255, 255, 255), Kavo::DRAWMODE_NORMAL);
+    bool aPresented;
+    {
+        plat::ScopedClock aClock(aBeam.mClock);
+        aPresented = mDisplay->PresentFrame();
+    }
+    EXPECT_FALSE(aBeam.mLetGo) << "the frame waited for the frozen beam without bound";
+    EXPECT_TRUE(aPresented);
+    // The wait for the beam to wrap gave up after 200 ms; the split itself happened.
+    EXPECT_GE(aBeam.mCalls, 200);
+    EXPECT_LE(aBeam.mCalls, 210);
+    EXPECT_EQ(mDisplay->mScanLineFailCount, 0);
+    EXPECT_EQ(Front(0, 0), 0xFEFEFEu);
+    EXPECT_EQ(Front(63, 23), 0xFEFEFEu);
+    EXPECT_EQ(Front(0, 24), 0xFEFEFEu);
+    EXPECT_EQ(Front(63, 47), 0xFEFEFEu);
+}
+
+TEST_F(Presentation, CursorSavedAfterClippingToTheScreenRestoresTheRightBackground) {
+    // The window's client area starts 10 pixels left of and above the
+    // desktop, so the cursor near the window's corner reaches outside the
+    // primary: its first save fails and the retry saves the clipped part.
+    plat::GetDisplayConfig().mWindowGeometry = [](plat::WindowHandle, int& x, int& y, int& w, int& h) {
+        x = -10; y = -10; w = 160; h = 120;
+        return true;
+    };
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8(), 160, 120), Kavo::RESULT_OK);
+    // Every pixel of the frame differs from its neighbours.
+    for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 160; x++) Put(*Screen(), x, y, uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40);
+    ASSERT_TRUE(mDisplay->PresentFrame());
+    ASSERT_EQ(Front(0, 0), 0x0A0A40u);
+    const int kSpan = 64;
+    std::vector<uint32_t> aBefore(size_t(kSpan) * kSpan);
+    for (int y = 0; y < kSpan; y++)
+        for (int x = 0; x < kSpan; x++) aBefore[size_t(y) * kSpan + size_t(x)] = Front(x, y);
+
+    mDisplay->SetCursorImage(mCursor.get());
+    mDisplay->SetCursorPos(12, 12);  // area (-20, -20) of the frame, (-30, -30) of the desktop
+    ASSERT_TRUE(mDisplay->mHasOldCursorArea);
+    EXPECT_EQ(Front(0, 0), 0xFF0000u);  // the image's visible corner at (-2, -2)
+    mDisplay->SetCursorPos(120, 90);    // far away: no overlap with the old place
+    for (int y = 0; y < kSpan; y++)
+        for (int x = 0; x < kSpan; x++)
+            ASSERT_EQ(Front(x, y), aBefore[size_t(y) * kSpan + size_t(x)]) << x << "," << y;
+    // The cursor now at (116, 86) of the frame.
+    EXPECT_EQ(Front(106, 76), 0xFF0000u);
+    EXPECT_EQ(Front(113, 83), 0xFF0000u);
+    EXPECT_EQ(Front(114, 84), 0x7C5E40u);  // frame (124, 94)
 }
 
 TEST_F(Presentation, CursorThreadAndPresentationShareTheLock) {
