@@ -107,8 +107,19 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
 
     if (!IsQueued(message)) return defaultProcessing();
     if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && window == mHWnd) {
-        mPointerX = LowWordSigned(lparam);
-        mPointerY = HighWordSigned(lparam);
+        // The cursor thread draws in the display's pixels: the window may show
+        // the display scaled and centred (full screen on a larger desktop).
+        int x = LowWordSigned(lparam), y = HighWordSigned(lparam);
+        if (mDDInterface != nullptr && mDDInterface->mDisplayWidth > 0 && mDDInterface->mDisplayHeight > 0) {
+            const int dw = mDDInterface->mDisplayWidth, dh = mDDInterface->mDisplayHeight;
+            const ScreenRect shown = GetPresentationRect(window, dw, dh);
+            if (shown.width > 0 && shown.height > 0) {
+                x = static_cast<int>(static_cast<int64_t>(x - shown.x) * dw / shown.width);
+                y = static_cast<int>(static_cast<int64_t>(y - shown.y) * dh / shown.height);
+            }
+        }
+        mPointerX = x;
+        mPointerY = y;
     }
 
     if (message == WM_ACTIVATEAPP && window == mHWnd && !mPlayingDemo) mActive = wparam != 0;

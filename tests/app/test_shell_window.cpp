@@ -245,3 +245,24 @@ TEST(ModeSwitch, DisplayFollowsTheSystemBoxAndVSyncValues) {
         EXPECT_EQ(app.mDDInterface->mSettings.mTimedVSyncInWindow, !wait);
     }
 }
+
+// The cursor thread gets the pointer in the display's pixels: unchanged in a
+// window, scaled back from a full-screen window that shows the display larger.
+TEST(ModeSwitch, PointerForTheCursorThreadIsInDisplayPixels) {
+    for (bool windowed : {true, false}) {
+        DisplayScope scope;
+        ModeApp app;
+        app.mIsWindowed = windowed;
+        app.MakeWindow();
+        ASSERT_NE(app.mDDInterface, nullptr);
+        const int dw = app.mDDInterface->mDisplayWidth, dh = app.mDDInterface->mDisplayHeight;
+        const plat::ScreenRect shown = plat::GetPresentationRect(app.mHWnd, dw, dh);
+        ASSERT_GT(shown.width, 0);
+        // The window pixel at the middle of the shown picture.
+        const int wx = shown.x + shown.width / 2, wy = shown.y + shown.height / 2;
+        plat::DispatchMessage(plat::Msg{app.mHWnd, plat::WM_MOUSEMOVE, 0, static_cast<plat::LPARAM>((wy << 16) | wx)});
+        EXPECT_NEAR(app.mPointerX.load(), dw / 2, 1) << windowed << " shown " << shown.width << "x" << shown.height;
+        EXPECT_NEAR(app.mPointerY.load(), dh / 2, 1) << windowed;
+        app.mDeferredMessages.clear();
+    }
+}
