@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "ShellTestApp.h"
+#include "resources/ResourceManager.h"
 
 using namespace shelltest;
 
@@ -240,6 +241,52 @@ TEST(MainLoop, VSyncDetectorFallsBackWhenUpdatesRunTooFast) {
     slow.mWidget->mAlwaysDirty = true;
     RunFor(slow, clock, 300);
     EXPECT_FALSE(slow.mVSyncBroken);
+}
+
+namespace {
+
+// Set by the late loader below once it has used the managers; outside the
+// application object, which is gone by the time the test reads it.
+std::atomic<bool> gLateLoaderStarted{false};
+std::atomic<bool> gLateLoaderDone{false};
+
+// A loading thread still busy when the application goes: it waits for the
+// shutting-down flag, lingers, then uses the widget and resource managers.
+struct LateLoader : TestApp {
+    void LoadingThreadProc() override {
+        gLateLoaderStarted = true;
+        while (!mShutdown.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool managersAlive = mWidgetManager->mImage == nullptr && mResourceManager->GetErrorText().empty();
+        gLateLoaderDone = managersAlive;
+    }
+    void StartCursorThread() {
+        mCursorThreadRunning = true;
+        mCursorThread = std::thread([this] { CursorThreadProc(); });
+    }
+    bool CursorThreadJoinable() const { return mCursorThread.joinable(); }
+};
+
+}  // namespace
+
+TEST(MainLoop, ThreadsEndBeforeTheManagersTheyUseAreDeleted) {
+    // Shutdown waits for the cursor thread.
+    {
+        LateLoader app;
+        app.StartCursorThread();
+        app.Shutdown();
+        EXPECT_FALSE(app.CursorThreadJoinable());
+    }
+    // The destructor waits for both threads before deleting the managers.
+    gLateLoaderStarted = false;
+    gLateLoaderDone = false;
+    auto* app = new LateLoader();
+    app->StartCursorThread();
+    app->StartLoadingThread();
+    // Running before the destruction starts, so the call reaches this proc.
+    while (!gLateLoaderStarted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    delete app;
+    EXPECT_TRUE(gLateLoaderDone.load());
 }
 
 namespace {

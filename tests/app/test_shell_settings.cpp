@@ -105,6 +105,17 @@ TEST(CommandLineDeathTest, UnknownOptionEndsWithAnErrorCode) {
         ::testing::ExitedWithCode(1), "Invalid command line parameter: -Play");
 }
 
+TEST(ResourceErrorDeathTest, MissingManifestEndsWithCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            app.LoadResourceManifest();  // no manifest in the tests' folder
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(1), "Resource file not found: properties");
+}
+
 TEST(Registry, SettingsRoundTripAndTruncate) {
     RegistryScope scope;
     {
