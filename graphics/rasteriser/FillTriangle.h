@@ -9,6 +9,7 @@
 // at every step.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -378,6 +379,7 @@ struct Attributes {
 
 template <class Fmt, unsigned Features>
 struct PixelOp {
+    using Format = Fmt;
     static constexpr bool kTextured = Features & RASTER_TEXTURED;
     static constexpr bool kBlend = Features & RASTER_BLEND;
     static constexpr bool kGouraud = Features & RASTER_GOURAUD;
@@ -452,6 +454,138 @@ struct PixelOp {
 };
 
 // ---------------------------------------------------------------------------
+// Whole-span forms of the commonest 32-bit cases. Each gives the same bits as
+// the pixel operation, four pixels at a time, and returns how many pixels it
+// drew (the attributes advanced past them); the caller draws the rest.
+
+// The range of v + i × s (modulo 2^32) over i = 0..n−1 when no value wraps
+// around 2^32: then every value lies between the first and the last.
+inline bool LinearRange(uint32_t v, uint32_t s, int n, uint32_t& lo, uint32_t& hi) {
+    const int64_t last = int64_t(v) + int64_t(n - 1) * int32_t(s);
+    if (last < 0 || last > int64_t(0xFFFFFFFF)) return false;
+    lo = v < uint32_t(last) ? v : uint32_t(last);
+    hi = v < uint32_t(last) ? uint32_t(last) : v;
+    return true;
+}
+
+#if defined(__SSE2__)
+// Four lanes v, v + s, v + 2s, v + 3s, wrapping like the scalar steps.
+inline __m128i Lanes(uint32_t v, uint32_t s) {
+    return _mm_set_epi32(int(v + 3 * s), int(v + 2 * s), int(v + s), int(v));
+}
+
+// Per channel of four 888 pixels: (x × w) >> 8 + (d × (255 − w)) >> 8, w
+// 0..255 in each 32-bit lane; the sums stay below 255, so no channel carries
+// into the next, as in the packed-word form. The top byte comes out 0xFF.
+inline __m128i Mix888x4(__m128i x, __m128i d, __m128i w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wv = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    const __m128i wLo = _mm_unpacklo_epi32(wv, wv), wHi = _mm_unpackhi_epi32(wv, wv);
+    const __m128i k = _mm_set1_epi16(255);
+    auto half = [&](__m128i xs, __m128i ds, __m128i ws) {
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(xs, ws), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(ds, _mm_sub_epi16(k, ws)), 8));
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(d, zero), wLo);
+    const __m128i hi = half(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(d, zero), wHi);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(0xFF000000u)));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Untextured vertex colours (slots alpha, red, green, blue) over a span
+// whose alpha is opaque throughout, or, on 888, blends throughout.
+template <class Fmt>
+inline int GouraudSpanSse2(uint32_t* dst, int n, uint32_t (&at)[4], const uint32_t (&step)[4]) {
+    uint32_t lo, hi;
+    if (n < 4 || !LinearRange(at[0], step[0], n, lo, hi)) return 0;
+    const bool opaque = lo > 0xF00000;
+    if (!opaque && !(std::is_same_v<Fmt, Format888> && lo > 0x80000 && hi <= 0xF00000)) return 0;
+    __m128i a = Lanes(at[0], step[0]), r = Lanes(at[1], step[1]), g = Lanes(at[2], step[2]),
+            b = Lanes(at[3], step[3]);
+    const __m128i a4 = _mm_set1_epi32(int(step[0] * 4)), r4 = _mm_set1_epi32(int(step[1] * 4)),
+                  g4 = _mm_set1_epi32(int(step[2] * 4)), b4 = _mm_set1_epi32(int(step[3] * 4));
+    const __m128i maskR = _mm_set1_epi32(0xFF0000), maskG = _mm_set1_epi32(0xFF00),
+                  maskB = _mm_set1_epi32(0xFF), top = _mm_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i colour =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(r, maskR), _mm_and_si128(_mm_srli_epi32(g, 8), maskG)),
+                         _mm_and_si128(_mm_srli_epi32(b, 16), maskB));
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        if (opaque)
+            _mm_storeu_si128(p, _mm_or_si128(colour, top));
+        else
+            _mm_storeu_si128(p, Mix888x4(colour, _mm_loadu_si128(p), _mm_srli_epi32(a, 16)));
+        a = _mm_add_epi32(a, a4);
+        r = _mm_add_epi32(r, r4);
+        g = _mm_add_epi32(g, g4);
+        b = _mm_add_epi32(b, b4);
+    }
+    for (int k = 0; k < 4; ++k) at[k] += step[k] * uint32_t(i);
+    return i;
+}
+
+// Nearest texels of a plain textured span (no vertex colour, no draw
+// colour) whose every index provably lies inside the texture.
+template <class Fmt, bool kBlend>
+inline int NearestSpanSse2(uint32_t* dst, int n, uint32_t (&at)[2], const uint32_t (&step)[2],
+                           const RasterTexture& t) {
+    uint32_t u0, u1, v0, v1;
+    if (n < 4 || !LinearRange(at[0], step[0], n, u0, u1) || !LinearRange(at[1], step[1], n, v0, v1))
+        return 0;
+    const uint64_t width = uint32_t(t.width);
+    if (width * (v1 >> 16) + (u1 >> 16) >= t.texelCount) return 0;
+    uint32_t u = at[0], v = at[1];
+    const uint32_t su = step[0], sv = step[1];
+    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i opaqueFrom = _mm_set1_epi32(239), skipBelow = _mm_set1_epi32(9);
+    const uint32_t* row = t.texels + uint32_t(width) * (v >> 16);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t x0, x1, x2, x3;
+        if (sv == 0) {
+            x0 = row[u >> 16];
+            x1 = row[(u + su) >> 16];
+            x2 = row[(u + 2 * su) >> 16];
+            x3 = row[(u + 3 * su) >> 16];
+            u += 4 * su;
+        } else {
+            auto fetch = [&] {
+                const uint32_t x = t.texels[uint32_t(width) * (v >> 16) + (u >> 16)];
+                u += su;
+                v += sv;
+                return x;
+            };
+            x0 = fetch();
+            x1 = fetch();
+            x2 = fetch();
+            x3 = fetch();
+        }
+        // Combined in registers: a load of four just-stored words would wait.
+        const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x0)), _mm_cvtsi32_si128(int(x1))),
+                                                  _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x2)), _mm_cvtsi32_si128(int(x3))));
+        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+        if constexpr (!kBlend) {
+            _mm_storeu_si128(p, _mm_or_si128(texels, top));
+        } else {
+            const __m128i d = _mm_loadu_si128(p);
+            const __m128i xa = _mm_srli_epi32(texels, 24);
+            __m128i out = Mix888x4(texels, d, xa);
+            out = Select(_mm_cmpgt_epi32(xa, opaqueFrom), _mm_or_si128(texels, top), out);
+            out = Select(_mm_cmplt_epi32(xa, skipBelow), d, out);
+            _mm_storeu_si128(p, out);
+        }
+    }
+    at[0] = u;
+    at[1] = v;
+    return i;
+}
+#endif
+
+// ---------------------------------------------------------------------------
 // The scan conversion.
 
 // One span of n pixels from dst on: the attributes start at `at` and advance
@@ -485,6 +619,14 @@ inline __attribute__((always_inline)) void DrawSpan(Pixel* dst, int n, const uin
     };
     int i = 0;
 #if defined(__SSE2__)
+    using Fmt = typename Op::Format;
+    constexpr bool k32 = std::is_same_v<Fmt, Format888> || std::is_same_v<Fmt, Format8888>;
+    if constexpr (k32 && !Op::kTextured && Op::kGouraud) {
+        i = GouraudSpanSse2<Fmt>(dst, n, at, step);
+    } else if constexpr (k32 && Op::kTextured && !Op::kBilinear && !Op::kGouraud && !Op::kModulate &&
+                         (!Op::kBlend || std::is_same_v<Fmt, Format888>)) {
+        i = NearestSpanSse2<Fmt, Op::kBlend>(dst, n, at, step, cx.texture);
+    }
     if constexpr (Op::kTextured && Op::kBilinear) {
         // Bilinear samples two at a time.
         for (; i + 1 < n; i += 2) {
