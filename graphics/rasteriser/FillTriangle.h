@@ -127,9 +127,10 @@ inline uint32_t FilterSse2(__m128i taps, uint32_t fu, uint32_t fv) {
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
 }
 
-// Two samples at once: taps of sample A and of sample B, their fractions.
-inline void FilterSse2Pair(__m128i tapsA, __m128i tapsB, uint32_t fuA, uint32_t fvA, uint32_t fuB,
-                           uint32_t fvB, uint32_t& outA, uint32_t& outB) {
+// Two samples at once: taps of sample A and of sample B, their fractions;
+// A comes out in the lowest 32-bit lane, B in the next.
+inline __m128i FilterSse2Pair(__m128i tapsA, __m128i tapsB, uint32_t fuA, uint32_t fvA, uint32_t fuB,
+                              uint32_t fvB) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i f = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(fuA | fvA << 16)),
                                          _mm_cvtsi32_si128(int(fuB | fvB << 16)));
@@ -151,7 +152,12 @@ inline void FilterSse2Pair(__m128i tapsA, __m128i tapsB, uint32_t fuA, uint32_t 
     const __m128i sA = products(tapsA, _mm_unpacklo_epi16(w, w));
     const __m128i sB = products(tapsB, _mm_unpackhi_epi16(w, w));
     __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(sA, sB), _mm_unpackhi_epi64(sA, sB));
-    sum = _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
+    return _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
+}
+
+inline void FilterSse2Pair(__m128i tapsA, __m128i tapsB, uint32_t fuA, uint32_t fvA, uint32_t fuB,
+                           uint32_t fvB, uint32_t& outA, uint32_t& outB) {
+    const __m128i sum = FilterSse2Pair(tapsA, tapsB, fuA, fvA, fuB, fvB);
     outA = uint32_t(_mm_cvtsi128_si32(sum));
     outB = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 4)));
 }
@@ -491,6 +497,20 @@ inline __m128i Mix888x4(__m128i x, __m128i d, __m128i w) {
     return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(0xFF000000u)));
 }
 
+// Per channel of four 888 pixels: x + (d × (255 − w)) >> 8, where x already
+// carries its weight w (a bilinear sample); the sums stay below 255 as well.
+inline __m128i MixWeighted888x4(__m128i x, __m128i d, __m128i w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wv = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    const __m128i k = _mm_set1_epi16(255);
+    auto half = [&](__m128i xs, __m128i ds, __m128i ws) {
+        return _mm_add_epi16(xs, _mm_srli_epi16(_mm_mullo_epi16(ds, _mm_sub_epi16(k, ws)), 8));
+    };
+    const __m128i lo = half(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(wv, wv));
+    const __m128i hi = half(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(wv, wv));
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(0xFF000000u)));
+}
+
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
@@ -528,6 +548,35 @@ inline int GouraudSpanSse2(uint32_t* dst, int n, uint32_t (&at)[4], const uint32
     return i;
 }
 
+// The pixel operation of a plain textured pixel (texel or sample colour and
+// alpha only) on four 888 pixels: alpha up to 8 leaves the pixel, from 240
+// on the colour is written opaque, between it blends; without blending
+// every pixel is written opaque (also right for 8888).
+template <bool kBlend, bool kWeighted>
+inline void StoreTextured4(uint32_t* dst, __m128i x) {
+    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+    __m128i* p = reinterpret_cast<__m128i*>(dst);
+    if constexpr (!kBlend) {
+        _mm_storeu_si128(p, _mm_or_si128(x, top));
+    } else {
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i xa = _mm_srli_epi32(x, 24);
+        __m128i out = kWeighted ? MixWeighted888x4(x, d, xa) : Mix888x4(x, d, xa);
+        out = Select(_mm_cmpgt_epi32(xa, _mm_set1_epi32(239)), _mm_or_si128(x, top), out);
+        out = Select(_mm_cmplt_epi32(xa, _mm_set1_epi32(9)), d, out);
+        _mm_storeu_si128(p, out);
+    }
+}
+
+// LinearRange for the values read as signed 32-bit numbers.
+inline bool SignedRange(uint32_t v, uint32_t s, int n, int32_t& lo, int32_t& hi) {
+    const int64_t first = int32_t(v), last = first + int64_t(n - 1) * int32_t(s);
+    if (last < INT32_MIN || last > INT32_MAX) return false;
+    lo = int32_t(first < last ? first : last);
+    hi = int32_t(first < last ? last : first);
+    return true;
+}
+
 // Nearest texels of a plain textured span (no vertex colour, no draw
 // colour) whose every index provably lies inside the texture.
 template <class Fmt, bool kBlend>
@@ -540,8 +589,6 @@ inline int NearestSpanSse2(uint32_t* dst, int n, uint32_t (&at)[2], const uint32
     if (width * (v1 >> 16) + (u1 >> 16) >= t.texelCount) return 0;
     uint32_t u = at[0], v = at[1];
     const uint32_t su = step[0], sv = step[1];
-    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i opaqueFrom = _mm_set1_epi32(239), skipBelow = _mm_set1_epi32(9);
     const uint32_t* row = t.texels + uint32_t(width) * (v >> 16);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -567,17 +614,44 @@ inline int NearestSpanSse2(uint32_t* dst, int n, uint32_t (&at)[2], const uint32
         // Combined in registers: a load of four just-stored words would wait.
         const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x0)), _mm_cvtsi32_si128(int(x1))),
                                                   _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(x2)), _mm_cvtsi32_si128(int(x3))));
-        __m128i* p = reinterpret_cast<__m128i*>(dst + i);
-        if constexpr (!kBlend) {
-            _mm_storeu_si128(p, _mm_or_si128(texels, top));
-        } else {
-            const __m128i d = _mm_loadu_si128(p);
-            const __m128i xa = _mm_srli_epi32(texels, 24);
-            __m128i out = Mix888x4(texels, d, xa);
-            out = Select(_mm_cmpgt_epi32(xa, opaqueFrom), _mm_or_si128(texels, top), out);
-            out = Select(_mm_cmplt_epi32(xa, skipBelow), d, out);
-            _mm_storeu_si128(p, out);
-        }
+        StoreTextured4<kBlend, false>(dst + i, texels);
+    }
+    at[0] = u;
+    at[1] = v;
+    return i;
+}
+
+// Bilinear samples of a plain textured span whose every 2 × 2 block provably
+// lies inside the texture (u, v already half-texel shifted).
+template <class Fmt, bool kBlend>
+inline int BilinearSpanSse2(uint32_t* dst, int n, uint32_t (&at)[2], const uint32_t (&step)[2],
+                            const RasterTexture& t) {
+    int32_t u0, u1, v0, v1;
+    if (n < 4 || !SignedRange(at[0], step[0], n, u0, u1) || !SignedRange(at[1], step[1], n, v0, v1))
+        return 0;
+    const uint32_t width = uint32_t(t.width);
+    const int64_t lo = int64_t(width) * (v0 >> 16) + (u0 >> 16);
+    const int64_t hi = int64_t(width) * (v1 >> 16) + (u1 >> 16) + width + 1;
+    if (lo < 0 || hi >= int64_t(t.texelCount)) return 0;
+    uint32_t u = at[0], v = at[1];
+    const uint32_t su = step[0], sv = step[1];
+    auto taps = [&](uint32_t uu, uint32_t vv) {
+        const uint32_t* p = t.texels + (width * uint32_t(int32_t(vv) >> 16) + uint32_t(int32_t(uu) >> 16));
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width)));
+    };
+    auto pair = [&] {
+        const uint32_t ub = u + su, vb = v + sv;
+        const __m128i x = FilterSse2Pair(taps(u, v), taps(ub, vb), (u & 0xFFFE) + 1, (v & 0xFFFE) + 1,
+                                         (ub & 0xFFFE) + 1, (vb & 0xFFFE) + 1);
+        u = ub + su;
+        v = vb + sv;
+        return x;
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i first = pair();
+        StoreTextured4<kBlend, true>(dst + i, _mm_unpacklo_epi64(first, pair()));
     }
     at[0] = u;
     at[1] = v;
@@ -626,6 +700,18 @@ inline __attribute__((always_inline)) void DrawSpan(Pixel* dst, int n, const uin
     } else if constexpr (k32 && Op::kTextured && !Op::kBilinear && !Op::kGouraud && !Op::kModulate &&
                          (!Op::kBlend || std::is_same_v<Fmt, Format888>)) {
         i = NearestSpanSse2<Fmt, Op::kBlend>(dst, n, at, step, cx.texture);
+    } else if constexpr (k32 && Op::kTextured && Op::kBilinear && !Op::kGouraud && !Op::kModulate &&
+                         (!Op::kBlend || std::is_same_v<Fmt, Format888>)) {
+        // The first pixel or two at the texture's left or top edge sample
+        // outside it: those go the general way.
+        for (int peeled = 0; i < n; ++peeled) {
+            const int done = BilinearSpanSse2<Fmt, Op::kBlend>(dst + i, n - i, at, step, cx.texture);
+            i += done;
+            if (done > 0 || peeled == 2) break;
+            Op::Run(dst[i], attributes(at), cx);
+            for (int k = 0; k < kCount; ++k) at[k] += step[k];
+            ++i;
+        }
     }
     if constexpr (Op::kTextured && Op::kBilinear) {
         // Bilinear samples two at a time.
