@@ -8,9 +8,57 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/MemoryImageBlend.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KAVO_BLEND_SSE2 1
+#endif
+
 namespace Kavo {
 
 namespace {
+
+bool InByteRange(int v) { return v >= 0 && v <= 255; }
+
+// True when the table saturates exactly like min(i, 255) over all 512 entries,
+// so a saturating byte add gives the same results as the lookups.
+bool IsPlainClampTable(const uint8_t* theTable) {
+    static const struct Plain {
+        uint8_t mEntries[512];
+        Plain() {
+            for (int i = 0; i < 512; i++) mEntries[i] = uint8_t(i < 256 ? i : 255);
+        }
+    } sPlain;
+    return std::memcmp(theTable, sPlain.mEntries, sizeof sPlain.mEntries) == 0;
+}
+
+#if KAVO_BLEND_SSE2
+// Four source pixels starting at i.
+inline __m128i Load4(const blend::BitsSource& theSrc, size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(theSrc.mBits + i));
+}
+inline __m128i Load4(const blend::PaletteSource& theSrc, size_t i) {
+    return _mm_set_epi32(int(theSrc[i + 3]), int(theSrc[i + 2]), int(theSrc[i + 1]),
+                         int(theSrc[i]));
+}
+inline __m128i LoadDest4(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StoreDest4(uint32_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// Asks for a destination row ahead of time: blits jump between rows far apart.
+inline void PrefetchRow(const uint32_t* p, int theCount) {
+    for (int n = 0; n < theCount; n += 16)
+        _mm_prefetch(reinterpret_cast<const char*>(p + n), _MM_HINT_T0);
+}
+// Bytes of two pixels widened to 16-bit lanes (b, g, r, a, b, g, r, a).
+inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+// Each pixel's alpha lane copied into its four lanes.
+inline __m128i Alpha16(__m128i v16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v16, 0xFF), 0xFF);
+}
+#endif
 
 int Trunc(double v) { return int(v); }
 double Frac(double v) { return v - std::floor(v); }
@@ -36,20 +84,49 @@ void MemoryImage::FillRect(const Rect& theRect, const Color& theColor, int) {
         } else {
             const int k = theColor.mAlpha;
             const int sr = theColor.mRed * k, sg = theColor.mGreen * k, sb = theColor.mBlue * k;
+            auto aPixel = [&](uint32_t* p) {
+                const uint32_t d = *p;
+                if ((d >> 24) == 255 && k > 0 && k < 255) {
+                    // The over rule onto an opaque pixel: A = 255 and w = k.
+                    *p = 0xFF000000u |
+                         uint32_t(((sr + int((d >> 16) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 16 |
+                         uint32_t(((sg + int((d >> 8) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 8 |
+                         uint32_t(((sb + int(d & 0xFF) * (256 - k)) >> 8) & 0xFF);
+                } else {
+                    *p = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+                }
+            };
+#if KAVO_BLEND_SSE2
+            // Four opaque pixels at a time: every term stays below 65536, so the
+            // 16-bit lanes give the same integers as the rule above.
+            const bool aFast = k > 0 && k < 255 && InByteRange(theColor.mRed) &&
+                               InByteRange(theColor.mGreen) && InByteRange(theColor.mBlue);
+            const __m128i aSrc16 = _mm_set_epi16(0, short(sr), short(sg), short(sb), 0,
+                                                 short(sr), short(sg), short(sb));
+            const __m128i aInv16 = _mm_set1_epi16(short(256 - k));
+            const __m128i anAlphaMask = _mm_set1_epi32(int(0xFF000000u));
+#endif
             for (int y = r.mY; y < r.mY + r.mHeight; y++) {
                 uint32_t* p = aBits + size_t(y) * size_t(mWidth) + size_t(r.mX);
-                for (int x = 0; x < r.mWidth; x++, p++) {
-                    const uint32_t d = *p;
-                    if ((d >> 24) == 255 && k > 0 && k < 255) {
-                        // The over rule onto an opaque pixel: A = 255 and w = k.
-                        *p = 0xFF000000u |
-                             uint32_t(((sr + int((d >> 16) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 16 |
-                             uint32_t(((sg + int((d >> 8) & 0xFF) * (256 - k)) >> 8) & 0xFF) << 8 |
-                             uint32_t(((sb + int(d & 0xFF) * (256 - k)) >> 8) & 0xFF);
-                    } else {
-                        *p = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+                int x = 0;
+#if KAVO_BLEND_SSE2
+                if (aFast) {
+                    for (; x + 4 <= r.mWidth; x += 4, p += 4) {
+                        const __m128i d = LoadDest4(p);
+                        const __m128i anA = _mm_and_si128(d, anAlphaMask);
+                        if (_mm_movemask_epi8(_mm_cmpeq_epi32(anA, anAlphaMask)) != 0xFFFF) {
+                            for (int i = 0; i < 4; i++) aPixel(p + i);
+                            continue;
+                        }
+                        const __m128i lo = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(Lo16(d), aInv16), aSrc16), 8);
+                        const __m128i hi = _mm_srli_epi16(
+                            _mm_add_epi16(_mm_mullo_epi16(Hi16(d), aInv16), aSrc16), 8);
+                        StoreDest4(p, _mm_or_si128(_mm_packus_epi16(lo, hi), anAlphaMask));
                     }
                 }
+#endif
+                for (; x < r.mWidth; x++, p++) aPixel(p);
             }
         }
     }
@@ -313,6 +390,20 @@ void NormalBlitPerPixel(uint32_t* theDest, size_t theDestWidth, int theX, int th
                      });
 }
 
+// Copies theCount source pixels from index i on.
+// (Runs are short: a plain vector loop beats a library copy here.)
+inline void CopyRun(uint32_t* theDest, const blend::BitsSource& theSrc, size_t i, int theCount) {
+    int n = 0;
+#if KAVO_BLEND_SSE2
+    for (; n + 4 <= theCount; n += 4) StoreDest4(theDest + n, Load4(theSrc, i + size_t(n)));
+#endif
+    for (; n < theCount; n++) theDest[n] = theSrc.mBits[i + size_t(n)];
+}
+inline void CopyRun(uint32_t* theDest, const blend::PaletteSource& theSrc, size_t i,
+                    int theCount) {
+    for (int n = 0; n < theCount; n++) theDest[n] = theSrc[i + size_t(n)];
+}
+
 // Opaque destination, no modulation: the source's alpha runs drive the copy.
 template <typename Source>
 void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
@@ -320,14 +411,36 @@ void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
     for (int y = 0; y < theSrcRect.mHeight; y++) {
         uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
         const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+#if KAVO_BLEND_SSE2
+        if (y + 1 < theSrcRect.mHeight) PrefetchRow(d + theDestWidth, theSrcRect.mWidth);
+#endif
         int x = 0;
         while (x < theSrcRect.mWidth) {
             const int aRun = std::min(int(theRuns[aRow + size_t(x)]), theSrcRect.mWidth - x);
             const uint32_t anAlpha = theSrc[aRow + size_t(x)] >> 24;
             if (anAlpha == 255) {
-                for (int i = 0; i < aRun; i++) d[x + i] = theSrc[aRow + size_t(x + i)];
+                CopyRun(d + x, theSrc, aRow + size_t(x), aRun);
             } else if (anAlpha != 0) {
-                for (int i = 0; i < aRun; i++)
+                int i = 0;
+#if KAVO_BLEND_SSE2
+                // d (256 - k) and s k stay below 65536 in the 16-bit lanes.
+                const __m128i a256 = _mm_set1_epi16(256);
+                const __m128i anAlphaMask = _mm_set1_epi32(int(0xFF000000u));
+                for (; i + 4 <= aRun; i += 4) {
+                    const __m128i s4 = Load4(theSrc, aRow + size_t(x + i));
+                    const __m128i d4 = LoadDest4(d + x + i);
+                    const __m128i sLo = Lo16(s4), sHi = Hi16(s4);
+                    const __m128i kLo = Alpha16(sLo), kHi = Alpha16(sHi);
+                    const __m128i lo = _mm_add_epi16(
+                        _mm_srli_epi16(_mm_mullo_epi16(Lo16(d4), _mm_sub_epi16(a256, kLo)), 8),
+                        _mm_srli_epi16(_mm_mullo_epi16(sLo, kLo), 8));
+                    const __m128i hi = _mm_add_epi16(
+                        _mm_srli_epi16(_mm_mullo_epi16(Hi16(d4), _mm_sub_epi16(a256, kHi)), 8),
+                        _mm_srli_epi16(_mm_mullo_epi16(sHi, kHi), 8));
+                    StoreDest4(d + x + i, _mm_or_si128(_mm_packus_epi16(lo, hi), anAlphaMask));
+                }
+#endif
+                for (; i < aRun; i++)
                     d[x + i] = blend::OverOpaque(d[x + i], theSrc[aRow + size_t(x + i)]);
             }
             x += aRun;
@@ -339,40 +452,106 @@ template <typename Source>
 void AdditiveBlitRows(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
                       const Rect& theSrcRect, int theSrcWidth, Source theSrc,
                       const Color& theColor, bool theSrcHasAlpha, const uint8_t* theClamp) {
-    auto aRows = [&](auto theAmounts) {
+    const bool aWhite = theColor == Color::White;
+    const int cr = aWhite ? 0 : theColor.mRed * theColor.mAlpha / 255;
+    const int cg = aWhite ? 0 : theColor.mGreen * theColor.mAlpha / 255;
+    const int cb = aWhite ? 0 : theColor.mBlue * theColor.mAlpha / 255;
+#if KAVO_BLEND_SSE2
+    // Every amount below fits a byte and d + amount stays under 511, so with the
+    // plain table the lookups are a saturating byte add; the amounts' alpha byte
+    // is 0, which keeps the destination alpha.
+    const bool aSimd = IsPlainClampTable(theClamp) &&
+                       (aWhite || (InByteRange(cr) && InByteRange(cg) && InByteRange(cb)));
+    const __m128i aColor16 = _mm_set_epi16(0, short(cr), short(cg), short(cb), 0, short(cr),
+                                           short(cg), short(cb));
+#endif
+    // theAmounts(s, ar, ag, ab) gives one pixel's amounts, theAmounts4 four of them
+    // packed like pixels.
+    auto aRows = [&](auto theAmounts, auto theAmounts4) {
+        auto aPixel = [&](uint32_t& d, uint32_t s) {
+            int ar, ag, ab;
+            theAmounts(s, ar, ag, ab);
+            d = (d & 0xFF000000u) | blend::AddRGB(d, ar, ag, ab, theClamp);
+        };
+#if KAVO_BLEND_SSE2
+        if (aSimd) {
+            for (int y = 0; y < theSrcRect.mHeight; y++) {
+                uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
+                const size_t aRow =
+                    size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
+                if (y + 1 < theSrcRect.mHeight) PrefetchRow(d + theDestWidth, theSrcRect.mWidth);
+                int x = 0;
+                for (; x + 4 <= theSrcRect.mWidth; x += 4)
+                    StoreDest4(d + x, _mm_adds_epu8(LoadDest4(d + x),
+                                                    theAmounts4(Load4(theSrc, aRow + size_t(x)))));
+                for (; x < theSrcRect.mWidth; x++) aPixel(d[x], theSrc[aRow + size_t(x)]);
+            }
+            return;
+        }
+#else
+        (void)theAmounts4;
+#endif
         ForEachBlitPixel(theDest, theDestWidth, theX, theY, theSrcRect, theSrcWidth, theSrc,
-                         [&](uint32_t& d, uint32_t s) {
-                             int ar, ag, ab;
-                             theAmounts(s, ar, ag, ab);
-                             d = (d & 0xFF000000u) | blend::AddRGB(d, ar, ag, ab, theClamp);
-                         });
+                         aPixel);
     };
     auto R = [](uint32_t s) { return int((s >> 16) & 0xFF); };
     auto G = [](uint32_t s) { return int((s >> 8) & 0xFF); };
     auto B = [](uint32_t s) { return int(s & 0xFF); };
-    if (theColor == Color::White) {
+#if KAVO_BLEND_SSE2
+    const __m128i aRGBMask = _mm_set1_epi32(0x00FFFFFF);
+    // (s x sA) >> 8 per channel.
+    auto aByAlpha = [&](__m128i s4) {
+        const __m128i lo = Lo16(s4), hi = Hi16(s4);
+        return _mm_and_si128(
+            _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(lo, Alpha16(lo)), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(hi, Alpha16(hi)), 8)),
+            aRGBMask);
+    };
+    auto aPlain = [&](__m128i s4) { return _mm_and_si128(s4, aRGBMask); };
+    // (s x c') >> 8 per channel; the colour's alpha lane is 0.
+    auto aByColor = [&](__m128i s4) {
+        return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lo16(s4), aColor16), 8),
+                                _mm_srli_epi16(_mm_mullo_epi16(Hi16(s4), aColor16), 8));
+    };
+    // s c' sA / 65536 per channel: s c' fits 16 bits, the high half of its
+    // product with sA is the quotient.
+    auto aByColorAlpha = [&](__m128i s4) {
+        const __m128i lo = Lo16(s4), hi = Hi16(s4);
+        return _mm_packus_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(lo, aColor16), Alpha16(lo)),
+                                _mm_mulhi_epu16(_mm_mullo_epi16(hi, aColor16), Alpha16(hi)));
+    };
+#else
+    auto aByAlpha = [](int) { return 0; };
+    auto aPlain = aByAlpha;
+    auto aByColor = aByAlpha;
+    auto aByColorAlpha = aByAlpha;
+#endif
+    if (aWhite) {
         if (theSrcHasAlpha) {
-            aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
-                const int sA = int(s >> 24);
-                ar = (R(s) * sA) >> 8, ag = (G(s) * sA) >> 8, ab = (B(s) * sA) >> 8;
-            });
+            aRows(
+                [&](uint32_t s, int& ar, int& ag, int& ab) {
+                    const int sA = int(s >> 24);
+                    ar = (R(s) * sA) >> 8, ag = (G(s) * sA) >> 8, ab = (B(s) * sA) >> 8;
+                },
+                aByAlpha);
         } else {
-            aRows([&](uint32_t s, int& ar, int& ag, int& ab) { ar = R(s), ag = G(s), ab = B(s); });
+            aRows([&](uint32_t s, int& ar, int& ag, int& ab) { ar = R(s), ag = G(s), ab = B(s); },
+                  aPlain);
         }
         return;
     }
-    const int cr = theColor.mRed * theColor.mAlpha / 255;
-    const int cg = theColor.mGreen * theColor.mAlpha / 255;
-    const int cb = theColor.mBlue * theColor.mAlpha / 255;
     if (theSrcHasAlpha) {
-        aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
-            const int sA = int(s >> 24);
-            ar = R(s) * cr * sA / 65536, ag = G(s) * cg * sA / 65536, ab = B(s) * cb * sA / 65536;
-        });
+        aRows(
+            [&](uint32_t s, int& ar, int& ag, int& ab) {
+                const int sA = int(s >> 24);
+                ar = R(s) * cr * sA / 65536, ag = G(s) * cg * sA / 65536,
+                ab = B(s) * cb * sA / 65536;
+            },
+            aByColorAlpha);
     } else {
         aRows([&](uint32_t s, int& ar, int& ag, int& ab) {
             ar = (R(s) * cr) >> 8, ag = (G(s) * cg) >> 8, ab = (B(s) * cb) >> 8;
-        });
+        }, aByColor);
     }
 }
 
