@@ -559,11 +559,19 @@ inline void StoreTextured4(uint32_t* dst, __m128i x) {
     if constexpr (!kBlend) {
         _mm_storeu_si128(p, _mm_or_si128(x, top));
     } else {
-        const __m128i d = _mm_loadu_si128(p);
         const __m128i xa = _mm_srli_epi32(x, 24);
+        const __m128i opaque = _mm_cmpgt_epi32(xa, _mm_set1_epi32(239));
+        const __m128i skip = _mm_cmplt_epi32(xa, _mm_set1_epi32(9));
+        // Runs of opaque or clear texels (most of a typical sprite) need no mix.
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            _mm_storeu_si128(p, _mm_or_si128(x, top));
+            return;
+        }
+        if (_mm_movemask_epi8(skip) == 0xFFFF) return;
+        const __m128i d = _mm_loadu_si128(p);
         __m128i out = kWeighted ? MixWeighted888x4(x, d, xa) : Mix888x4(x, d, xa);
-        out = Select(_mm_cmpgt_epi32(xa, _mm_set1_epi32(239)), _mm_or_si128(x, top), out);
-        out = Select(_mm_cmplt_epi32(xa, _mm_set1_epi32(9)), d, out);
+        out = Select(opaque, _mm_or_si128(x, top), out);
+        out = Select(skip, d, out);
         _mm_storeu_si128(p, out);
     }
 }
