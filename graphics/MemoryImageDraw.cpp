@@ -51,6 +51,14 @@ inline void PrefetchRow(const uint32_t* p, int theCount) {
     for (int n = 0; n < theCount; n += 16)
         _mm_prefetch(reinterpret_cast<const char*>(p + n), _MM_HINT_T0);
 }
+// From row y of theHeight rows: the rows a few below it (all of them up to
+// there on the first row).
+constexpr int kPrefetchRows = 3;
+inline void PrefetchAhead(const uint32_t* theRow, size_t thePitch, int y, int theHeight,
+                          int theCount) {
+    for (int n = y == 0 ? 1 : kPrefetchRows; n <= kPrefetchRows && y + n < theHeight; n++)
+        PrefetchRow(theRow + size_t(n) * thePitch, theCount);
+}
 // Bytes of two pixels widened to 16-bit lanes (b, g, r, a, b, g, r, a).
 inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
@@ -396,6 +404,10 @@ inline void CopyRun(uint32_t* theDest, const blend::BitsSource& theSrc, size_t i
     int n = 0;
 #if KAVO_BLEND_SSE2
     for (; n + 4 <= theCount; n += 4) StoreDest4(theDest + n, Load4(theSrc, i + size_t(n)));
+    if (theCount >= 4 && n < theCount) {  // the last four again, overlapping
+        StoreDest4(theDest + theCount - 4, Load4(theSrc, i + size_t(theCount - 4)));
+        n = theCount;
+    }
 #endif
     for (; n < theCount; n++) theDest[n] = theSrc.mBits[i + size_t(n)];
 }
@@ -412,7 +424,7 @@ void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
         uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
         const size_t aRow = size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
 #if KAVO_BLEND_SSE2
-        if (y + 1 < theSrcRect.mHeight) PrefetchRow(d + theDestWidth, theSrcRect.mWidth);
+        PrefetchAhead(d, theDestWidth, y, theSrcRect.mHeight, theSrcRect.mWidth);
 #endif
         int x = 0;
         while (x < theSrcRect.mWidth) {
@@ -426,9 +438,9 @@ void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
                 // d (256 - k) and s k stay below 65536 in the 16-bit lanes.
                 const __m128i a256 = _mm_set1_epi16(256);
                 const __m128i anAlphaMask = _mm_set1_epi32(int(0xFF000000u));
-                for (; i + 4 <= aRun; i += 4) {
-                    const __m128i s4 = Load4(theSrc, aRow + size_t(x + i));
-                    const __m128i d4 = LoadDest4(d + x + i);
+                auto aBlend4 = [&](int at) {
+                    const __m128i s4 = Load4(theSrc, aRow + size_t(x + at));
+                    const __m128i d4 = LoadDest4(d + x + at);
                     const __m128i sLo = Lo16(s4), sHi = Hi16(s4);
                     const __m128i kLo = Alpha16(sLo), kHi = Alpha16(sHi);
                     const __m128i lo = _mm_add_epi16(
@@ -437,7 +449,15 @@ void NormalBlitRuns(uint32_t* theDest, size_t theDestWidth, int theX, int theY,
                     const __m128i hi = _mm_add_epi16(
                         _mm_srli_epi16(_mm_mullo_epi16(Hi16(d4), _mm_sub_epi16(a256, kHi)), 8),
                         _mm_srli_epi16(_mm_mullo_epi16(sHi, kHi), 8));
-                    StoreDest4(d + x + i, _mm_or_si128(_mm_packus_epi16(lo, hi), anAlphaMask));
+                    return _mm_or_si128(_mm_packus_epi16(lo, hi), anAlphaMask);
+                };
+                if (aRun >= 4) {
+                    // The last four pixels are worked out before anything is stored,
+                    // so they may overlap the group before them.
+                    const __m128i aLast = aBlend4(aRun - 4);
+                    for (; i + 4 <= aRun; i += 4) StoreDest4(d + x + i, aBlend4(i));
+                    StoreDest4(d + x + aRun - 4, aLast);
+                    i = aRun;
                 }
 #endif
                 for (; i < aRun; i++)
@@ -479,7 +499,7 @@ void AdditiveBlitRows(uint32_t* theDest, size_t theDestWidth, int theX, int theY
                 uint32_t* d = theDest + size_t(theY + y) * theDestWidth + size_t(theX);
                 const size_t aRow =
                     size_t(theSrcRect.mY + y) * size_t(theSrcWidth) + size_t(theSrcRect.mX);
-                if (y + 1 < theSrcRect.mHeight) PrefetchRow(d + theDestWidth, theSrcRect.mWidth);
+                PrefetchAhead(d, theDestWidth, y, theSrcRect.mHeight, theSrcRect.mWidth);
                 int x = 0;
                 for (; x + 4 <= theSrcRect.mWidth; x += 4)
                     StoreDest4(d + x, _mm_adds_epu8(LoadDest4(d + x),
