@@ -648,18 +648,27 @@ inline int BilinearSpanSse2(uint32_t* dst, int n, uint32_t (&at)[2], const uint3
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + width)));
     };
-    auto pair = [&] {
-        const uint32_t ub = u + su, vb = v + sv;
-        const __m128i x = FilterSse2Pair(taps(u, v), taps(ub, vb), (u & 0xFFFE) + 1, (v & 0xFFFE) + 1,
-                                         (ub & 0xFFFE) + 1, (vb & 0xFFFE) + 1);
-        u = ub + su;
-        v = vb + sv;
-        return x;
-    };
+    const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128i first = pair();
-        StoreTextured4<kBlend, true>(dst + i, _mm_unpacklo_epi64(first, pair()));
+        uint32_t us[4], vs[4];
+        for (int k = 0; k < 4; ++k) {
+            us[k] = u + uint32_t(k) * su;
+            vs[k] = v + uint32_t(k) * sv;
+        }
+        u += 4 * su;
+        v += 4 * sv;
+        const __m128i t0 = taps(us[0], vs[0]), t1 = taps(us[1], vs[1]), t2 = taps(us[2], vs[2]),
+                      t3 = taps(us[3], vs[3]);
+        if constexpr (kBlend) {
+            // Every tap clear: every weight is 0, and so is each sample's alpha.
+            const __m128i any = _mm_and_si128(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3)), alphaBits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xFFFF) continue;
+        }
+        auto f = [](uint32_t c) { return (c & 0xFFFE) + 1; };
+        const __m128i first = FilterSse2Pair(t0, t1, f(us[0]), f(vs[0]), f(us[1]), f(vs[1]));
+        const __m128i second = FilterSse2Pair(t2, t3, f(us[2]), f(vs[2]), f(us[3]), f(vs[3]));
+        StoreTextured4<kBlend, true>(dst + i, _mm_unpacklo_epi64(first, second));
     }
     at[0] = u;
     at[1] = v;
