@@ -181,7 +181,9 @@ TEST_F(TriangleDeviceTest, UnscaledQuadsBlendEachTexel) {
             for (int x = 0; x < 6; x++) {
                 const int tx = std::min(x, 3);
                 const uint32_t want = blend ? expected(tx, y) : texels[size_t(y * 4 + tx)] & 0xFFFFFF;
-                if (x < 4) EXPECT_EQ(Pixel(2 + x, 1 + y) & 0xFFFFFF, want) << blend << " " << x << "," << y;
+                if (x < 4) {
+                    EXPECT_EQ(Pixel(2 + x, 1 + y) & 0xFFFFFF, want) << blend << " " << x << "," << y;
+                }
                 EXPECT_EQ(Pixel(8 + x, 9 + y) & 0xFFFFFF, want) << blend << " " << x << "," << y;
             }
         EXPECT_EQ(Pixel(6, 1) & 0xFFFFFF, background);
