@@ -123,12 +123,14 @@ private:
     // copy, locked again when it was); false when the relock failed.
     bool BltFrom(DDImage* theSrc, const plat::DDRect& theFrom, const plat::DDRect& theTo);
     void SetDrawn(Image* theImage) { theImage->mDrawn = true; }
-    // On the 3D target: the line or the (mirrored) stretch goes to the renderer; true when so.
+    // On the 3D target: the line goes to the renderer; true when so.
     bool LineOn3DTarget(double theStartX, double theStartY, double theEndX, double theEndY,
                         const Color& theColor, int theDrawMode);
-    bool StretchOn3DTarget(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
-                           const Rect& theClipRect, const Color& theColor, int theDrawMode,
-                           bool fastStretch, bool mirror);
+    // Common start of both stretches (marks the source drawn, commits the bits; on the 3D target
+    // the renderer draws it); true when nothing is left to draw.
+    bool BeginStretch(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                      const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                      bool fastStretch, bool mirror);
     void StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const DRect& theSrcRect,
                         const Color& theColor, int theDrawMode, bool mirrored);
 };

@@ -254,9 +254,12 @@ void DDImage::StretchNearest(MemoryImage* theSrc, const Rect& theClipped, const 
     }
 }
 
-bool DDImage::StretchOn3DTarget(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
-                                const Rect& theClipRect, const Color& theColor, int theDrawMode,
-                                bool fastStretch, bool mirror) {
+bool DDImage::BeginStretch(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
+                          const Rect& theClipRect, const Color& theColor, int theDrawMode,
+                          bool fastStretch, bool mirror) {
+    if (theImage == nullptr) return true;
+    SetDrawn(theImage);
+    CommitBits();
     if (!Is3DTarget()) return false;
     if (MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage))
         mDDInterface->mD3DInterface->DrawImageStretched(aSrc, theDestRect, theSrcRect, theClipRect,
@@ -267,11 +270,8 @@ bool DDImage::StretchOn3DTarget(Image* theImage, const Rect& theDestRect, const 
 void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                           const Rect& theClipRect, const Color& theColor, int theDrawMode,
                           bool fastStretch) {
-    if (theImage == nullptr) return;
-    SetDrawn(theImage);
-    CommitBits();
-    if (StretchOn3DTarget(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
-                          fastStretch, false))
+    if (BeginStretch(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
+                     fastStretch, false))
         return;
     Rect aClipped;
     DRect aSrc;
@@ -316,11 +316,8 @@ void DDImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& 
 void DDImage::StretchBlitMirrored(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
                                   const Rect& theClipRect, const Color& theColor, int theDrawMode,
                                   bool fastStretch) {
-    if (theImage == nullptr) return;
-    SetDrawn(theImage);
-    CommitBits();
-    if (StretchOn3DTarget(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
-                          fastStretch, true))
+    if (BeginStretch(theImage, theDestRect, theSrcRect, theClipRect, theColor, theDrawMode,
+                     fastStretch, true))
         return;
     Rect aClipped;
     DRect aSrc;
