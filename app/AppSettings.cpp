@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -273,12 +274,16 @@ bool KavoAppBase::FileExists(const std::string& path) {
     return true;
 }
 
+// A save that fails keeps the old file; each file's failure is told once a run.
 bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
     MkDir(GetFileDir(path));
-    std::FILE* f = plat::OpenFile(path, "w+b");
-    if (f == nullptr) return false;
-    const bool ok = length <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-    return std::fclose(f) == 0 && ok;
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    if (plat::WriteFileAtomic(path, size > 0 ? bytes : "", size)) return true;
+    static std::mutex reportedLock;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> guard(reportedLock);
+    if (reported.insert(path).second) std::fprintf(stderr, "Could not save \"%s\"; the old file is kept.\n", path.c_str());
+    return false;
 }
 
 bool KavoAppBase::WriteBufferToFile(const std::string& path, Buffer& buffer) {
