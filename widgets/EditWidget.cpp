@@ -129,6 +129,7 @@ void EditWidget::ProcessKey(int key, char c) {
     bool shift = KeyHeld(16), ctrl = KeyHeld(17);
     bool dropSelection = !shift;
     bool modified = false;
+    bool entered = false;  // Enter: told to the listener at the very end
     if (shift && mHilitePos == -1) mHilitePos = mCursorPos;
     std::string oldString = mString;
     int oldCursor = mCursorPos, oldHilite = mHilitePos;
@@ -199,7 +200,7 @@ void EditWidget::ProcessKey(int key, char c) {
                 }
                 break;
             case 13:
-                if (mEditListener != nullptr) mEditListener->EditTextEntered(mId, mString);
+                entered = true;
                 break;
             case 35: mCursorPos = len; break;
             case 36: mCursorPos = 0; break;
@@ -285,6 +286,11 @@ void EditWidget::ProcessKey(int key, char c) {
         mUndoHilitePos = oldHilite;
     }
     MarkDirty();
+    if (entered && mEditListener != nullptr) {
+        // The listener may delete the field: nothing of it is touched afterwards.
+        const std::string text = mString;
+        mEditListener->EditTextEntered(mId, text);
+    }
 }
 
 void EditWidget::MarkDirty() {
@@ -386,7 +392,9 @@ void EditWidget::KeyChar(char c) { ProcessKey(0, c); }
 void EditWidget::KeyDown(int key) {
     if ((key < 65 || key > 90) && (mEditListener == nullptr || mEditListener->AllowKey(mId, key)))
         ProcessKey(key, 0);
-    Widget::KeyDown(key);
+    // Only Tab does anything in Widget::KeyDown; after Enter the listener may
+    // have deleted the field.
+    if (key == 9) Widget::KeyDown(key);
 }
 
 void EditWidget::MouseEnter() { GetWidgetHost()->SetCursor(CURSOR_TEXT); }
