@@ -112,8 +112,18 @@ bool KavoAppBase::Process(bool allowSleep) {
                         mVSyncBrokenTestUpdates = 0;
                     }
                 }
-                if (DoUpdateFrames()) mUpdateAppState = 2;
-                mHasPendingDraw = true;
+                if (DoUpdateFrames()) {
+                    mUpdateAppState = 2;
+                    mHasPendingDraw = true;
+                } else {
+                    // No update ran (idle pause): let DrawDirty look at the
+                    // pause (it draws nothing meanwhile), then sleep out the
+                    // tick and go back to the messages.
+                    DrawDirty();
+                    mHasPendingDraw = false;
+                    mUpdateFTimeAcc = 0;
+                    drawBranch = true;
+                }
             } else {
                 drawBranch = true;
             }

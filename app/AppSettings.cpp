@@ -150,6 +150,7 @@ void KavoAppBase::ReadFromRegistry() {
 }
 
 void KavoAppBase::WriteToRegistry() {
+    plat::RegistryBatch batch(plat::UserRegistry());  // one locked write for the whole table
     RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
     RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
     RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
