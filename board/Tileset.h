@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace Kavo {
+#include "graphics/Image.h"
 
-class Image;
+namespace Kavo {
 
 // The faces a tile-set file must hold: kinds 1..42, the blank face and the
 // six special tiles.
