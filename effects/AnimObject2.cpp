@@ -125,8 +125,7 @@ void AnimObject2::Load(const std::string& fileName) {
     std::string aSpriteName;
     aMain->GetString("Sprite", "", aSpriteName);
     // A sprite section that is not there reads as empty.
-    IniSection* aSpriteSection = aSpriteName.empty() ? nullptr : aFile.GetSection(aSpriteName);
-    ReadSection(aMain, aSpriteSection, fileName);
+    ReadSection(aMain, aFile.GetSection(aSpriteName), fileName);
 }
 
 void AnimObject2::ReadSection(IniSection* main, IniSection* spriteSection,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,6 +34,15 @@ inline Kavo::MemoryImage* MakeFilled(int w, int h, uint32_t pixel) {
     std::vector<uint32_t> aBits(size_t(w) * size_t(h), pixel);
     anImage->SetBits(aBits.data(), w, h, true);
     return anImage;
+}
+
+// Blits and filters may be a step or two off per channel.
+inline bool NearPixel(uint32_t a, uint32_t b, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
 }
 
 inline uint32_t PixelAt(Kavo::MemoryImage& image, int x, int y) {
@@ -78,6 +88,14 @@ protected:
         target.BitsChanged();
     }
     uint32_t At(int x, int y) { return PixelAt(target, x, y); }
+    // The pixel at (x, y) is near the colour, with the position in the message.
+    ::testing::AssertionResult Near(int x, int y, uint32_t expected, int tolerance = 3) {
+        const uint32_t p = At(x, y);
+        if (NearPixel(p, expected, tolerance)) return ::testing::AssertionSuccess();
+        char text[96];
+        std::snprintf(text, sizeof(text), "pixel (%d, %d) is %08x, expected %08x", x, y, p, expected);
+        return ::testing::AssertionFailure() << text;
+    }
 
     // Sections from text, for animations that need no file of their own.
     static IniFile_t Ini(const std::string& text) {
