@@ -285,8 +285,8 @@ public:
     DDImage* CopyImage(Image* theImage);
     DDImage* CopyImageRect(Image* theImage, const Rect& theRect);
     // Packed 0xFF000000 | r << 16 | g << 8 | b, and 0xFF000000 | l << 16 | s << 8 | h.
-    uint32_t HSLToRGB(int h, int s, int l);
-    uint32_t RGBToHSL(int r, int g, int b);
+    static uint32_t HSLToRGB(int h, int s, int l);
+    static uint32_t RGBToHSL(int r, int g, int b);
 
     // ---- loading thread, volumes ----
     void StartLoadingThread();
