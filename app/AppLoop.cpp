@@ -37,6 +37,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateAppState == 0) {
         plat::Msg msg;
         while (!mShutdown && plat::PeekMessage(msg)) plat::DispatchMessage(msg);
+        ReplayDemoEvents();
         if (!ProcessDeferredInput(true)) mUpdateAppState = 1;
     } else if (mStepMode == 0) {
         const int before = mUpdateCount;
@@ -83,6 +84,7 @@ bool KavoAppBase::Process(bool allowSleep) {
         tickLength = mFrameTime / mUpdateMultiplier;
         updatesPerTick = 1.0;
     }
+    if (DemoFastForward(updatesPerTick)) return true;
 
     if (!mPaused && mUpdateMultiplier > 0) {
         const uint32_t t0 = plat::TimeGetTime();
@@ -132,6 +134,7 @@ bool KavoAppBase::Process(bool allowSleep) {
             mPendingUpdatesAcc += updatesPerTick - 1;
             ProcessDeferredDeletes();
             while (mPendingUpdatesAcc >= 1) {
+                ReplayDemoEvents();
                 mNonDrawCount++;
                 if (!DoUpdateFrames()) break;
                 ProcessDeferredDeletes();
@@ -180,10 +183,10 @@ bool KavoAppBase::Process(bool allowSleep) {
 
 bool KavoAppBase::DoUpdateFrames() {
     if (mIdlePaused) return false;
-    if (mLoadingThreadCompleted.load(std::memory_order_acquire) && !mLoaded) {
-        mLoaded = true;
-        mLoadingThrottle = false;
-        LoadingThreadCompleted();
+    if (mPlayingDemo) {
+        if (!DemoUpdateAllowed()) return false;
+    } else if (mLoadingThreadCompleted.load(std::memory_order_acquire) && !mLoaded) {
+        HandleLoadingCompleted();
     }
     UpdateFrames();
     return true;
