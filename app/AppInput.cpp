@@ -61,6 +61,9 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
     case WM_APP + 3:  // the cursor thread changed the shown frame
         ShowFrontBuffer();
         return 0;
+    case WM_APP + 4:  // boxes asked for by another thread
+        ShowPostedBoxes();
+        return 0;
     case WM_ENABLE:
         mWindowDisabled = wparam == 0;
         return 0;

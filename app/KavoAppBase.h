@@ -519,6 +519,19 @@ public:
     std::recursive_mutex mImageLock;
     std::condition_variable_any mSharedImageLoaded;
 
+    // Message boxes and popups asked for off the main thread: their text is
+    // on stderr at once, and the main thread shows them when it handles
+    // WM_APP + 4. Guarded by mPostedBoxLock.
+    struct PostedBox {
+        std::string text, caption;
+        unsigned type = 0;
+        bool popup = false;  // the fatal-error popup (not shown while shutting down)
+    };
+    std::mutex mPostedBoxLock;
+    std::vector<PostedBox> mPostedBoxes;
+    bool OnMainThread() const;
+    void ShowPostedBoxes();
+
     // The command line handed to ParseCommandLine (program name first, as the
     // process received it).
     std::string mCommandLine;

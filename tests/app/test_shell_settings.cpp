@@ -3,12 +3,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "ShellTestApp.h"
 #include "app/Buffer.h"
 #include "app/Common.h"
 #include "graphics/DDInterface.h"
+#include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -443,4 +446,51 @@ TEST(OutsideWorld, WritesReachTheMachineAfterThePlayOption) {
     EXPECT_TRUE(app.RegistryReadInt("Kept", &v));
     EXPECT_EQ(v, 7);
     fs::remove_all(dir);
+}
+
+namespace {
+std::mutex gBoxLog;
+std::vector<std::pair<std::string, std::thread::id>> gBoxes;
+int RecordBox(const std::string& text, const std::string&, unsigned) {
+    std::lock_guard<std::mutex> g(gBoxLog);
+    gBoxes.emplace_back(text, std::this_thread::get_id());
+    return plat::IDNO;
+}
+}  // namespace
+
+// The loading thread reports resource errors with Popup: the box and the
+// reset of input and timing happen on the main thread, later.
+TEST(Popups, OffTheMainThreadThePostedBoxesAreShownByTheMainThread) {
+    plat::SetMessageBoxHandler(RecordBox);
+    gBoxes.clear();
+    {
+        TestApp app;
+        app.mUpdateFTimeAcc = 7;
+        int answer = 0;
+        std::thread loader([&] {
+            app.Popup("resource missing");
+            answer = app.MsgBox("continue?", "Question", plat::MB_YESNO);
+        });
+        loader.join();
+        EXPECT_EQ(answer, plat::IDYES);  // nobody saw this box: its default answer
+        EXPECT_TRUE(gBoxes.empty());
+        EXPECT_EQ(app.mUpdateFTimeAcc, 7);  // main-thread state untouched
+        plat::Msg m;
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+        // The popup shows only where a display is (as on the main thread).
+        std::vector<std::string> expected;
+        if (plat::VideoAvailable()) expected.push_back("resource missing");
+        expected.push_back("continue?");
+        std::vector<std::string> shown;
+        for (const auto& [text, thread] : gBoxes) {
+            shown.push_back(text);
+            EXPECT_EQ(thread, std::this_thread::get_id()) << text;
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(app.mUpdateFTimeAcc, 0);
+        // On the main thread the box is shown at once.
+        EXPECT_EQ(app.MsgBox("now", "Question", plat::MB_YESNO), plat::IDNO);
+        EXPECT_EQ(gBoxes.size(), expected.size() + 1);
+    }
+    plat::SetMessageBoxHandler(nullptr);
 }
