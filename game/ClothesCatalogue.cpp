@@ -42,6 +42,9 @@ void ReadGarment(const IniSection& section, ClothesItem& item, const std::map<st
 
 }  // namespace
 
+ClothesCatalogue::ClothesCatalogue() = default;
+ClothesCatalogue::~ClothesCatalogue() = default;
+
 void ClothesCatalogue::Clear() {
     mCategoryMaps.clear();
     mCategoryIndex.clear();

@@ -39,6 +39,11 @@ struct ClothesItem {
 
 class ClothesCatalogue {
 public:
+    ClothesCatalogue();
+    ~ClothesCatalogue();
+    ClothesCatalogue(const ClothesCatalogue&) = delete;
+    ClothesCatalogue& operator=(const ClothesCatalogue&) = delete;
+
     // False when the file cannot be read.
     bool Load(const std::string& path);
     // From a document already read; false when it has no section.

@@ -2,7 +2,6 @@
 
 #include "game/ClothesCatalogue.h"
 #include "game/PersonCatalogue.h"
-
 #include "graphics/rasteriser/Rasteriser.h"
 
 namespace Kavo {
