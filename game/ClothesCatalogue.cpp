@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/KavoAppBase.h"
+#include "game/ResourceIds.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "resources/IniFile.h"
@@ -84,6 +85,11 @@ bool ClothesCatalogue::Load(IniFile_t& file) {
 void ClothesCatalogue::LoadImages() {
     for (const auto& item : mItems) {
         item->mImage = nullptr;
+        const int id = ResourceIdByName(item->mImageName);
+        if (id < kResourceIdCount) {
+            item->mImage = ResourceImageById(id);  // the resource manager's
+            continue;
+        }
         if (item->mImageName.empty() || gAppBase == nullptr) continue;
         std::unique_ptr<Image> image(gAppBase->GetImage("images/clothes/" + item->mImageName));
         item->mImage = image.get();

@@ -8,7 +8,9 @@
 #include "game/PersonCatalogue.h"
 #include "game/StageList.h"
 #include "graphics/Graphics.h"
+#include "game/ResourceIds.h"
 #include "graphics/MemoryImage.h"
+#include "resources/ImageLib.h"
 #include "resources/IniFile.h"
 #include "tests/game/GameDataTestUtil.h"
 
@@ -277,4 +279,30 @@ TEST(Clothes, EveryDrawPositionIsDrawn) {
         EXPECT_EQ(bits[y * 40 + x] & 0xFFFFFF, 0xFF0000u) << x << "," << y;
         EXPECT_EQ(bits[(y + 1) * 40 + x + 1] & 0xFFFFFF, 0xFF0000u) << x << "," << y;
     }
+}
+
+// Garment images come from the resource table when the name is a resource
+// name, else from "images/clothes/"; one that cannot be read leaves none.
+TEST(Clothes, ImagesFromResourcesOrFiles) {
+    RecordingApp app;
+    const fs::path dir = MakeTempDir();
+    fs::create_directories(dir / "images" / "clothes");
+    {
+        ImageLib::Image png;
+        png.mWidth = png.mHeight = 2;
+        png.mBits = new uint32_t[4]{0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+        ASSERT_TRUE(ImageLib::WritePngFile((dir / "images" / "clothes" / "dot.png").string(), png));
+    }
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    IniFile_t file = Parsed("[a]\nImageRoom=dot\n[b]\nImageRoom=missing\n[c]\nImageRoom=IMAGE_WINGS\n");
+    ClothesCatalogue c;
+    ASSERT_TRUE(c.Load(file));
+    c.LoadImages();
+    fs::current_path(cwd);
+    ASSERT_NE(c.FindByName("a")->mImage, nullptr);
+    EXPECT_EQ(c.FindByName("a")->mImage->GetWidth(), 2);
+    EXPECT_EQ(c.FindByName("b")->mImage, nullptr);
+    EXPECT_EQ(c.FindByName("c")->mImage, ResourceImageById(ResourceIdByName("IMAGE_WINGS")));
+    fs::remove_all(dir);
 }
