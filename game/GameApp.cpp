@@ -1,5 +1,7 @@
 #include "game/GameApp.h"
 
+#include "game/ClothesCatalogue.h"
+#include "game/PersonCatalogue.h"
 #include "graphics/rasteriser/Rasteriser.h"
 
 namespace Kavo {
@@ -38,6 +40,8 @@ void GameApp::InitHook() {
     mWaitForVSync = !mIsWindowed;
     mAdventureStages.Load("stages/stages.txt");
     mSimpleStages.Load("stages/stagessimple.txt");
+    TheClothesCatalogue().Load("data/clothes.txt");
+    ThePersonCatalogue().Load("data/Pers.txt");
 }
 
 }  // namespace Kavo
