@@ -1,6 +1,8 @@
 #include "game/GameApp.h"
 
+#include "game/TermTable.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "ui/UiStyleRegistry.h"
 
 namespace Kavo {
 
@@ -10,6 +12,11 @@ GameApp::GameApp() {
     mRegKey = "Tessaroy";
     mProductVersion = "1.0";
     mTitle = mProdName + " - " + mProductVersion;
+    // Every text the player reads comes from the term table; a missing
+    // "GameName" term gives its key, which then names the window.
+    TermTable::Instance()->Load("termins.txt");
+    const std::string gameName = TermTable::Instance()->GetText("GameName");
+    if (!gameName.empty()) mTitle = gameName + " - " + mProductVersion;
     mWidth = 1024;
     mHeight = 768;
     mColorDepth = 32;
@@ -27,6 +34,8 @@ GameApp::GameApp() {
     InitTriangleFuncTable();
 }
 
+GameApp::~GameApp() { TermTable::Release(); }
+
 Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                            const std::string& footer, int buttonMode) {
     (void)id, (void)modal, (void)header, (void)lines, (void)footer, (void)buttonMode;
@@ -36,6 +45,7 @@ Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const 
 void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
+    UiStyleRegistry::Global().Load("ui/interf.txt");
 }
 
 }  // namespace Kavo
