@@ -92,12 +92,12 @@ UiLoader::UiLoader(const std::string& path, Dialog* owner) : mOwner(owner), mPat
         if (mOwner == nullptr) mUnownedWidgets.push_back(control);
         else if (add) mOwner->AddWidget(control);
         mWidgets[name] = control;
-        if (type == "ListBox" && add) {
+        if (type == "ListBox") {
             // The list's scroll bar goes with it, so that it is drawn and
             // freed with the owner's other children.
             ScrollbarWidget* bar = static_cast<ListWidget*>(control)->mScrollbar;
             if (mOwner == nullptr) mUnownedWidgets.push_back(bar);
-            else mOwner->AddWidget(bar);
+            else if (add) mOwner->AddWidget(bar);
         }
     }
 }

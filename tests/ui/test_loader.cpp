@@ -285,6 +285,11 @@ TEST_F(LoaderTest, WithoutAnOwnerControlsHaveNoListener) {
     EXPECT_EQ(As<ZURCheckbox>(ui, "Sound")->mListener, nullptr);
     EXPECT_EQ(As<ListWidget>(ui, "List")->mListListener, nullptr);
     EXPECT_EQ(ui.GetWidget("Play")->mParent, nullptr);
+    // Without an owner nobody else holds the controls: the loader frees them
+    // all, kept-by-name lists and their scroll bars too (the leak checker
+    // of the test build watches).
+    UiLoader kept(Describe("[L]\nType=ListBox\nAddToWidget=0\n[B]\nType=Button\nAddToWidget=0\n"), nullptr);
+    EXPECT_NE(kept.GetWidget("L"), nullptr);
 }
 
 TEST_F(LoaderTest, AMissingFileBuildsNothing) {
