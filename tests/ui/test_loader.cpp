@@ -23,11 +23,11 @@ T* As(UiLoader& ui, const char* name) {
 
 uint32_t Pixel(MemoryImage& image, int x, int y) { return image.GetBits()[y * image.GetWidth() + x]; }
 
-// Opaque drawing may lose one step per channel.
-bool Near(uint32_t a, uint32_t b) {
+// Opaque drawing may lose a step or two per channel.
+bool Near(uint32_t a, uint32_t b, int tolerance = 1) {
     for (int shift = 0; shift < 32; shift += 8) {
         const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
-        if (d < -1 || d > 1) return false;
+        if (d < -tolerance || d > tolerance) return false;
     }
     return true;
 }
@@ -255,6 +255,22 @@ TEST_F(LoaderTest, LevelImagesDrawByLevel) {
     ui.DrawLevelImages(&g, 0);
     EXPECT_TRUE(Near(Pixel(image, 10, 10), 0xFF144650u)) << std::hex << Pixel(image, 10, 10);
     EXPECT_TRUE(Near(Pixel(image, 590, 430), 0xFF144650u)) << std::hex << Pixel(image, 590, 430);
+}
+
+// In 3D mode the pictures are drawn at float coordinates: the same places.
+TEST_F(LoaderTest, LevelImagesDrawAlsoIn3DMode) {
+    struct Host3D : widget_test::FakeHost {
+        bool Is3DAccelerated() override { return true; }
+    } host3D;
+    UiLoader ui("UI\\sample.txt", &mScreen);
+    MemoryImage image;
+    image.Create(640, 480);
+    Graphics g(&image);
+    ui.DrawLevelImages(&g, 1);
+    EXPECT_TRUE(Near(Pixel(image, 581, 421), 0xFFFF00FFu, 3)) << std::hex << Pixel(image, 581, 421);
+    EXPECT_TRUE(Near(Pixel(image, 605, 445), 0xFFFF00FFu, 3)) << std::hex << Pixel(image, 605, 445);
+    EXPECT_EQ(Pixel(image, 578, 418), 0u);
+    EXPECT_EQ(Pixel(image, 614, 454), 0u);
 }
 
 TEST_F(LoaderTest, NotAddedControlsSurviveTheLoader) {
