@@ -10,18 +10,6 @@ using namespace widget_test;
 
 namespace {
 
-class ButtonLog : public ButtonListener {
-public:
-    std::vector<std::string> mLog;
-    void ButtonPressedCount(int id, int count) override {
-        mLog.push_back("press " + std::to_string(id) + " " + std::to_string(count));
-    }
-    void ButtonClicked(int id) override { mLog.push_back("click " + std::to_string(id)); }
-    void ButtonHeld(int id) override { mLog.push_back("held " + std::to_string(id)); }
-    void ButtonMouseEnter(int id) override { mLog.push_back("enter " + std::to_string(id)); }
-    void ButtonMouseLeave(int id) override { mLog.push_back("leave " + std::to_string(id)); }
-};
-
 // Drives one button through a press released over it, a press dragged off
 // and a few held updates, and draws it hovered; returns the events and the
 // drawn pixels.

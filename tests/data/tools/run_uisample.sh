@@ -23,39 +23,17 @@ window() {
     return 1
 }
 
-# until_line PATTERN ACTION...: focuses the window and runs the ACTION with
-# the window's position until OUT holds one more line matching PATTERN (at
-# most three tries; another program may take the focus meanwhile).
-until_line() {
-    local pattern=$1
-    shift
-    local before tries=0
-    before=$(grep -c "$pattern" "$OUT")
-    while [ $tries -lt 3 ]; do
-        local win
-        win=$(window)
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
-        eval "$(xdotool getwindowgeometry --shell "$win")"
-        "$@" "$X" "$Y"
-        local waited=0
-        while [ $waited -lt 20 ]; do
-            sleep 0.1
-            [ "$(grep -c "$pattern" "$OUT")" -gt "$before" ] && return 0
-            waited=$((waited + 1))
-        done
-        tries=$((tries + 1))
-    done
-    return 1
+# at DX DY WIN: the screen position of (DX, DY) in the window.
+at() {
+    eval "$(xdotool getwindowgeometry --shell "$3")"
+    echo $((X + $1)) $((Y + $2))
 }
-
 # Positions are the controls' centres in the window (UI/sample.txt).
-click_at() { xdotool mousemove $(($3 + $1)) $(($4 + $2)) sleep 0.2 click 1; }
-click_play() { click_at 100 90 "$@"; }
-click_sound() { click_at 52 152 "$@"; }
+click_play() { xdotool mousemove $(at 100 90 "$1") sleep 0.2 click 1; }
+click_sound() { xdotool mousemove $(at 52 152 "$1") sleep 0.2 click 1; }
 drag_volume() {
-    xdotool mousemove $(($1 + 48)) $(($2 + 202)) sleep 0.2 mousedown 1 sleep 0.2 \
-        mousemove $(($1 + 120)) $(($2 + 202)) sleep 0.2 mousemove $(($1 + 200)) $(($2 + 202)) \
-        sleep 0.2 mouseup 1
+    xdotool mousemove $(at 48 202 "$1") sleep 0.2 mousedown 1 sleep 0.2 \
+        mousemove $(at 120 202 "$1") sleep 0.2 mousemove $(at 200 202 "$1") sleep 0.2 mouseup 1
 }
 press_escape() { xdotool key Escape; }
 
@@ -65,16 +43,15 @@ timeout 20 xdotool search --sync --name "^UI Sample - " > /dev/null || { kill $p
 for i in $(seq 50); do grep -q '^ready$' "$OUT" && break; sleep 0.1; done
 window > /dev/null || { kill $pid; echo "no visible window"; exit 1; }
 sleep 0.5
-until_line '^button clicked 1$' click_play
-until_line '^checkbox 3 1$' click_sound
-until_line '^slider 4 ' drag_volume
+send "$OUT" '^button clicked 1$' click_play
+send "$OUT" '^checkbox 3 1$' click_sound
+send "$OUT" '^slider 4 ' drag_volume
 # Let the number label finish and the last frame reach the window.
 for i in $(seq 50); do grep -q '^count finished' "$OUT" && break; sleep 0.1; done
 sleep 0.5
-win=$(window)
-eval "$(xdotool getwindowgeometry --shell "$win")"
+eval "$(xdotool getwindowgeometry --shell "$(window)")"
 "$BUILD/tools/xshot" "$X" "$Y" "$WIDTH" "$HEIGHT" "$WORK/shot.png"
-until_line '^shutdown$' press_escape
+send "$OUT" '^shutdown$' press_escape
 waited=0
 while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
     sleep 0.1
