@@ -2,7 +2,9 @@
 
 #include "game/ClothesCatalogue.h"
 #include "game/PersonCatalogue.h"
+#include "game/TermTable.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "ui/UiStyleRegistry.h"
 
 namespace Kavo {
 
@@ -12,6 +14,11 @@ GameApp::GameApp() {
     mRegKey = "Tessaroy";
     mProductVersion = "1.0";
     mTitle = mProdName + " - " + mProductVersion;
+    // Every text the player reads comes from the term table; a missing
+    // "GameName" term gives its key, which then names the window.
+    TermTable::Instance()->Load("termins.txt");
+    const std::string gameName = TermTable::Instance()->GetText("GameName");
+    if (!gameName.empty()) mTitle = gameName + " - " + mProductVersion;
     mWidth = 1024;
     mHeight = 768;
     mColorDepth = 32;
@@ -29,6 +36,8 @@ GameApp::GameApp() {
     InitTriangleFuncTable();
 }
 
+GameApp::~GameApp() { TermTable::Release(); }
+
 Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                            const std::string& footer, int buttonMode) {
     (void)id, (void)modal, (void)header, (void)lines, (void)footer, (void)buttonMode;
@@ -42,6 +51,7 @@ void GameApp::InitHook() {
     mSimpleStages.Load("stages/stagessimple.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    UiStyleRegistry::Global().Load("ui/interf.txt");
 }
 
 }  // namespace Kavo

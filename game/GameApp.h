@@ -12,6 +12,7 @@ public:
     // Sets the game's values and fills the rasteriser's triangle table once,
     // before anything draws.
     GameApp();
+    ~GameApp() override;
     void InitHook() override;
     // The game shows its own screens instead of the framework's dialogs.
     Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
