@@ -87,7 +87,10 @@ public:
     void OnPairRemoved(CellRecord* t) override { Add("PairRemoved", t); }
     void OnNoMatch() override { Add("NoMatch"); }
     void OnSelect(CellRecord* t) override { Add("Select", t); }
-    void OnHover(CellRecord*) override {}
+    bool logHover = false;
+    void OnHover(CellRecord* t) override {
+        if (logHover && t) Add("Hover", t);
+    }
     void OnTilesExchanged(CellRecord* a, CellRecord* b) override {
         Add("TilesExchanged " + std::to_string(Index(a)) + " " + std::to_string(Index(b)));
     }
