@@ -2,6 +2,7 @@
 // the three moving animations.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -378,4 +379,19 @@ TEST_F(ScrollTest, WithoutACellNothingIsDrawn) {
     EXPECT_EQ(none.mCellWidth, 0);
     none.Draw(&g);  // a zero-sized cell: the tiles would never end
     EXPECT_TRUE(Near(5, 5, fxtest::kBlack));
+}
+
+TEST(Spline, CoordinatesAtTheEndsOfTheIntRangeDoNotOverflow) {
+    const int P[] = {INT32_MIN, 10, INT32_MAX};
+    const std::vector<float> c = Kavo::ComputeSplineCoefficients(2, P);
+    for (float v : c) EXPECT_TRUE(std::isfinite(v));
+    Trajectory path;
+    path.points.resize(3);
+    path.pointCount = 3;
+    path.points[0].x = INT32_MAX;
+    path.points[2].x = INT32_MIN;
+    TrajectorySet::ComputeSegmentLengths(path);
+    EXPECT_TRUE(std::isfinite(path.totalLength));
+    TrajectoryAnimObject mover(INT32_MIN, 0, 1, &path, true, Kavo::Rect());
+    mover.UpdateF(1.0f);
 }
