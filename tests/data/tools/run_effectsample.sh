@@ -16,27 +16,10 @@ OUT=$WORK/out.txt
 
 window() { xdotool search --name "^Effect Sample$" 2>/dev/null | head -1; }
 
-# press KEY PATTERN: focuses the window and presses KEY until OUT holds one
-# more line matching PATTERN (at most three tries).
-press() {
-    local key=$1 pattern=$2 before tries=0
-    before=$(grep -c "$pattern" "$OUT")
-    while [ $tries -lt 3 ]; do
-        local win
-        win=$(window)
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
-        sleep 0.2
-        xdotool key "$key"
-        local waited=0
-        while [ $waited -lt 20 ]; do
-            sleep 0.1
-            [ "$(grep -c "$pattern" "$OUT")" -gt "$before" ] && return 0
-            waited=$((waited + 1))
-        done
-        tries=$((tries + 1))
-    done
-    return 1
-}
+# press KEY PATTERN: presses KEY in the window until OUT holds one more line
+# matching PATTERN.
+key() { xdotool key "$1"; }
+press() { send "$OUT" "$2" key "$1"; }
 
 EFFECTSAMPLE_PATHS=$WORK/flight.dat EFFECTSAMPLE_SHOT=$WORK/shot.png "$SAMPLE" > "$OUT" 2> "$WORK/err.txt" &
 PID=$!
