@@ -1,7 +1,9 @@
 #pragma once
-// Runs a driver script of tests/data/tools with the build folder and a fresh
-// work folder, for the end-to-end tests of the programs.
+// Runs the X input driver scripts of tests/data/tools with the build folder and
+// a fresh work folder, for the end-to-end tests of the programs, and small
+// helpers for reading what the programs wrote.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
