@@ -1,6 +1,7 @@
 #include "game/GameApp.h"
 
 #include "graphics/rasteriser/Rasteriser.h"
+#include "sound/SoundSystem.h"
 
 namespace Kavo {
 
@@ -37,5 +38,14 @@ void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
 }
+
+int GameApp::PlaySound(const std::string& name, bool base) {
+    if (base) return Sound::PlaySoundWave("base", name.c_str(), 0, nullptr);
+    return Sound::PlaySound(name.c_str(), 0, nullptr);
+}
+
+void GameApp::FadeOutEffects() { Sound::StopGroup(1, 300); }
+
+void GameApp::StopMusic() { Sound::StopBackgroundMusic(500); }
 
 }  // namespace Kavo

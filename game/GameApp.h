@@ -17,6 +17,14 @@ public:
                       const std::string& footer, int buttonMode) override;
     // The game plays its sounds through its own sound system.
     void PlaySample(int id) override { (void)id; }
+
+    // Plays a wave with the "base" description's settings (base true) or the
+    // description of that name; the sound id, 0 when nothing plays.
+    int PlaySound(const std::string& name, bool base);
+    // Every effect fades out over 300 ms.
+    void FadeOutEffects();
+    // The background music fades out over 500 ms.
+    void StopMusic();
 };
 
 }  // namespace Kavo
