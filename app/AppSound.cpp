@@ -41,10 +41,9 @@ double KavoAppBase::GetLoadingThreadProgress() {
 }
 
 MusicInterface* KavoAppBase::CreateMusicInterface(plat::Window* window) {
-    // The music back ends of closed libraries are not part of this build:
-    // every choice gets the silent player.
-    (void)window;
-    return new MusicInterface();
+    if (mNoSoundNeeded) return new MusicInterface();
+    if (mWantFMod) return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
 }
 
 double KavoAppBase::GetMusicVolume() { return mMusicVolume; }

@@ -5,6 +5,7 @@
 #include "game/TermTable.h"
 #include "graphics/rasteriser/Rasteriser.h"
 #include "ui/UiStyleRegistry.h"
+#include "sound/SoundSystem.h"
 
 namespace Kavo {
 
@@ -53,5 +54,14 @@ void GameApp::InitHook() {
     ThePersonCatalogue().Load("data/Pers.txt");
     UiStyleRegistry::Global().Load("ui/interf.txt");
 }
+
+int GameApp::PlaySound(const std::string& name, bool base) {
+    if (base) return Sound::PlaySoundWave("base", name.c_str(), 0, nullptr);
+    return Sound::PlaySound(name.c_str(), 0, nullptr);
+}
+
+void GameApp::FadeOutEffects() { Sound::StopGroup(1, 300); }
+
+void GameApp::StopMusic() { Sound::StopBackgroundMusic(500); }
 
 }  // namespace Kavo

@@ -26,6 +26,13 @@ public:
     StageList mAdventureStages;  // "stages/stages.txt"
     StageList mSimpleStages;     // "stages/stagessimple.txt"
     int mGameMode = 0;           // 0 simple, 1 adventure
+    // Plays a wave with the "base" description's settings (base true) or the
+    // description of that name; the sound id, 0 when nothing plays.
+    int PlaySound(const std::string& name, bool base);
+    // Every effect fades out over 300 ms.
+    void FadeOutEffects();
+    // The background music fades out over 500 ms.
+    void StopMusic();
 };
 
 }  // namespace Kavo

@@ -45,6 +45,8 @@ public:
 class TestApp : public Kavo::KavoAppBase {
 public:
     TestApp() {
+        // No framework sound device or music library in the shell's tests.
+        mNoSoundNeeded = true;
         mWidth = 1024;
         mHeight = 768;
         mPrimaryThreadId = std::this_thread::get_id();

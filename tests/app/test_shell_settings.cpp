@@ -203,22 +203,33 @@ TEST(Registry, StringTableRedirectsTheKeyAndSubkeysAreSeparate) {
     EXPECT_FALSE(app.RegistryReadInt("Is3D", &v));
 }
 
+// A silent music player that remembers the volume it was given.
+class RecordingMusic : public Kavo::MusicInterface {
+public:
+    void SetVolume(double volume) override { mVolume = volume; }
+    double GetVolume() const { return mVolume; }
+
+private:
+    double mVolume = 1.0;
+};
+
 TEST(Volumes, MuteCountsAndSilentDevices) {
     TestApp app;
     app.mSoundManager = new Kavo::DSoundManager(nullptr, false);
-    app.mMusicInterface = new Kavo::MusicInterface();
+    auto* music = new RecordingMusic();
+    app.mMusicInterface = music;
     app.SetMusicVolume(0.4);
     app.SetSfxVolume(0.85);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.4);
     EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.85);
     app.Mute(false);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.0);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.0);
     EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.0);
     EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.4);  // the setting is kept
     app.Unmute(false);
     app.Unmute(false);  // at 0 it stays 0
     EXPECT_EQ(app.mMuteCount, 0);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.4);
     app.ToggleMute();
     EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.0);
     app.ToggleMute();
@@ -245,7 +256,10 @@ TEST(SoundManager, SlotsOfTheSilentManager) {
     }
     EXPECT_DOUBLE_EQ(m.GetBaseVolume(255), 0.5);
     EXPECT_EQ(m.GetBasePan(0), 10);
-    EXPECT_EQ(m.GetSoundInstance(0), nullptr);
+    // Without a device an instance has no buffer and plays nothing.
+    Kavo::SoundInstance* inst = m.GetSoundInstance(0);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_FALSE(inst->Play(false, true));
     EXPECT_EQ(m.GetNumSounds(), 0);  // no device: nothing is ever loaded
 }
 
