@@ -259,6 +259,9 @@ public:
     void RecordScreenMode();
     void ShowMarkerListDialog();
     void ShowJumpToTimeDialog();
+    // The marker list's lines: markers ahead of the current update count,
+    // each with the time left to the end of the demo, and its update count.
+    std::vector<std::pair<std::string, int>> DemoMarkerLines();
     // Init's demo steps: loads a played demo (a failure ends the run with
     // code 1), prepares a recording, seeds the C runtime generator.
     void StartDemo();
@@ -550,6 +553,9 @@ protected:
     void ReplayDemoEvent(const DemoEvent& e);
     void ShowDemoPointer();
     bool DemoUpdateAllowed();
+    // Reads the pending event's header when needed; false at the end of the
+    // demo or when playback stopped.
+    bool ReadPendingDemoEvent();
     void HandleLoadingCompleted();
     bool ReplayDemoAnswer(int command, bool closedAnswer, bool& answer);
     void RecordDemoAnswer(int command, bool value);
@@ -573,6 +579,9 @@ int KavoMain(int argc, char** argv, KavoAppBase* (*create)());
 // Highest N of the files base + N + ".dmo" in the current folder (0 when
 // none); with deleteOldest, the lowest is deleted when more than keep - 1 exist.
 int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest);
+// The run-to update of a jump-to-time entry ("m:ss", "h:mm:ss" or seconds),
+// counted back from the end of a demo of totalUpdates updates.
+int DemoJumpTarget(const std::string& text, int totalUpdates, int frameTime);
 // The command line as one text, arguments with blanks in double quotes.
 std::string JoinCommandLine(int argc, char** argv);
 
