@@ -36,6 +36,8 @@ Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const 
 void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
+    mAdventureStages.Load("stages/stages.txt");
+    mSimpleStages.Load("stages/stagessimple.txt");
 }
 
 }  // namespace Kavo

@@ -3,6 +3,7 @@
 // values. The game's screens are not built yet: the window shows an empty
 // screen.
 #include "app/KavoAppBase.h"
+#include "game/StageList.h"
 
 namespace Kavo {
 
@@ -17,6 +18,13 @@ public:
                       const std::string& footer, int buttonMode) override;
     // The game plays its sounds through its own sound system.
     void PlaySample(int id) override { (void)id; }
+
+    // The stage list of the game mode being played.
+    StageList* CurrentStageList() { return mGameMode == 1 ? &mAdventureStages : &mSimpleStages; }
+
+    StageList mAdventureStages;  // "stages/stages.txt"
+    StageList mSimpleStages;     // "stages/stagessimple.txt"
+    int mGameMode = 0;           // 0 simple, 1 adventure
 };
 
 }  // namespace Kavo

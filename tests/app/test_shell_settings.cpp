@@ -370,6 +370,31 @@ TEST(OutsideWorld, FilesWrittenAndReadBackThroughDataPaths) {
     fs::remove_all(dir);
 }
 
+// Saves replace the file whole and leave no temporary beside it; a save that
+// cannot be made returns false, changes nothing and is told on stderr once.
+TEST(OutsideWorld, SavesReplaceWholeFilesAndReportAFailureOnce) {
+    std::random_device r;
+    const fs::path dir = fs::temp_directory_path() / ("kavo_atomic_" + std::to_string(r()));
+    TestApp app;
+    const std::string path = dir.string() + "\\player.dat";
+    ASSERT_TRUE(app.WriteBytesToFile(path, "a long first version", 20));
+    ASSERT_TRUE(app.WriteBytesToFile(path, "short", 5));
+    EXPECT_EQ(fs::file_size(dir / "player.dat"), 5u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    fs::create_directories(dir / "taken" / "inside");  // a folder where the file should go
+    const std::string blocked = dir.string() + "\\taken";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.WriteBytesToFile(blocked, "x", 1));
+    EXPECT_FALSE(app.WriteBytesToFile(blocked, "y", 1));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+    EXPECT_NE(err.find("taken"), std::string::npos);
+    EXPECT_EQ(err.find("taken"), err.rfind("taken")) << err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    fs::remove_all(dir);
+}
+
 TEST(HardwareAcceleration, ChangedChoiceIsKeptOrAskedAbout) {
     RegistryScope scope;
     const struct {

@@ -1,0 +1,354 @@
+// Layout_t: free tiles, matching, the deal, the shuffle and re-deal effects, hints.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/Layout.h"
+#include "board/RandomOrder.h"
+#include "board/TileDeck.h"
+#include "board/Tileset.h"
+#include "platform/CrtRand.h"
+
+namespace Kavo {
+
+bool Layout_t::NothingAbove(int layer, int row, int column) const {
+    if (layer >= mLayerCount - 1) return true;
+    return !Occupied(layer + 1, row, column) && !Occupied(layer + 1, row, column + 1) &&
+           !Occupied(layer + 1, row + 1, column) && !Occupied(layer + 1, row + 1, column + 1);
+}
+
+bool Layout_t::IsUncovered(int t) const {
+    if (t >= mItemsCount || !ValidTile(t)) return true;
+    const CellRecord& c = C(t);
+    return NothingAbove(c.layer, c.row, c.column);
+}
+
+bool Layout_t::HasFreeSide(int t) const {
+    if (!ValidTile(t)) return false;
+    const CellRecord& c = C(t);
+    if (c.column == 0) return true;
+    if (IsUncovered(t) && !Occupied(c.layer, c.row, c.column - 1) && !Occupied(c.layer, c.row + 1, c.column - 1))
+        return true;
+    return !Occupied(c.layer, c.row, c.column + 2) && !Occupied(c.layer, c.row + 1, c.column + 2);
+}
+
+bool Layout_t::IsTileFree(int t) { return IsUncovered(t) && HasFreeSide(t); }
+
+bool Layout_t::IsTileBlocked(const CellRecord* cell, int t) {
+    if (cell && cell->special == kSpecialGold) return false;
+    return !IsUncovered(t) || !HasFreeSide(t);
+}
+
+bool Layout_t::IsHiddenByLayerAbove(int t) const {
+    if (!ValidTile(t)) return false;
+    const CellRecord& c = C(t);
+    if (c.column == 0 || c.layer >= mLayerCount - 1) return false;
+    for (int r = c.row; r <= c.row + 2; ++r)
+        for (int col = c.column - 1; col <= c.column + 1; ++col)
+            if (!Occupied(c.layer + 1, r, col)) return false;
+    return true;
+}
+
+void Layout_t::UpdateVisibility() {
+    for (int t = 0; t < mItemsCount; ++t) {
+        bool visible = C(t).present && !IsHiddenByLayerAbove(t);
+        for (CellRecord& cell : mTiles[size_t(t)].cell) cell.visible = visible;
+    }
+}
+
+bool Layout_t::TilesNear(int a, int b) const {
+    return std::abs(C(a).column - C(b).column) <= 1 && std::abs(C(a).row - C(b).row) <= 1;
+}
+
+bool Layout_t::PlainMatchFaces(int fa, int fb) const {
+    // Kind 0 (face -1) is no kind and never matches.
+    if (fa < 0 || fb < 0) return false;
+    if (fa >= 44 && fb >= 44 && fa == fb) return true;
+    int ga = fa >= 44 ? 0 : GroupOfFace(fa);
+    int gb = fb >= 44 ? 0 : GroupOfFace(fb);
+    return (ga == gb && (ga == 1 || ga == 2)) || fa == fb;
+}
+
+bool Layout_t::LooseMatchKinds(int ka, int kb) {
+    if (ka <= 0 || kb <= 0) return false;
+    if (ka >= 44 && kb >= 44) return true;
+    return ka == kb;
+}
+
+bool Layout_t::TilesMatch(int a, int b, bool kindsGiven) {
+    if (kindsGiven) return PlainMatchFaces(a, b);
+    if (!ValidTile(a) || !ValidTile(b)) return false;
+    return PlainMatchFaces(C(a).kind - 1, C(b).kind - 1);
+}
+
+bool Layout_t::CanRemovePair(int a, int b) {
+    if (!ValidTile(a) || !ValidTile(b)) return false;
+    return TilesMatch(a, b) && IsUncovered(a) && IsUncovered(b) && HasFreeSide(a) && HasFreeSide(b);
+}
+
+bool Layout_t::IsCleared() {
+    if (HasGoldTiles()) {
+        for (int t = 0; t < mItemsCount; ++t)
+            if (C(t).present && C(t).special == kSpecialGold) return false;
+        return true;
+    }
+    for (int t = 0; t < mItemsCount; ++t)
+        if (C(t).present && (C(t).special == 0 || C(t).special == kSpecialGold)) return false;
+    return true;
+}
+
+void Layout_t::FindRemovablePairs() {
+    mHintIndex = -1;
+    mPairs.clear();
+    // Each tile's eligibility (present, ordinary or gold, uncovered, a free
+    // side) is worked out once; the pairs come in the same (i, j) order as a
+    // test of every pair would give them.
+    std::vector<int> candidates;
+    for (int t = 0; t < mItemsCount; ++t) {
+        const CellRecord& c = C(t);
+        if (!c.present || (c.special != 0 && c.special != kSpecialGold)) continue;
+        if (!HasFreeSide(t) || !IsUncovered(t)) continue;
+        candidates.push_back(t);
+    }
+    for (size_t x = 0; x < candidates.size(); ++x) {
+        int i = candidates[x];
+        for (size_t y = x + 1; y < candidates.size(); ++y) {
+            int j = candidates[y];
+            if (C(i).special != C(j).special) continue;
+            if (TilesMatch(i, j)) mPairs.push_back({i, j});
+        }
+    }
+    RandomOrder(mPairs);
+}
+
+void Layout_t::CopyDeck(std::vector<int>& deck) const {
+    const auto& d = TileDeck();
+    deck.assign(d.begin(), d.end());
+}
+
+void Layout_t::Shuffle(bool ensureMove) {
+    mComboCount = 0;
+    mComboMode = false;
+    mLastRemovalTick = mTick;
+    ClearBlinkEffects();
+    std::vector<int> deck;
+    CopyDeck(deck);
+    RandomOrder(deck);
+    int groups = std::max(mLayerCount, 0);
+    for (int attempt = 1;; ++attempt) {
+        std::vector<std::vector<int>> lists(static_cast<size_t>(groups));
+        for (int t = 0; t < kMaxTiles; ++t) {
+            const CellRecord& c = C(t);
+            if (!c.present || c.special != 0) continue;
+            if (c.dealGroup >= 0 && c.dealGroup < groups) lists[size_t(c.dealGroup)].push_back(t);
+        }
+        for (auto& list : lists) RandomOrder(list);
+        int n = 0;
+        for (auto& list : lists) {
+            for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
+                int kind = deck[size_t(n % kDeckSize)];
+                int e = list[k - 1];
+                SetTileKind(e, kind);
+                size_t partnerPos = k;
+                if (list.size() > 2) {
+                    for (size_t p = k; p < list.size(); ++p)
+                        if (!TilesNear(e, list[p])) {
+                            partnerPos = p;
+                            break;
+                        }
+                }
+                SetTileKind(list[partnerPos], kind);
+                list.erase(list.begin() + std::ptrdiff_t(partnerPos));
+                ++n;
+            }
+        }
+        FindRemovablePairs();
+        if (!ensureMove || !mPairs.empty() || attempt >= 11) break;
+    }
+}
+
+// ---- shuffle and re-deal effects ----
+
+bool Layout_t::HasOpenCellAbove(int t) const {
+    const CellRecord& c = C(t);
+    if (c.layer + 1 >= mLayerCount - 1) return true;
+    return !(Occupied(c.layer + 1, c.row, c.column) && Occupied(c.layer + 1, c.row, c.column + 1) &&
+             Occupied(c.layer + 1, c.row + 1, c.column) && Occupied(c.layer + 1, c.row + 1, c.column + 1));
+}
+
+void Layout_t::ReleaseShuffleEffect(int t) {
+    for (CellRecord& cell : mTiles[size_t(t)].cell) cell.shuffleEffect = nullptr;
+}
+
+void Layout_t::StartShuffleEffect() {
+    mShuffleHalfway = false;
+    mShufflePhase = 1;
+    for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
+    mShuffleEffects.clear();
+    std::vector<int> tiles;
+    for (int t = 0; t < mItemsCount; ++t)
+        if (C(t).present && C(t).special != kSpecialGold) tiles.push_back(t);
+    if (tiles.empty()) return;
+    auto first = mArt->MakeShuffleAnim();
+    for (size_t i = 1; i < tiles.size(); ++i) mShuffleEffects.push_back(first->Clone());
+    mShuffleEffects.insert(mShuffleEffects.begin(), std::move(first));
+    size_t next = 0;
+    for (int t : tiles) {
+        if (!HasOpenCellAbove(t)) continue;
+        BoardAnim* anim = mShuffleEffects[next++].get();
+        anim->SetPos(C(t).x + 5.0f, C(t).y - 5.0f);
+        anim->Restart();
+        for (CellRecord& cell : mTiles[size_t(t)].cell) cell.shuffleEffect = anim;
+    }
+}
+
+bool Layout_t::StartReDealEffect() {
+    mReDealList.clear();
+    std::vector<int> seen;
+    for (int b = 0; b < mItemsCount; ++b) {
+        const CellRecord& cb = C(b);
+        if (!cb.present || cb.special == kSpecialGold) continue;
+        bool known = false;
+        for (int k : seen)
+            if (TilesMatch(cb.kind - 1, k - 1, true)) {
+                known = true;
+                break;
+            }
+        if (known) continue;
+        int count = 1;
+        for (int o = 0; o < mItemsCount; ++o)
+            if (o != b && C(o).present && C(o).special != kSpecialGold && TilesMatch(b, o)) ++count;
+        if (count % 2 == 1) {
+            mReDealList.push_back(b);
+            seen.push_back(cb.kind);
+        }
+    }
+    if (mReDealList.empty() || mReDealList.size() % 2 == 1) return false;
+    mShuffleHalfway = false;
+    mShufflePhase = 2;
+    for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
+    mShuffleEffects.clear();
+    auto first = mArt->MakeShuffleAnim();
+    for (size_t i = 1; i < mReDealList.size(); ++i) mShuffleEffects.push_back(first->Clone());
+    mShuffleEffects.insert(mShuffleEffects.begin(), std::move(first));
+    size_t next = 0;
+    for (int t : mReDealList) {
+        if (!HasOpenCellAbove(t)) continue;
+        BoardAnim* anim = mShuffleEffects[next++].get();
+        anim->SetPos(C(t).x + 5.0f, C(t).y - 5.0f);
+        anim->Restart();
+        for (CellRecord& cell : mTiles[size_t(t)].cell) cell.shuffleEffect = anim;
+    }
+    return next > 0;
+}
+
+void Layout_t::ExchangeShuffledKinds() {
+    if (mHistory.empty()) return;
+    const auto& deck = TileDeck();
+    for (size_t i = 0; i + 1 < mReDealList.size(); i += 2) {
+        int a = mReDealList[i], b = mReDealList[i + 1];
+        int index = int(double(plat::CrtRand()) * kDeckSize / plat::CRT_RAND_MAX);
+        if (index >= kDeckSize) index = 0;
+        int kind = deck[size_t(index)];
+        for (int t : {a, b}) {
+            MoveRecord rec;
+            rec.tile = t;
+            rec.kind = C(t).kind;
+            rec.action = kActionRemoved;
+            mHistory.back().moves.push_back(rec);
+            mPending.moves.push_back(rec);
+        }
+        SetTileKind(a, kind);
+        SetTileKind(b, kind);
+        mListener->OnTilesExchanged(&C(a), &C(b));
+    }
+    mReDealList.clear();
+    FindRemovablePairs();
+}
+
+void Layout_t::AdvanceShuffleEffects() {
+    if (mShufflePhase != 0) {
+        bool anyRunning = false;
+        for (int t = 0; t < mItemsCount; ++t) {
+            CellRecord& c = C(t);
+            if (!c.present || !c.shuffleEffect) continue;
+            BoardAnim* anim = c.shuffleEffect;
+            if (!mShuffleHalfway && anim->CurrentFrame() == anim->FrameCount() / 2) {
+                mShuffleHalfway = true;
+                if (mShufflePhase == 1)
+                    Shuffle(true);
+                else
+                    ExchangeShuffledKinds();
+                mListener->OnShuffleDealt();
+            }
+            anim->Advance();
+            if (anim->IsFinished())
+                ReleaseShuffleEffect(t);
+            else
+                anyRunning = true;
+        }
+        if (!anyRunning) {
+            if (!mShuffleHalfway && !mReDealList.empty() && mReDealList.size() % 2 == 0) {
+                ExchangeShuffledKinds();
+                mListener->OnShuffleDealt();
+            }
+            mShufflePhase = 0;
+            mListener->OnShuffleFinished();
+        }
+        return;
+    }
+    if (!mShuffleEffects.empty()) {
+        bool anyRunning = false;
+        for (int t = 0; t < mItemsCount; ++t) {
+            BoardAnim* anim = C(t).shuffleEffect;
+            if (!anim) continue;
+            anim->Advance();
+            if (anim->IsFinished())
+                ReleaseShuffleEffect(t);
+            else
+                anyRunning = true;
+        }
+        if (!anyRunning) {
+            for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
+            mShuffleEffects.clear();
+        }
+    }
+}
+
+// ---- hints ----
+
+bool Layout_t::NextHint() {
+    if (mPairs.empty()) return false;
+    mHintIndex = (mHintIndex + 1) % int(mPairs.size());
+    return true;
+}
+
+CellRecord* Layout_t::GetHintTile(bool second) {
+    if (mHintIndex < 0 || mHintIndex >= int(mPairs.size())) return nullptr;
+    const TilePair& p = mPairs[size_t(mHintIndex)];
+    return &C(second ? p.second : p.first);
+}
+
+CellRecord* Layout_t::FindPartnerOfSelected() {
+    if (mSelected < 0) return nullptr;
+    for (const TilePair& p : mPairs) {
+        if (p.first == mSelected) return &C(p.second);
+        if (p.second == mSelected) return &C(p.first);
+    }
+    return nullptr;
+}
+
+void Layout_t::GetMatchingTiles(CellList& list) {
+    if (mSelected < 0) return;
+    list.push_back(&C(mSelected));
+    auto add = [&](int t) {
+        if (!TilesMatch(t, mSelected)) return;
+        if (std::find(list.begin(), list.end(), &C(t)) != list.end()) return;
+        list.push_back(&C(t));
+    };
+    for (const TilePair& p : mPairs) {
+        add(p.first);
+        add(p.second);
+    }
+}
+
+}  // namespace Kavo
