@@ -425,6 +425,13 @@ TEST_F(AnimTest, CopiesOwnTheirArraysAndTheirPrivateSheets) {
     // A second private copy replaces the first.
     source.CopySprite(*shared);
     EXPECT_EQ(source.mSprite->mActiveRect, shared->mActiveRect);
+    // Taking another's sheet with CopyFrom lets go of the private one (LSan
+    // reports it otherwise) and only borrows the other's.
+    AnimObject2 borrower;
+    borrower.CopySprite(*shared);
+    borrower.CopyFrom(source);
+    EXPECT_EQ(borrower.mSprite, source.mSprite);
+    EXPECT_FALSE(borrower.mOwnsSprite);
 }
 
 TEST_F(AnimTest, SetColorFillsOneColourPerFrame) {
