@@ -267,6 +267,7 @@ TEST_F(FileStgTest, PackFileReaderChecksItsHeader) {
         datatest::WriteFile(path, c.bytes);
         PackFile_t reader(std::fopen(path.c_str(), "rb"), false);
         EXPECT_EQ(reader.HasError(), c.error) << c.what;
+        EXPECT_EQ(reader.UncompressedSize(), c.error ? 0u : 10u) << c.what;  // never the claim of a damaged header
         char buf[16];
         unsigned got = 0;
         EXPECT_EQ(reader.Read(buf, 16, &got), c.error ? -1 : 0) << c.what;
