@@ -123,6 +123,13 @@ TEST_F(FileStgTest, RootFolderKeepsItsLetterCase) {
     s->Clear();
     EXPECT_TRUE(fs::is_empty(dir / "Data"));
     EXPECT_EQ(datatest::ReadFile(Path("data/x.txt")), "lower");
+    // Open together, the two are two storages.
+    Stg_t* lower = Open(Path("data"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(lower, s);
+    EXPECT_EQ(Get(lower, "x.txt"), "lower");
+    EXPECT_EQ(Open(Path("data")), lower);
+    EXPECT_FALSE(SameStorage(s, lower));
 }
 
 TEST_F(FileStgTest, OpenFileNamesAndModes) {
