@@ -145,13 +145,14 @@ inline bool PointOf(const Layout_t& m, int t, int& x, int& y) {
         y = p.y + 34;
         return true;
     }
-    for (int dy = 0; dy < kTileHitHeight; ++dy)
-        for (int dx = 0; dx < kTileHitWidth; ++dx)
-            if (m.TileAt(p.x + dx, p.y + dy) == t) {
-                x = p.x + dx;
-                y = p.y + dy;
-                return true;
-            }
+    for (int step : {6, 1})
+        for (int dy = 0; dy < kTileHitHeight; dy += step)
+            for (int dx = 0; dx < kTileHitWidth; dx += step)
+                if (m.TileAt(p.x + dx, p.y + dy) == t) {
+                    x = p.x + dx;
+                    y = p.y + dy;
+                    return true;
+                }
     return false;
 }
 
@@ -161,6 +162,18 @@ inline bool ClickTile(Layout_t& m, int t) {
     EXPECT_TRUE(PointOf(m, t, x, y)) << "tile " << t << " cannot be pointed at";
     m.MouseMove(x, y);
     return m.Click(x, y);
+}
+
+// As ClickTile; a tile that lies wholly under the images of others (a tile
+// left floating above a gap hides it) is hovered directly.
+inline bool ClickTileOrHover(Layout_t& m, int t) {
+    int x = 0, y = 0;
+    if (PointOf(m, t, x, y)) {
+        m.MouseMove(x, y);
+        return m.Click(x, y);
+    }
+    m.SetHovered(t);
+    return m.Click(0, 0);
 }
 
 // ---- the plain oracle: rules from tile positions alone ----
