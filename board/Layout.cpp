@@ -277,9 +277,10 @@ struct LayoutLine {
 
 }  // namespace
 
-bool Layout_t::Load(const std::string& name) {
+bool Layout_t::Load(const std::string& name) { return LoadPath("Layouts/" + name); }
+
+bool Layout_t::LoadPath(const std::string& path) {
     mLoadError.clear();
-    const std::string path = "Layouts/" + name;
     IniFile_t ini;
     ini.Load(path, true);
     if (ini.sections.empty()) {

@@ -143,6 +143,8 @@ public:
     virtual void CompleteChange();
 
     const std::string& GetLoadError() const { return mLoadError; }
+    // Load from a file named in full (Load reads "Layouts/" + name).
+    bool LoadPath(const std::string& path);
 
     // ---- tiles, grid, layout ----
     void ClearTiles();
