@@ -8,7 +8,10 @@
 namespace boardtest {
 namespace {
 
-class WholeGameTest : public BoardDataTest {};
+class WholeGameTest : public BoardDataTest {
+public:
+    TilesetRegistry* Sets() { return &mSets; }
+};
 
 bool OracleNeighbours(const OracleTile& a, const OracleTile& b) {
     if (a.layer != b.layer) return false;
@@ -75,32 +78,20 @@ void PlayAndUndo(Layout_t& m, int type, unsigned seed) {
     }
 }
 
-TEST_F(WholeGameTest, PlainGames) {
-    Layout_t m;
-    Prepare(m);
+template <typename Model>
+void PlaySeeds(WholeGameTest& test, int type) {
+    Model m;
+    m.SetTilesets(test.Sets());
+    m.Init();
     for (unsigned seed = 1; seed <= 200; ++seed) {
-        PlayAndUndo(m, 0, seed);
-        if (HasFatalFailure()) return;
+        PlayAndUndo(m, type, seed);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
-TEST_F(WholeGameTest, SwapCollectionGames) {
-    LayoutSwapColl_t m;
-    Prepare(m);
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        PlayAndUndo(m, 1, seed);
-        if (HasFatalFailure()) return;
-    }
-}
-
-TEST_F(WholeGameTest, OneCollectionGames) {
-    LayoutOneColl_t m;
-    Prepare(m);
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        PlayAndUndo(m, 2, seed);
-        if (HasFatalFailure()) return;
-    }
-}
+TEST_F(WholeGameTest, PlainGames) { PlaySeeds<Layout_t>(*this, 0); }
+TEST_F(WholeGameTest, SwapCollectionGames) { PlaySeeds<LayoutSwapColl_t>(*this, 1); }
+TEST_F(WholeGameTest, OneCollectionGames) { PlaySeeds<LayoutOneColl_t>(*this, 2); }
 
 }  // namespace
 }  // namespace boardtest
