@@ -61,6 +61,9 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
     case WM_APP + 3:  // the cursor thread changed the shown frame
         ShowFrontBuffer();
         return 0;
+    case WM_APP + 4:  // boxes asked for by another thread
+        ShowPostedBoxes();
+        return 0;
     case WM_ENABLE:
         mWindowDisabled = wparam == 0;
         return 0;
@@ -106,7 +109,8 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
     }
 
     if (!IsQueued(message)) return defaultProcessing();
-    if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && window == mHWnd) {
+    // While a demo plays the cursor shows the replayed pointer.
+    if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP && window == mHWnd && !mPlayingDemo) {
         // The cursor thread draws in the display's pixels: the window may show
         // the display scaled and centred (full screen on a larger desktop).
         int x = LowWordSigned(lparam), y = HighWordSigned(lparam);
@@ -134,6 +138,7 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
         if (wparam == VK_MENU) mAltDown = false;
     }
     if (mPlayingDemo && message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wparam));
+    if (mPlayingDemo && message == WM_CHAR) DemoPlaybackKey(static_cast<char>(wparam));
 
     bool queue = true;
     if (!mDeferredMessages.empty()) {
@@ -169,6 +174,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
         const QueuedMessage m = mDeferredMessages.front();
         mDeferredMessages.pop_front();
         const uint32_t msg = m.mMessage;
+        RecordDemoInput(m);
 
         if (!mPlayingDemo) {
             if (msg == WM_MOVE) {
@@ -243,6 +249,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                                  cy < shown.y + shown.height;
                     }
                     if (inside != mMouseIn) {
+                        if (!mShutdown) RecordDemoEvent(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
                         if (!inside) {
                             int x = cx, y = cy;
                             mWidgetManager->RemapMouse(x, y);
@@ -256,9 +263,11 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                 if (!mCrashed) {
                     int x = LowWordSigned(m.mLParam), y = HighWordSigned(m.mLParam);
                     mWidgetManager->RemapMouse(x, y);
+                    ClampDemoPointer(x, y);
                     mLastUserInputTick = mLastTimerTime;
                     mWidgetManager->MouseMove(x, y);
                     if (!mMouseIn) {
+                        if (!mShutdown) RecordDemoEvent(DEMO_MOUSE_ENTER);
                         mMouseIn = true;
                         EnforceCursor();
                     }

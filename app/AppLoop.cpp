@@ -37,6 +37,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateAppState == 0) {
         plat::Msg msg;
         while (!mShutdown && plat::PeekMessage(msg)) plat::DispatchMessage(msg);
+        ReplayDemoEvents();
         if (!ProcessDeferredInput(true)) mUpdateAppState = 1;
     } else if (mStepMode == 0) {
         const int before = mUpdateCount;
@@ -83,6 +84,12 @@ bool KavoAppBase::Process(bool allowSleep) {
         tickLength = mFrameTime / mUpdateMultiplier;
         updatesPerTick = 1.0;
     }
+    if (DemoFastForward(updatesPerTick)) {
+        // The next step starts with the message phase, which replays the
+        // events a fast-forward pass waits for.
+        mUpdateAppState = 3;
+        return true;
+    }
 
     if (!mPaused && mUpdateMultiplier > 0) {
         const uint32_t t0 = plat::TimeGetTime();
@@ -112,8 +119,18 @@ bool KavoAppBase::Process(bool allowSleep) {
                         mVSyncBrokenTestUpdates = 0;
                     }
                 }
-                if (DoUpdateFrames()) mUpdateAppState = 2;
-                mHasPendingDraw = true;
+                if (DoUpdateFrames()) {
+                    mUpdateAppState = 2;
+                    mHasPendingDraw = true;
+                } else {
+                    // No update ran (idle pause): let DrawDirty look at the
+                    // pause (it draws nothing meanwhile), then sleep out the
+                    // tick and go back to the messages.
+                    DrawDirty();
+                    mHasPendingDraw = false;
+                    mUpdateFTimeAcc = 0;
+                    drawBranch = true;
+                }
             } else {
                 drawBranch = true;
             }
@@ -122,6 +139,7 @@ bool KavoAppBase::Process(bool allowSleep) {
             mPendingUpdatesAcc += updatesPerTick - 1;
             ProcessDeferredDeletes();
             while (mPendingUpdatesAcc >= 1) {
+                ReplayDemoEvents();
                 mNonDrawCount++;
                 if (!DoUpdateFrames()) break;
                 ProcessDeferredDeletes();
@@ -170,10 +188,10 @@ bool KavoAppBase::Process(bool allowSleep) {
 
 bool KavoAppBase::DoUpdateFrames() {
     if (mIdlePaused) return false;
-    if (mLoadingThreadCompleted.load(std::memory_order_acquire) && !mLoaded) {
-        mLoaded = true;
-        mLoadingThrottle = false;
-        LoadingThreadCompleted();
+    if (mPlayingDemo) {
+        if (!DemoUpdateAllowed()) return false;
+    } else if (mLoadingThreadCompleted.load(std::memory_order_acquire) && !mLoaded) {
+        HandleLoadingCompleted();
     }
     UpdateFrames();
     return true;

@@ -1,9 +1,10 @@
 // Registry settings, the command line, the clipboard and the reads and
-// writes of the outside world that a demo would have to repeat.
+// writes of the outside world that a demo records and replays.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -36,10 +37,13 @@ void SplitRegistryPath(const std::string& regKey, const std::string& valueName, 
 }  // namespace
 
 int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest) {
+    // The base may name a folder: names are matched without it.
+    const std::string folder = GetFileDir(base, true);
+    const std::string name = GetFileName(base);
     std::vector<plat::DirEntry> entries;
     std::set<int> numbers;
     if (plat::ListDir(base + "*.dmo", entries)) {
-        const std::string pattern = base + "%d.dmo";
+        const std::string pattern = name + "%d.dmo";
         for (const plat::DirEntry& e : entries) {
             int n = 0;
             if (!e.isDir && std::sscanf(e.name.c_str(), pattern.c_str(), &n) == 1) numbers.insert(n);
@@ -47,16 +51,20 @@ int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest) {
     }
     if (numbers.empty()) return 0;
     if (deleteOldest && static_cast<int>(numbers.size()) > keep - 1)
-        plat::RemoveFile(base + std::to_string(*numbers.begin()) + ".dmo");
+        plat::RemoveFile(folder + name + std::to_string(*numbers.begin()) + ".dmo");
     return *numbers.rbegin();
 }
 
 bool KavoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
                                 uint32_t length) {
     if (mRegKey.empty()) return false;
+    bool answer = false;
+    if (ReplayDemoAnswer(DEMO_REGISTRY_WRITE, true, answer)) return answer;
     std::string path, name;
     SplitRegistryPath(mRegKey, valueName, path, name);
-    return plat::UserRegistry().SetValue(path, name, type, bytes, length);
+    const bool ok = plat::UserRegistry().SetValue(path, name, type, bytes, length);
+    RecordDemoAnswer(DEMO_REGISTRY_WRITE, ok);
+    return ok;
 }
 
 bool KavoAppBase::RegistryWriteString(const std::string& valueName, const std::string& text) {
@@ -76,9 +84,15 @@ bool KavoAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
 
 bool KavoAppBase::RegistryRead(const std::string& valueName, uint32_t* type, uint8_t* bytes, uint32_t* length) {
     if (mRegKey.empty()) return false;
+    bool answer = false;
+    if (ReplayDemoRegistryRead(type, bytes, length, answer)) return answer;
     std::string path, name;
     SplitRegistryPath(mRegKey, valueName, path, name);
-    return plat::UserRegistry().QueryValue(path, name, type, bytes, length);
+    uint32_t valueType = 0;
+    const bool ok = plat::UserRegistry().QueryValue(path, name, &valueType, bytes, length);
+    if (type != nullptr) *type = valueType;
+    RecordDemoRegistryRead(ok, valueType, bytes, ok && length != nullptr ? *length : 0);
+    return ok;
 }
 
 bool KavoAppBase::RegistryReadString(const std::string& valueName, std::string* text) {
@@ -113,8 +127,12 @@ bool KavoAppBase::RegistryReadData(const std::string& valueName, uint8_t* buffer
 
 bool KavoAppBase::RegistryEraseKey(const std::string& keyName) {
     if (mRegKey.empty()) return false;
+    bool answer = false;
+    if (ReplayDemoAnswer(DEMO_REGISTRY_ERASE, true, answer)) return answer;
     const std::string path = RemoveTrailingSlash("SOFTWARE\\" + mRegKey) + "\\" + keyName;
-    return plat::UserRegistry().DeleteKey(path);
+    const bool ok = plat::UserRegistry().DeleteKey(path);
+    RecordDemoAnswer(DEMO_REGISTRY_ERASE, ok);
+    return ok;
 }
 
 void KavoAppBase::RegistryEraseValue(const std::string& valueName) {
@@ -149,6 +167,7 @@ void KavoAppBase::ReadFromRegistry() {
 }
 
 void KavoAppBase::WriteToRegistry() {
+    plat::RegistryBatch batch(plat::UserRegistry());  // one locked write for the whole table
     RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
     RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
     RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
@@ -215,14 +234,15 @@ void KavoAppBase::HandleCmdLineParam(const std::string& key, const std::string& 
     } else if (key == "-recnum") {
         const int n = std::atoi(value.c_str());
         const int keep = n > 0 ? n : 5;
-        const int number = FindDemoFileNumber(mDemoPrefix, keep, true) + 1;
+        // Counted where they are written: in the application-data folder.
+        const int number = FindDemoFileNumber(GetAppDataFolder() + mDemoPrefix, keep, true) + 1;
         mDemoFileName = appDataRelative(StrFormat("%s%d.dmo", mDemoPrefix.c_str(), number));
         mRecordingDemo = true;
         mPlayingDemo = false;
     } else if (key == "-playnum") {
         const int back = std::max(std::atoi(value.c_str()) - 1, 0);
-        const int number = FindDemoFileNumber(mDemoPrefix, back, false) - back;
-        mDemoFileName = StrFormat("%s%d.dmo", mDemoPrefix.c_str(), number);
+        const int number = FindDemoFileNumber(GetAppDataFolder() + mDemoPrefix, back, false) - back;
+        mDemoFileName = appDataRelative(StrFormat("%s%d.dmo", mDemoPrefix.c_str(), number));
         mPlayingDemo = true;
         mRecordingDemo = false;
     } else if (key == "-demofile") {
@@ -242,20 +262,25 @@ void KavoAppBase::HandleCmdLineParam(const std::string& key, const std::string& 
 }
 
 void KavoAppBase::CopyToClipboard(const std::string& text) {
+    if (mPlayingDemo) return;
     plat::SetClipboardText(text);
 }
 
 std::string KavoAppBase::GetClipboard() {
     std::string text;
-    text = plat::GetClipboardText();
+    if (!IsDemoReplaying()) text = plat::GetClipboardText();
     DemoSyncString(text);
     return text;
 }
 
 bool KavoAppBase::ReadBufferFromFile(const std::string& path, Buffer& out, bool bypassDemo) {
-    (void)bypassDemo;
+    bool answer = false;
+    if (!bypassDemo && ReplayDemoFileRead(out, answer)) return answer;
     PakFileHandle* f = PakFOpen(path.c_str(), "rb");
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        if (!bypassDemo) RecordDemoFileRead(false, out);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[8192];
     size_t n;
@@ -263,31 +288,37 @@ bool KavoAppBase::ReadBufferFromFile(const std::string& path, Buffer& out, bool 
     PakFClose(f);
     out.Clear();
     out.SetData(bytes.data(), static_cast<int>(bytes.size()));
+    if (!bypassDemo) RecordDemoFileRead(true, out);
     return true;
 }
 
 bool KavoAppBase::FileExists(const std::string& path) {
+    bool answer = false;
+    if (ReplayDemoAnswer(DEMO_FILE_EXISTS, true, answer)) return answer;
     PakFileHandle* f = PakFOpen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    PakFClose(f);
-    return true;
+    if (f != nullptr) PakFClose(f);
+    RecordDemoAnswer(DEMO_FILE_EXISTS, f != nullptr);
+    return f != nullptr;
 }
 
+// A save that fails keeps the old file; each file's failure is told once a run.
 bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
+    bool answer = false;
+    if (ReplayDemoAnswer(DEMO_FILE_WRITE, true, answer)) return answer;
     MkDir(GetFileDir(path));
-    std::FILE* f = plat::OpenFile(path, "w+b");
-    if (f == nullptr) return false;
-    const bool ok = length <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(length), f) == static_cast<size_t>(length);
-    return std::fclose(f) == 0 && ok;
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    const bool ok = plat::WriteFileAtomic(path, size > 0 ? bytes : "", size);
+    RecordDemoAnswer(DEMO_FILE_WRITE, ok);
+    if (ok) return true;
+    static std::mutex reportedLock;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> guard(reportedLock);
+    if (reported.insert(path).second) std::fprintf(stderr, "Could not save \"%s\"; the old file is kept.\n", path.c_str());
+    return false;
 }
 
 bool KavoAppBase::WriteBufferToFile(const std::string& path, Buffer& buffer) {
     return WriteBytesToFile(path, buffer.GetBytes(), buffer.GetByteSize());
 }
-
-// Without demo recording and playback the synced values pass unchanged.
-void KavoAppBase::DemoSyncBuffer(Buffer& buffer) { (void)buffer; }
-void KavoAppBase::DemoSyncBool(bool& value) { (void)value; }
-void KavoAppBase::DemoSyncString(std::string& value) { (void)value; }
 
 }  // namespace Kavo

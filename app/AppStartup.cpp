@@ -181,6 +181,7 @@ KavoAppBase::~KavoAppBase() {
     }
     mHandCursor = mDraggingCursor = mArrowCursor = nullptr;
     if (gAppBase == this) gAppBase = nullptr;
+    SaveDemoFile();
     plat::CloseNamedMutex(mMutex);
     mMutex = nullptr;
 }
@@ -264,7 +265,7 @@ void KavoAppBase::Init() {
 
     mRandSeed = plat::GetTickCount();
     SeedRand(mRandSeed);
-    plat::CrtSrand(plat::GetTickCount());
+    StartDemo();
 
     plat::InitVideo();
     plat::InstallSessionEndHandler();
@@ -297,6 +298,7 @@ void KavoAppBase::Init() {
     }
 
     MakeWindow();
+    ReadDemoStartupScreenMode();
 
     if (mSoundManager == nullptr) mSoundManager = new DSoundManager(mNoSoundNeeded ? nullptr : mHWnd, mWantFMod);
     SetSfxVolume(mSfxVolume);

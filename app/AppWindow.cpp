@@ -152,7 +152,7 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     SyncDisplaySettings();
     const DisplayResult result = mDDInterface->InitDisplay(mHWnd, mIsPhysWindowed);
     if (mDDInterface->mSettings.mVSyncUnreliable) mVSyncBroken = true;
-    mRefreshRate = static_cast<int>(mDDInterface->mRefreshRate);
+    RecordScreenMode();
     mRefreshPeriodMs = mDDInterface->mMillisecondsPerFrame;
     if (result != RESULT_OK) return result;
     if (mDDInterface->mDD != nullptr) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/DemoStream.h"
 #include "graphics/Color.h"
 #include "graphics/DDInterface.h"
 #include "graphics/SharedImage.h"
@@ -242,6 +243,39 @@ public:
     void DemoSyncBool(bool& value);
     void DemoSyncString(std::string& value);
 
+    // ---- demo recording and playback (AppDemo.cpp, AppDemoDialogs.cpp) ----
+    void WriteDemoTiming();
+    // Reads the pending event's header when needed; true when it is due now.
+    bool ReadDemoEventHeader();
+    // Replays the input events due at the current update count.
+    void ReplayDemoEvents();
+    // Recording: writes the demo file (atomically; a failure goes to stderr).
+    void SaveDemoFile();
+    bool LoadDemoFile(std::string& error);
+    // For the crash reporter, safe in a signal handler: writes the recording
+    // so far with a closing filler event, then clears both demo flags.
+    void SaveDemoFileAfterCrash();
+    // Records the display's screen mode (called when the display is set up).
+    void RecordScreenMode();
+    void ShowMarkerListDialog();
+    void ShowJumpToTimeDialog();
+    // The marker list's lines: markers ahead of the current update count,
+    // each with the time left to the end of the demo, and its update count.
+    std::vector<std::pair<std::string, int>> DemoMarkerLines();
+    // Init's demo steps: loads a played demo (a failure ends the run with
+    // code 1), prepares a recording, seeds the C runtime generator.
+    void StartDemo();
+    // Playing: the first event of the stream, the screen mode at start-up.
+    void ReadDemoStartupScreenMode();
+    // The playback keys (WM_CHAR while playing); true when the key was one.
+    bool DemoPlaybackKey(char c);
+    // Playing: the fast-forward of the timing step; true when the step ends here.
+    bool DemoFastForward(double updatesPerTick);
+    // Event 17 of the HTTP transfer: written when its result changes;
+    // taken while playing when this transfer's event is due now.
+    void WriteDemoHttpResult(int transferId, int result, const std::string& content);
+    bool PollDemoHttpResult(int transferId, int& result, std::string& content);
+
     // ---- dialogs, popups ----
     // The resource manager's error in the fatal popup; with doExit the end.
     void ShowResourceError(bool doExit);
@@ -285,8 +319,8 @@ public:
     DDImage* CopyImage(Image* theImage);
     DDImage* CopyImageRect(Image* theImage, const Rect& theRect);
     // Packed 0xFF000000 | r << 16 | g << 8 | b, and 0xFF000000 | l << 16 | s << 8 | h.
-    uint32_t HSLToRGB(int h, int s, int l);
-    uint32_t RGBToHSL(int r, int g, int b);
+    static uint32_t HSLToRGB(int h, int s, int l);
+    static uint32_t RGBToHSL(int r, int g, int b);
 
     // ---- loading thread, volumes ----
     void StartLoadingThread();
@@ -441,12 +475,29 @@ public:
     std::map<std::string, std::wstring> mStringProperties;
     ResourceManager* mResourceManager = nullptr;
 
-    // Demo state (recording and playback are not built yet; these stay off).
+    // Demo recording and playback (app/AppDemo.cpp). The playback controls
+    // are mUpdateMultiplier (speed), mPaused, mFastForwardToUpdateNum (run-to
+    // update), mFastForwardToMarker (run without limit), mFastForwardStep
+    // (single step) and mDemoMute (muted for a fast-forward).
     bool mRecordingDemo = false;
     bool mPlayingDemo = false;
     bool mDemoWindowClosed = false;
     std::string mDemoPrefix = "kavoapp";
     std::string mDemoFileName;
+    Buffer mDemoBuffer;                   // the event stream
+    DemoWriter mDemoWriter{mDemoBuffer};  // recording: last event's update count
+    DemoReader mDemoReader{mDemoBuffer};  // playing: the pending event
+    // The last recorded or replayed pointer position (logical coordinates).
+    int mLastDemoMouseX = 0, mLastDemoMouseY = 0;
+    bool mDemoLoadingDone = false;  // the replay reached the loading completion
+    int mDemoTotalUpdates = 0;
+    std::vector<DemoMarker> mDemoMarkers;
+    bool mDemoStopReported = false;
+    bool mDemoDialogOpen = false;  // playback holds while a demo dialog is up
+    uint32_t mDemoFastForwardDrawTick = 0;
+    // Prepared when recording starts, for SaveDemoFileAfterCrash.
+    std::vector<uint8_t> mDemoCrashHeader;
+    std::string mDemoCrashPath, mDemoCrashTempPath;
 
     // Display-recovery state of Redraw.
     bool mDisplayLost = false;
@@ -471,11 +522,49 @@ public:
     std::recursive_mutex mImageLock;
     std::condition_variable_any mSharedImageLoaded;
 
+    // Message boxes and popups asked for off the main thread: their text is
+    // on stderr at once, and the main thread shows them when it handles
+    // WM_APP + 4. Guarded by mPostedBoxLock.
+    struct PostedBox {
+        std::string text, caption;
+        unsigned type = 0;
+        bool popup = false;  // the fatal-error popup (not shown while shutting down)
+    };
+    std::mutex mPostedBoxLock;
+    std::vector<PostedBox> mPostedBoxes;
+    bool OnMainThread() const;
+    void ShowPostedBoxes();
+
     // The command line handed to ParseCommandLine (program name first, as the
     // process received it).
     std::string mCommandLine;
 
 protected:
+    // Demo helpers (AppDemo.cpp).
+    bool OnDemoThread() const;
+    bool IsDemoRecording() const;
+    bool IsDemoReplaying() const;
+    bool DemoAnswersAsClosed() const;
+    void ReportDemoStop();
+    void PrepareDemoCrashSave();
+    void RecordDemoInput(const QueuedMessage& m);
+    void RecordDemoEvent(int command);
+    void ClampDemoPointer(int& x, int& y) const;
+    void ReplayDemoEvent(const DemoEvent& e);
+    void ShowDemoPointer();
+    bool DemoUpdateAllowed();
+    // Reads the pending event's header when needed; false at the end of the
+    // demo or when playback stopped.
+    bool ReadPendingDemoEvent();
+    void HandleLoadingCompleted();
+    bool ReplayDemoAnswer(int command, bool closedAnswer, bool& answer);
+    void RecordDemoAnswer(int command, bool value);
+    bool ReplayDemoRegistryRead(uint32_t* type, uint8_t* bytes, uint32_t* length, bool& answer);
+    void RecordDemoRegistryRead(bool found, uint32_t type, const uint8_t* bytes, uint32_t length);
+    bool ReplayDemoFileRead(Buffer& out, bool& answer);
+    void RecordDemoFileRead(bool ok, const Buffer& data);
+    void DemoDialogClosed();
+
     std::thread mCursorThread;
     std::thread mLoadingThread;
     AppWidgetHost* mWidgetHost = nullptr;
@@ -490,6 +579,9 @@ int KavoMain(int argc, char** argv, KavoAppBase* (*create)());
 // Highest N of the files base + N + ".dmo" in the current folder (0 when
 // none); with deleteOldest, the lowest is deleted when more than keep - 1 exist.
 int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest);
+// The run-to update of a jump-to-time entry ("m:ss", "h:mm:ss" or seconds),
+// counted back from the end of a demo of totalUpdates updates.
+int DemoJumpTarget(const std::string& text, int totalUpdates, int frameTime);
 // The command line as one text, arguments with blanks in double quotes.
 std::string JoinCommandLine(int argc, char** argv);
 

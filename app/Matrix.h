@@ -1,6 +1,8 @@
 #pragma once
 // Float vectors, the 3 x 3 matrix of affine 2D transforms, the lazily built
 // 2D transform, and an integer ratio in lowest terms.
+#include <cmath>
+
 #include "resources/VectorMath.h"
 
 namespace Kavo {
@@ -12,6 +14,11 @@ struct Vector2 {
     Vector2() = default;
     Vector2(float ax, float ay) : x(ax), y(ay) {}
     bool operator==(const Vector2& o) const { return x == o.x && y == o.y; }
+    // The vector divided by its length; itself when the length is 0.
+    Vector2 Normalize() const {
+        const float aLength = std::sqrt(x * x + y * y);
+        return aLength == 0 ? *this : Vector2(x / aLength, y / aLength);
+    }
 };
 
 // m[row][column]; points are column vectors: (x, y) maps to

@@ -423,6 +423,16 @@ bool GetWriteTime(std::string_view path, int64_t& seconds) {
     return true;
 }
 
+bool GetWriteFileTime(std::string_view path, uint64_t& fileTime) {
+    fileTime = 0;
+    struct stat st;
+    if (!StatExisting(path, st)) return false;
+    // 100 ns steps since 1601-01-01 UTC.
+    constexpr uint64_t kEpochDiff = 116444736000000000ull;
+    fileTime = kEpochDiff + uint64_t(st.st_mtim.tv_sec) * 10000000ull + uint64_t(st.st_mtim.tv_nsec) / 100;
+    return true;
+}
+
 bool GetFileSize(std::string_view path, uint64_t& size) {
     size = 0;
     struct stat st;

@@ -68,6 +68,9 @@ bool ListDir(std::string_view searchPath, std::vector<DirEntry>& out);
 
 // Last write time in seconds since 1970-01-01 UTC; false when missing.
 bool GetWriteTime(std::string_view path, int64_t& seconds);
+// Last write time as a Windows FILETIME (100 ns steps since 1601-01-01 UTC);
+// false (and 0) when missing.
+bool GetWriteFileTime(std::string_view path, uint64_t& fileTime);
 // Size in bytes; false when missing or not a regular file.
 bool GetFileSize(std::string_view path, uint64_t& size);
 

@@ -3,10 +3,17 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -158,20 +165,70 @@ std::vector<uint8_t> Registry::Serialize(const Contents& contents) {
 }
 
 Registry::Registry(std::string path) : path_(std::move(path)) {
-    FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return;  // no file yet: an empty registry
+    std::string error;
+    if (!Load(base_, error)) {
+        loadError_ = error;
+        keepDamaged_ = true;
+    }
+    contents_ = base_;
+    seen_ = Stamp();
+}
+
+Registry::FileStamp Registry::Stamp() const {
+    FileStamp s;
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool Registry::Load(Contents& out, std::string& error) const {
+    out.clear();
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;  // no file yet: an empty registry
+        error = "cannot open " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError) {
-        loadError_ = "cannot read " + path_;
-        return;
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = "cannot read " + path_ + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
     }
+    close(fd);
+    if (!Parse(bytes.data(), bytes.size(), out, error)) {
+        error = path_ + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void Registry::RefreshIfChanged() const {
+    const FileStamp now = Stamp();
+    if (now == seen_) return;
+    Contents fresh;
     std::string error;
-    if (!Parse(bytes.data(), bytes.size(), contents_, error)) loadError_ = path_ + ": " + error;
+    if (Load(fresh, error)) {
+        base_ = std::move(fresh);
+    } else {
+        // Damaged by someone else: keep what we know, and keep that file too.
+        loadError_ = error;
+        keepDamaged_ = true;
+    }
+    seen_ = now;
+    contents_ = base_;
+    for (const Change& c : pending_) c(contents_);
 }
 
 std::string Registry::LoadError() const {
@@ -179,48 +236,121 @@ std::string Registry::LoadError() const {
     return loadError_;
 }
 
-bool Registry::Save(const Contents& next) {
+bool Registry::KeepDamagedFile() {
+    struct stat st;
+    if (lstat(path_.c_str(), &st) != 0) return errno == ENOENT;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string kept = path_ + ".damaged" + (n == 1 ? std::string() : std::to_string(n));
+        // link() and RENAME_NOREPLACE both refuse an existing name, so an
+        // older copy is never overwritten.
+        if (link(path_.c_str(), kept.c_str()) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        std::fprintf(stderr, "Registry: cannot keep the damaged file %s as %s: %s\n", path_.c_str(),
+                     kept.c_str(), std::strerror(errno));
+        return false;
+    }
+    return false;
+}
+
+bool Registry::Commit(const std::vector<Change>& changes, bool& applied) {
     const size_t slash = path_.find_last_of('/');
     if (slash != std::string::npos && slash > 0) MakeDirs(path_.substr(0, slash));
-    const std::vector<uint8_t> bytes = Serialize(next);
-    if (!WriteFileAtomic(path_, bytes.data(), bytes.size())) return false;
-    contents_ = next;
-    return true;
+    // The lock file stays; the flock goes with the descriptor.
+    const std::string lockPath = path_ + ".lock";
+    const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd >= 0) {
+        while (flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    RefreshIfChanged();
+    Contents next = base_;
+    applied = false;
+    for (const Change& c : changes) applied = c(next) || applied;
+    bool ok = true;
+    if (next != base_ || (keepDamaged_ && applied)) {
+        ok = !keepDamaged_ || KeepDamagedFile();
+        if (ok) {
+            const std::vector<uint8_t> bytes = Serialize(next);
+            ok = WriteFileAtomic(path_, bytes.data(), bytes.size());
+        }
+        if (ok) {
+            keepDamaged_ = false;
+            base_ = std::move(next);
+            seen_ = Stamp();
+        }
+    }
+    contents_ = base_;
+    if (lockFd >= 0) close(lockFd);
+    return ok;
+}
+
+bool Registry::Change1(const Change& change) {
+    if (batchDepth_ > 0) {
+        RefreshIfChanged();
+        if (!change(contents_)) return false;
+        pending_.push_back(change);
+        return true;
+    }
+    bool applied = false;
+    return Commit({change}, applied) && applied;
+}
+
+void Registry::BeginBatch() {
+    std::lock_guard<std::mutex> g(lock_);
+    ++batchDepth_;
+}
+
+bool Registry::EndBatch() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+    std::vector<Change> changes = std::move(pending_);
+    pending_.clear();
+    if (changes.empty()) return true;
+    bool applied = false;
+    return Commit(changes, applied);
 }
 
 bool Registry::CreateKey(const std::string& key) {
-    std::lock_guard<std::mutex> g(lock_);
     const std::string f = FoldPath(key);
     if (f.empty()) return false;
-    if (contents_.count(f)) return true;
-    Contents next = contents_;
-    next[f].path = CleanPath(key);
-    return Save(next);
+    const std::string path = CleanPath(key);
+    std::lock_guard<std::mutex> g(lock_);
+    return Change1([f, path](Contents& c) {
+        if (!c.count(f)) c[f].path = path;
+        return true;
+    });
 }
 
 bool Registry::KeyExists(const std::string& key) const {
     std::lock_guard<std::mutex> g(lock_);
+    RefreshIfChanged();
     return contents_.count(FoldPath(key)) != 0;
 }
 
 bool Registry::SetValue(const std::string& key, const std::string& name, uint32_t type,
                         const void* data, uint32_t size) {
-    std::lock_guard<std::mutex> g(lock_);
     const std::string f = FoldPath(key);
     if (f.empty() || (size > 0 && !data)) return false;
-    Contents next = contents_;
-    Key& k = next[f];
-    if (k.path.empty()) k.path = CleanPath(key);
-    const std::string fn = Fold(name);
-    k.names[fn] = name;
+    const std::string path = CleanPath(key);
     const auto* b = static_cast<const uint8_t*>(data);
-    k.values[fn] = Value{type, std::vector<uint8_t>(b, b + size)};
-    return Save(next);
+    Value value{type, std::vector<uint8_t>(b, b + size)};
+    std::lock_guard<std::mutex> g(lock_);
+    return Change1([f, path, name, value](Contents& c) {
+        Key& k = c[f];
+        if (k.path.empty()) k.path = path;
+        const std::string fn = Fold(name);
+        k.names[fn] = name;
+        k.values[fn] = value;
+        return true;
+    });
 }
 
 bool Registry::QueryValue(const std::string& key, const std::string& name, uint32_t* type,
                           void* data, uint32_t* size) const {
     std::lock_guard<std::mutex> g(lock_);
+    RefreshIfChanged();
     auto k = contents_.find(FoldPath(key));
     if (k == contents_.end()) return false;
     auto v = k->second.values.find(Fold(name));
@@ -239,26 +369,31 @@ bool Registry::QueryValue(const std::string& key, const std::string& name, uint3
 }
 
 bool Registry::DeleteValue(const std::string& key, const std::string& name) {
+    const std::string f = FoldPath(key);
+    const std::string fn = Fold(name);
     std::lock_guard<std::mutex> g(lock_);
-    auto k = contents_.find(FoldPath(key));
-    if (k == contents_.end() || !k->second.values.count(Fold(name))) return false;
-    Contents next = contents_;
-    next[k->first].values.erase(Fold(name));
-    next[k->first].names.erase(Fold(name));
-    return Save(next);
+    return Change1([f, fn](Contents& c) {
+        auto k = c.find(f);
+        if (k == c.end() || !k->second.values.count(fn)) return false;
+        k->second.values.erase(fn);
+        k->second.names.erase(fn);
+        return true;
+    });
 }
 
 bool Registry::DeleteKey(const std::string& key) {
-    std::lock_guard<std::mutex> g(lock_);
     const std::string f = FoldPath(key);
-    auto k = contents_.find(f);
-    if (f.empty() || k == contents_.end()) return false;
-    const std::string prefix = f + "\\";
-    for (const auto& [other, unused] : contents_)
-        if (other.compare(0, prefix.size(), prefix) == 0) return false;
-    Contents next = contents_;
-    next.erase(f);
-    return Save(next);
+    if (f.empty()) return false;
+    std::lock_guard<std::mutex> g(lock_);
+    return Change1([f](Contents& c) {
+        auto k = c.find(f);
+        if (k == c.end()) return false;
+        const std::string prefix = f + "\\";
+        for (const auto& [other, unused] : c)
+            if (other.compare(0, prefix.size(), prefix) == 0) return false;
+        c.erase(k);
+        return true;
+    });
 }
 
 Registry& UserRegistry() {
@@ -268,7 +403,11 @@ Registry& UserRegistry() {
         if (gUserRegistryPath.empty()) gUserRegistryPath = DefaultRegistryPath();
         gUserRegistry = std::make_unique<Registry>(gUserRegistryPath);
         const std::string err = gUserRegistry->LoadError();
-        if (!err.empty()) std::fprintf(stderr, "Registry: %s; starting with empty settings.\n", err.c_str());
+        if (!err.empty())
+            std::fprintf(stderr,
+                         "Registry: %s; starting with empty settings (the file is kept as %s.damaged "
+                         "at the first save).\n",
+                         err.c_str(), gUserRegistryPath.c_str());
     }
     return *gUserRegistry;
 }

@@ -83,13 +83,16 @@ bool MapArchive(const std::string& pakPath, plat::MappedFile& file, std::vector<
 
 }  // namespace
 
-bool PakCreateFromFolder(const std::string& pakPath, const std::string& folder, std::string& error) {
+bool PakCreateFromFolder(const std::string& pakPath, const std::string& folder, std::string& error,
+                         std::optional<int64_t> fixedTime) {
     if (!plat::DirExists(folder)) {
         error = "not a folder: " + folder;
         return false;
     }
     std::vector<PakWriterEntry> entries;
     if (!CollectFiles(plat::ResolvePath(folder), "", entries, error)) return false;
+    if (fixedTime)
+        for (PakWriterEntry& e : entries) e.time = PakFileTimeFromUnix(*fixedTime);
     std::vector<uint8_t> bytes;
     if (!BuildPakArchive(entries, bytes)) {
         error = "the files do not fit in one archive";

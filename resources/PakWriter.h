@@ -2,6 +2,7 @@
 // Builds pak archives (the layout read by PakInterface::AddPakFile).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ bool BuildPakArchive(const std::vector<PakWriterEntry>& entries, std::vector<uin
 // `error` when it fails.
 
 // Packs every file under `folder` (names relative to it, '\' separators,
-// sorted) into a new archive at `pakPath`, written atomically.
-bool PakCreateFromFolder(const std::string& pakPath, const std::string& folder, std::string& error);
+// sorted) into a new archive at `pakPath`, written atomically. Each entry
+// carries its file's modification time, or `fixedTime` (seconds since 1970)
+// when given, so that the same files always give the same bytes.
+bool PakCreateFromFolder(const std::string& pakPath, const std::string& folder, std::string& error,
+                         std::optional<int64_t> fixedTime = std::nullopt);
 // One record per entry, in directory order.
 bool PakListEntries(const std::string& pakPath, std::vector<PakDirRecord>& out, std::string& error);
 // Writes the plain bytes of the entry `name` (any case, '/' or '\') to `outPath`.

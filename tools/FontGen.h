@@ -3,6 +3,7 @@
 // this system: white glyph strips (alpha = coverage) and a descriptor that
 // maps the characters onto them, with an optional outline or shadow layer.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ struct Options {
     bool mBold = false;
     bool mItalic = false;
     int mOutline = 0;  // radius in pixels of a black outline layer; 0 = none
+    int mGlow = 0;     // radius in pixels of a soft warm glow layer; 0 = none (not with an outline)
     bool mShadow = false;
     int mShadowX = 1, mShadowY = 1;
     std::string mName = "font";  // file names: <name>.txt, <name>.png, <name>_outline.png
@@ -73,7 +75,8 @@ inline Result Generate(const Options& opt) {
         if (unique.find(c) == std::string::npos) unique += c;
     chars = unique;
 
-    const int r = std::max(0, opt.mOutline);
+    const bool glow = opt.mOutline <= 0 && opt.mGlow > 0;
+    const int r = std::max(0, glow ? opt.mGlow : opt.mOutline);
     const int pad = r + 1;
     const int cellH = face->Height() + 2 * pad;
     const int left = pad + cellH / 2;  // room for glyphs that reach left of the pen
@@ -101,7 +104,10 @@ inline Result Generate(const Options& opt) {
                             if (dx * dx + dy * dy > r * r) continue;
                             int sx = x + dx, sy = y + dy;
                             if (sx < 0 || sy < 0 || sx >= maskW || sy >= cellH) continue;
-                            m = std::max(m, cov[size_t(sy) * maskW + sx]);
+                            int v = cov[size_t(sy) * maskW + sx];
+                            // A glow fades with the distance from the ink.
+                            if (glow) v = v * (r + 1 - int(std::lround(std::sqrt(double(dx * dx + dy * dy))))) / (r + 1);
+                            m = std::max(m, uint8_t(v));
                         }
                     dil[size_t(y) * maskW + x] = m;
                 }
@@ -182,7 +188,12 @@ inline Result Generate(const Options& opt) {
     for (size_t i = 0; i < cells.size(); ++i)
         d += (i ? " (" : "(") + std::to_string(cells[i].x0 - left) + " " + std::to_string(-pad) + ")";
     d += ");\n";
-    if (r > 0) {
+    if (r > 0 && glow) {
+        d += "CreateLayerFrom Glow Main;\n";
+        d += "LayerSetImage Glow '" + opt.mName + "_glow.png';\n";
+        d += "LayerSetColorMult Glow (1, 0.82, 0.4, 0.85);\n";
+        d += "LayerSetBaseOrder Glow -1;\n";
+    } else if (r > 0) {
         d += "CreateLayerFrom Outline Main;\n";
         d += "LayerSetImage Outline '" + opt.mName + "_outline.png';\n";
         d += "LayerSetBaseOrder Outline -1;\n";

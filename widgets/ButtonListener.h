@@ -3,6 +3,8 @@
 namespace Kavo {
 
 // Events of a push button; every call carries the button's id.
+// A listener may delete the control (or the dialog holding it) from any of
+// these calls: the control touches nothing of itself once a call returns.
 class ButtonListener {
 public:
     virtual void ButtonPressedCount(int id, int clickCount) {

@@ -51,7 +51,7 @@ bool ButtonWidget::IsButtonDown() { return mIsDown && mIsOver && !mDisabled; }
 void ButtonWidget::Update() {
     Widget::Update();
     if (mIsDown && !mIsOver) return;
-    if (mIsDown && mIsOver && mButtonListener != nullptr) mButtonListener->ButtonHeld(mId);
+    const bool held = mIsDown && mIsOver;
     if (mIsOver) {
         if (mOverAlphaFadeInSpeed > 0 && mOverAlpha < 1) {
             mOverAlpha += mOverAlphaFadeInSpeed;
@@ -66,6 +66,8 @@ void ButtonWidget::Update() {
         if (mOverAlpha < 0) mOverAlpha = 0;
         MarkDirty();
     }
+    // Listeners are told last: they may delete the button.
+    if (held && mButtonListener != nullptr) mButtonListener->ButtonHeld(mId);
 }
 
 void ButtonWidget::DrawLabel(Graphics* g, int x, int y, const Color& color) {
@@ -197,8 +199,8 @@ void ButtonWidget::MouseMove(int x, int y) {
 
 void ButtonWidget::MouseDown(int x, int y, int button, int clickCount) {
     Widget::MouseDown(x, y, button, clickCount);
-    if (mButtonListener != nullptr) mButtonListener->ButtonPressedCount(mId, clickCount);
     MarkDirty();
+    if (mButtonListener != nullptr) mButtonListener->ButtonPressedCount(mId, clickCount);
 }
 
 void ButtonWidget::MouseDownCode(int x, int y, int clickCode) {
@@ -207,8 +209,8 @@ void ButtonWidget::MouseDownCode(int x, int y, int clickCode) {
 
 void ButtonWidget::MouseUp(int, int, int, int) {
     bool appFocused = mWidgetManager != nullptr && mWidgetManager->mHasFocus;
-    if (mIsOver && appFocused && mButtonListener != nullptr) mButtonListener->ButtonClicked(mId);
     MarkDirty();
+    if (mIsOver && appFocused && mButtonListener != nullptr) mButtonListener->ButtonClicked(mId);
 }
 
 void ButtonWidget::MouseUpCode(int x, int y, int clickCode) {

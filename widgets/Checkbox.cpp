@@ -35,8 +35,8 @@ void DrawCheckState(Graphics* g, int width, int height, bool checked, Image* unc
 template <typename T>
 void StoreChecked(T* w, bool checked, bool tellListener) {
     w->mChecked = checked;
-    if (tellListener && w->mListener != nullptr) w->mListener->CheckboxChecked(w->mId, checked);
     w->MarkDirty();
+    if (tellListener && w->mListener != nullptr) w->mListener->CheckboxChecked(w->mId, checked);
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ void Checkbox::Draw(Graphics* g) {
 void Checkbox::MouseDown(int x, int y, int button, int clickCount) {
     Widget::MouseDown(x, y, button, clickCount);
     mChecked = !mChecked;
-    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
     MarkDirty();
+    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
 }
 
 void Checkbox::MouseDownCode(int x, int y, int clickCode) {
@@ -146,8 +146,8 @@ void RadioButton::MouseDownCode(int x, int y, int clickCode) {
 
 void RadioButton::MouseUp(int, int, int, int) {
     mChecked = mIsOver;
-    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
     MarkDirty();
+    if (mListener != nullptr) mListener->CheckboxChecked(mId, mChecked);
 }
 
 void RadioButton::MouseUpCode(int x, int y, int clickCode) {
@@ -229,8 +229,16 @@ void Slider::MouseDrag(int x, int y) {
     if (value > 1) value = 1;
     if (value == mVal) return;
     mVal = value;
-    if (mListener != nullptr) mListener->SliderValueChanged(mId, mVal);
     MarkDirtyFull();
+    if (mListener != nullptr) mListener->SliderValueChanged(mId, mVal);
+}
+
+void Slider::MouseUpCode(int x, int y, int clickCode) {
+    // The release reaches the listener last (MouseUpAt), so it may delete the slider.
+    int button, count;
+    SplitClickCode(clickCode, button, count);
+    MouseUp(x, y, button, count);
+    MouseUpAt(x, y);
 }
 
 void Slider::MouseUpAt(int, int) {

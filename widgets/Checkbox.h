@@ -90,6 +90,7 @@ public:
     void MouseLeave() override;
     void MouseMove(int x, int y) override;
     void MouseDownCode(int x, int y, int clickCode) override;
+    void MouseUpCode(int x, int y, int clickCode) override;
     void MouseUpAt(int x, int y) override;
     void MouseDrag(int x, int y) override;
 

@@ -3,6 +3,8 @@
 
 namespace Kavo {
 
+// A listener may delete the control (or the dialog holding it) from any of
+// these calls: the control touches nothing of itself once a call returns.
 class EditListener {
 public:
     // Enter was pressed.

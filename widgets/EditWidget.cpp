@@ -79,7 +79,10 @@ int EditWidget::GetCharAt(int x, int) {
     for (int i = result; i < len; i++) {
         int w1 = TextWidth(mLeftPos, i);
         int w2 = TextWidth(mLeftPos, i + 1);
-        if (x >= (w1 + w2) / 2 + 5) result = i + 1;
+        if (x >= (w1 + w2) / 2 + 5)
+            result = i + 1;
+        else
+            break;  // widths only grow: no later character lies left of x
     }
     return result;
 }
@@ -101,26 +104,74 @@ void EditWidget::ScrollToCaret(bool bigSteps) {
         MarkDirty();
     }
     if (mFont == nullptr || mWidth <= 8) return;
-    int last = std::max(0, static_cast<int>(GetDisplayString().size()) - 1);
-    while (TextWidth(0, mCursorPos) - TextWidth(0, mLeftPos) >= mWidth - 8) {
-        int next = std::min(mLeftPos + step, last);
-        if (next <= mLeftPos) break;  // one character wider than the field
-        mLeftPos = next;
-        MarkDirty();
+    // The first visible index moves on by `step` (at most to the last
+    // character) while the caret lies at or beyond the right edge. Widths
+    // of prefixes only grow, so the stopping point is found by halving the
+    // number of steps instead of measuring the text once per step.
+    const int last = std::max(0, static_cast<int>(GetDisplayString().size()) - 1);
+    const int caretWidth = TextWidth(0, mCursorPos);
+    const int start = mLeftPos;
+    auto beyond = [&](int left) { return caretWidth - TextWidth(0, left) >= mWidth - 8; };
+    if (start >= last || !beyond(start)) return;
+    auto leftAfter = [&](int64_t k) { return static_cast<int>(std::min<int64_t>(start + k * step, last)); };
+    int64_t lo = 0;                                   // beyond(leftAfter(lo)) holds
+    int64_t hi = (int64_t(last) - start + step - 1) / step;  // leftAfter(hi) == last
+    if (beyond(leftAfter(hi))) {
+        lo = hi;  // even the last character is too far: stop there
+    } else {
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (beyond(leftAfter(mid)))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        lo = hi;
     }
+    mLeftPos = leftAfter(lo);
+    MarkDirty();
 }
+
+bool EditWidget::ExceedsLimits(const std::string& text) {
+    if (mMaxChars >= 0 && static_cast<int>(text.size()) > mMaxChars) return true;
+    if (!mWidthCheckList.empty()) {
+        for (WidthCheck& wc : mWidthCheckList) {
+            const int limit = wc.mWidth > 0 ? wc.mWidth : mMaxPixels;
+            if (limit > 0 && wc.mFont->StringWidth(text) > limit) return true;
+        }
+    } else if (mFont != nullptr && mMaxPixels > 0 && mFont->StringWidth(text) > mMaxPixels) {
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Drops characters from the end until the text is at most `limit` pixels
+// wide in `font`. Prefix widths only grow, so the longest prefix that fits
+// is found by halving rather than by measuring once per dropped character.
+void TrimToWidth(std::string& text, Font* font, int limit) {
+    if (limit <= 0 || text.empty() || font->StringWidth(text) <= limit) return;
+    size_t lo = 0, hi = text.size();  // prefix lo fits (or is empty), prefix hi does not
+    while (hi - lo > 1) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (font->StringWidth(text.substr(0, mid)) <= limit)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    text.resize(lo);
+}
+
+}  // namespace
 
 void EditWidget::ApplyLimits() {
     if (mMaxChars >= 0 && static_cast<int>(mString.size()) > mMaxChars) mString.resize(mMaxChars);
     if (!mWidthCheckList.empty()) {
-        for (WidthCheck& wc : mWidthCheckList) {
-            int limit = wc.mWidth > 0 ? wc.mWidth : mMaxPixels;
-            while (limit > 0 && !mString.empty() && wc.mFont->StringWidth(mString) > limit)
-                mString.pop_back();
-        }
+        for (WidthCheck& wc : mWidthCheckList)
+            TrimToWidth(mString, wc.mFont, wc.mWidth > 0 ? wc.mWidth : mMaxPixels);
     } else if (mFont != nullptr) {
-        while (mMaxPixels > 0 && !mString.empty() && mFont->StringWidth(mString) > mMaxPixels)
-            mString.pop_back();
+        TrimToWidth(mString, mFont, mMaxPixels);
     }
 }
 
@@ -129,6 +180,7 @@ void EditWidget::ProcessKey(int key, char c) {
     bool shift = KeyHeld(16), ctrl = KeyHeld(17);
     bool dropSelection = !shift;
     bool modified = false;
+    bool entered = false;  // Enter: told to the listener at the very end
     if (shift && mHilitePos == -1) mHilitePos = mCursorPos;
     std::string oldString = mString;
     int oldCursor = mCursorPos, oldHilite = mHilitePos;
@@ -163,11 +215,18 @@ void EditWidget::ProcessKey(int key, char c) {
         std::string clip = host->GetClipboard();
         if (!clip.empty()) {
             std::string insert;
+            size_t nextCheck = 64;
             for (char ch : clip) {
                 if (ch == 13 || ch == 10) break;
                 if ((mFont == nullptr || mFont->CharWidth(ch) != 0) &&
                     (mEditListener == nullptr || mEditListener->AllowChar(mId, ch)))
                     insert += ch;
+                // Once the pasted characters alone break a limit, the limits
+                // keep only what came before them: the rest is never shown.
+                if (insert.size() >= nextCheck) {
+                    if (ExceedsLimits(insert)) break;
+                    nextCheck *= 2;
+                }
             }
             if (hasSelection()) eraseSelection();
             mCursorPos = std::clamp(mCursorPos, 0, static_cast<int>(mString.size()));
@@ -199,7 +258,7 @@ void EditWidget::ProcessKey(int key, char c) {
                 }
                 break;
             case 13:
-                if (mEditListener != nullptr) mEditListener->EditTextEntered(mId, mString);
+                entered = true;
                 break;
             case 35: mCursorPos = len; break;
             case 36: mCursorPos = 0; break;
@@ -285,6 +344,11 @@ void EditWidget::ProcessKey(int key, char c) {
         mUndoHilitePos = oldHilite;
     }
     MarkDirty();
+    if (entered && mEditListener != nullptr) {
+        // The listener may delete the field: nothing of it is touched afterwards.
+        const std::string text = mString;
+        mEditListener->EditTextEntered(mId, text);
+    }
 }
 
 void EditWidget::MarkDirty() {
@@ -386,7 +450,9 @@ void EditWidget::KeyChar(char c) { ProcessKey(0, c); }
 void EditWidget::KeyDown(int key) {
     if ((key < 65 || key > 90) && (mEditListener == nullptr || mEditListener->AllowKey(mId, key)))
         ProcessKey(key, 0);
-    Widget::KeyDown(key);
+    // Only Tab does anything in Widget::KeyDown; after Enter the listener may
+    // have deleted the field.
+    if (key == 9) Widget::KeyDown(key);
 }
 
 void EditWidget::MouseEnter() { GetWidgetHost()->SetCursor(CURSOR_TEXT); }

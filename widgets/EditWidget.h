@@ -77,6 +77,8 @@ private:
     bool KeyHeld(int key);
     int TextWidth(int from, int to);
     void ApplyLimits();
+    // The text breaks the character or one of the pixel limits.
+    bool ExceedsLimits(const std::string& text);
     void PlaceSystemCaret();
 };
 

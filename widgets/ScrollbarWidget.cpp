@@ -92,8 +92,8 @@ void ScrollbarWidget::SetPageSize(double value) {
 void ScrollbarWidget::SetValue(double value) {
     mValue = value;
     ClampValue();
-    if (mScrollListener != nullptr) mScrollListener->ScrollPosition(mId, mValue);
     MarkDirty();
+    if (mScrollListener != nullptr) mScrollListener->ScrollPosition(mId, mValue);
 }
 
 void ScrollbarWidget::SetHorizontal(bool on) {
@@ -187,8 +187,8 @@ void ScrollbarWidget::Update() {
     int side = ComparePointToThumb(mLastMouseX, mLastMouseY);
     if (side == (mUpdateMode == 1 ? -1 : 1)) {
         if (++mUpdateAcc >= 25) {
-            SetValue(mUpdateMode == 1 ? mValue - mPageSize : mValue + mPageSize);
             mUpdateAcc = 20;
+            SetValue(mUpdateMode == 1 ? mValue - mPageSize : mValue + mPageSize);
         }
     } else {
         mUpdateMode = 0;
@@ -262,8 +262,8 @@ void ScrollbarWidget::ButtonPress(int id) {
 
 void ScrollbarWidget::ButtonHeld(int id) {
     if (++mButtonAcc >= 25) {
-        SetValue(id == 1 ? mValue + 1 : mValue - 1);
         mButtonAcc = 24;
+        SetValue(id == 1 ? mValue + 1 : mValue - 1);
     }
 }
 

@@ -11,6 +11,7 @@ WidgetContainer::WidgetContainer() : mUpdateIterator(mWidgets.end()) {}
 WidgetContainer::~WidgetContainer() {
     // Children outlive their container only as detached widgets.
     for (Widget* w : mWidgets) w->mParent = nullptr;
+    if (mDeletedDuringUpdate != nullptr) *mDeletedDuringUpdate = true;
 }
 
 Rect WidgetContainer::GetRect() { return Rect(mX, mY, mWidth, mHeight); }
@@ -261,19 +262,24 @@ void WidgetContainer::UpdateAll(WidgetFlagState* state) {
     if (flags & WIDGETFLAGS_MARK_DIRTY) MarkDirty();
     WidgetManager* manager = mWidgetManager;
     if (manager != nullptr) {
+        bool deleted = false;
+        mDeletedDuringUpdate = &deleted;
         if ((flags & WIDGETFLAGS_UPDATE) && mLastWMUpdateCount != manager->mUpdateCnt) {
             mLastWMUpdateCount = manager->mUpdateCnt;
             Update();
         }
-        mUpdateIterator = mWidgets.begin();
-        while (mUpdateIterator != mWidgets.end()) {
+        if (!deleted) mUpdateIterator = mWidgets.begin();
+        while (!deleted && mUpdateIterator != mWidgets.end()) {
             mUpdateIteratorModified = false;
             Widget* w = *mUpdateIterator;
             if (w == manager->mBaseModalWidget) state->mModalReached = true;
             w->UpdateAll(state);
-            if (!mUpdateIteratorModified) ++mUpdateIterator;
+            if (!deleted && !mUpdateIteratorModified) ++mUpdateIterator;
         }
-        mUpdateIteratorModified = false;
+        if (!deleted) {
+            mUpdateIteratorModified = false;
+            mDeletedDuringUpdate = nullptr;
+        }
     }
     state->mFlags = savedFlags;
     state->mBelowModalFlags = savedBelow;

@@ -49,6 +49,9 @@ public:
     bool mUpdateIteratorModified = false;
     WidgetList::iterator mUpdateIterator;
     int mLastWMUpdateCount = 0;
+    // Points at a flag of UpdateAll while it runs: a listener may delete the
+    // widget from its own update (a held button, a scrolling bar).
+    bool* mDeletedDuringUpdate = nullptr;
     int mUpdateCnt = 0;
     bool mDirty = false;
     int mX = 0, mY = 0, mWidth = 0, mHeight = 0;

@@ -308,3 +308,28 @@ TEST(MainLoopDeathTest, ExitFromTheLoadingThreadEndsWithItsCode) {
         },
         ::testing::ExitedWithCode(1), "");
 }
+
+// While idle-paused no update runs: the loop must still sleep and read its
+// messages, whether the pause began before or after loading completed.
+TEST(MainLoop, IdlePauseSleepsAndStillHandlesMessages) {
+    for (const bool loaded : {false, true}) {
+        ClockScope clock;
+        TestApp app;
+        app.mLoaded = loaded;
+        app.mWidget->mAlwaysDirty = true;
+        RunFor(app, clock, 100);
+        app.mIdlePaused = true;
+        app.mLastScreenSaverCheck = clock.Now();  // no idle check in this second
+        const int updates = app.mUpdateCount;
+        const int sleeps = app.mSleepCount;
+        int steps = 0;
+        const uint32_t start = clock.Now();
+        while (plat::TickDiff(clock.Now(), start) < 500 && ++steps < 100000) app.UpdateAppStep(nullptr);
+        EXPECT_EQ(app.mUpdateCount, updates) << loaded;
+        EXPECT_GE(app.mSleepCount - sleeps, 40) << loaded;  // about one sleep per 10 ms tick
+        EXPECT_LT(steps, 1000) << loaded;                    // time passes by sleeping, not spinning
+        plat::PostMessage(app.mHWnd, plat::WM_CLOSE, 0, 0);
+        for (int i = 0; i < 10 && !app.mShutdown; ++i) app.UpdateAppStep(nullptr);
+        EXPECT_TRUE(app.mShutdown) << loaded;
+    }
+}

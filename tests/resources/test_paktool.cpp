@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +46,30 @@ TEST_F(PakToolTest, FolderRoundTrip) {
 
     EXPECT_FALSE(PakListEntries(Path("title.png"), records, error));
     EXPECT_FALSE(PakCreateFromFolder(Path("x.pak"), Path("missing"), error));
+}
+
+// A fixed time stamps every entry alike, so two folders with the same files
+// but different modification times give the same archive bytes.
+TEST_F(PakToolTest, FixedTimeGivesSameBytes) {
+    std::string error;
+    for (const char* name : {"one", "two"}) {
+        fs::path src = dir / name;
+        datatest::WriteFile((src / "b.txt").string(), "beta");
+        datatest::WriteFile((src / "sub" / "c.txt").string(), "gamma");
+    }
+    fs::last_write_time(dir / "two" / "b.txt", fs::file_time_type::clock::now() - std::chrono::hours(30));
+    ASSERT_TRUE(PakCreateFromFolder(Path("one.pak"), (dir / "one").string(), error, 1700000000)) << error;
+    ASSERT_TRUE(PakCreateFromFolder(Path("two.pak"), (dir / "two").string(), error, 1700000000)) << error;
+    EXPECT_EQ(datatest::ReadFile(Path("one.pak")), datatest::ReadFile(Path("two.pak")));
+
+    std::vector<PakDirRecord> records;
+    ASSERT_TRUE(PakListEntries(Path("one.pak"), records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    const PakFileTime want = PakFileTimeFromUnix(1700000000);
+    for (const PakDirRecord& r : records) {
+        EXPECT_EQ(r.time.dwLowDateTime, want.dwLowDateTime) << r.name;
+        EXPECT_EQ(r.time.dwHighDateTime, want.dwHighDateTime) << r.name;
+    }
 }
 
 }  // namespace

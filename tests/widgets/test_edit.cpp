@@ -348,4 +348,71 @@ TEST(EditMends, CharacterWiderThanTheFieldDoesNotHang) {
     m.RemoveWidget(&edit);
 }
 
+// Characters of different widths: 3 to 7 pixels.
+class VaryingFont : public FakeFont {
+public:
+    int StringWidth(const std::string& s) override {
+        int w = 0;
+        for (char c : s) w += 3 + static_cast<unsigned char>(c) % 5;
+        return w;
+    }
+    Font* Duplicate() override { return new VaryingFont(*this); }
+};
+
+// Long pastes stop early and scrolling skips the per-step measuring; the
+// results must stay those of trimming one character and stepping one
+// scroll step at a time.
+TEST(EditLongText, PastesAndScrollingKeepTheStepwiseResults) {
+    struct Case {
+        const char* name;
+        int maxChars, maxPixels, checkWidth, fieldWidth;
+    } cases[] = {{"no limit", -1, -1, 0, 100},
+                 {"characters", 150, -1, 0, 100},
+                 {"pixels", -1, 700, 0, 300},
+                 {"width check", -1, -1, 420, 60},
+                 {"narrow field", 2000, -1, 0, 9}};
+    std::string clip;
+    for (int i = 0; i < 3000; ++i) clip += static_cast<char>('a' + (i * 7) % 26);
+    const std::string before = "0123456789";
+    const int caret = 4;
+    for (const Case& c : cases) {
+        FakeHost host;
+        VaryingFont font, checkFont;
+        WidgetManager m(nullptr);
+        EditWidget edit(1, nullptr);
+        edit.SetFont(&font);
+        edit.Resize(0, 0, c.fieldWidth, 20);
+        edit.mMaxChars = c.maxChars;
+        edit.mMaxPixels = c.maxPixels;
+        if (c.checkWidth > 0) edit.AddWidthCheckFont(&checkFont, c.checkWidth);
+        m.AddWidget(&edit);
+        m.SetFocus(&edit);
+        edit.SetText(before, true);
+        edit.mCursorPos = caret;
+        edit.mHilitePos = -1;
+        host.mClipboard = clip;
+        m.KeyChar(22);
+
+        // The rules one step at a time.
+        std::string text = before;
+        text.insert(caret, clip);
+        if (c.maxChars >= 0 && static_cast<int>(text.size()) > c.maxChars) text.resize(c.maxChars);
+        const int pixels = c.checkWidth > 0 ? c.checkWidth : c.maxPixels;
+        while (pixels > 0 && !text.empty() && font.StringWidth(text) > pixels) text.pop_back();
+        const int cursor = std::min<int>(caret + static_cast<int>(clip.size()), static_cast<int>(text.size()));
+        int left = 0;
+        const int last = std::max(0, static_cast<int>(text.size()) - 1);
+        while (font.StringWidth(text.substr(0, cursor)) - font.StringWidth(text.substr(0, left)) >=
+               c.fieldWidth - 8) {
+            const int next = std::min(left + 10, last);
+            if (next <= left) break;
+            left = next;
+        }
+        EXPECT_EQ(edit.mString, text) << c.name;
+        EXPECT_EQ(edit.mCursorPos, cursor) << c.name;
+        EXPECT_EQ(edit.mLeftPos, left) << c.name;
+        m.RemoveWidget(&edit);
+    }
+}
+
 }  // namespace

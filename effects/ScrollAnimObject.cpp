@@ -1,0 +1,81 @@
+#include "effects/ScrollAnimObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/SpriteDescription.h"
+#include "graphics/Graphics.h"
+#include "resources/IniFile.h"
+
+namespace Kavo {
+
+ScrollAnimObject::ScrollAnimObject() {
+    mOriginX = int(mX);
+    mOriginY = int(mY);
+}
+
+void ScrollAnimObject::TakeCellSize() {
+    if (mSprite == nullptr) return;
+    mCellWidth = mSprite->mActiveRect.mWidth;
+    mCellHeight = mSprite->mActiveRect.mHeight;
+}
+
+void ScrollAnimObject::ReadSection(IniSection* main, IniSection* spriteSection,
+                                   const std::string& fileName) {
+    AnimObject2::ReadSection(main, spriteSection, fileName);
+    mOriginX = int(mX);
+    mOriginY = int(mY);
+    mSpeedX = main->GetFloat("SpeedX", 0);
+    mSpeedY = main->GetFloat("SpeedY", 0);
+    mWidth = main->GetInt("Width", 0);
+    mHeight = main->GetInt("Height", 0);
+    TakeCellSize();
+}
+
+void ScrollAnimObject::SetSpriteByName(const std::string& name) {
+    AnimObject2::SetSpriteByName(name);
+    TakeCellSize();
+}
+
+void ScrollAnimObject::SetSprite(SpriteDescription* sprite) {
+    AnimObject2::SetSprite(sprite);
+    TakeCellSize();
+}
+
+void ScrollAnimObject::UpdateF(float frac) {
+    mOffsetX += frac * mSpeedX;
+    mOffsetY += frac * mSpeedY;
+    if (mOffsetX >= float(mCellWidth) || mOffsetX <= -float(mCellWidth)) mOffsetX = 0;
+    if (mOffsetY > float(mCellHeight) || mOffsetY <= -float(mCellHeight)) mOffsetY = 0;
+}
+
+void ScrollAnimObject::Restart() {
+    mOffsetX = 0;
+    mOffsetY = 0;
+    AnimObject2::Restart();
+}
+
+void ScrollAnimObject::Draw(Graphics* g) {
+    // Without a cell there is nothing to tile (and the tiles would never end).
+    if (mSprite == nullptr || mCellWidth <= 0 || mCellHeight <= 0) return;
+    g->PushState();
+    g->Translate(mOriginX, mOriginY);
+    g->ClipRect(0, 0, mWidth, mHeight);
+    auto start = [](float offset, int cell) {
+        const float v = offset - float(cell);
+        return std::fabs(v) == float(cell) ? 0.0f : v;
+    };
+    const float aStartX = start(mOffsetX, mCellWidth);
+    for (float ty = start(mOffsetY, mCellHeight); ty < float(mHeight); ty += float(mCellHeight)) {
+        for (float tx = aStartX; tx < float(mWidth); tx += float(mCellWidth)) {
+            const int w = std::min(mCellWidth, int(float(mOriginX + mWidth) - tx));
+            const int h = std::min(mCellHeight, int(float(mOriginY + mHeight) - ty));
+            mSprite->mActiveRect = Rect(0, 0, w, h);
+            SetPosition(tx + float(w / 2), ty + float(h / 2));
+            AnimObject2::Draw(g);
+        }
+    }
+    g->PopState();
+}
+
+}  // namespace Kavo

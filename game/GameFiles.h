@@ -1,0 +1,26 @@
+#pragma once
+// The save files of the game (the player list, the player files, the score
+// table) go through the application's file functions; these helpers add what
+// every one of them does the same way: reading a whole file, writing it so
+// that every user may use it, setting a damaged file aside and removing the
+// temporaries an interrupted save left behind.
+#include <string>
+
+namespace Kavo {
+
+class Buffer;
+
+// Reads the whole file; false when it is missing or cannot be read.
+bool ReadSaveFile(const std::string& path, Buffer& out);
+// Writes the file whole (the old one stays when the save fails) and opens it
+// to every user of the machine.
+bool WriteSaveFile(const std::string& path, Buffer& data);
+// Removes the temporaries a save of this file left when it was cut short.
+void RemoveSaveLeftovers(const std::string& path);
+// Renames a damaged file to "<file>.bad" (".bad2", ".bad3" ... when taken; an
+// existing file is never replaced) and tells the player which file, why and
+// under which name it was kept. Returns the new name, empty when the rename
+// failed.
+std::string SetAsideDamagedFile(const std::string& path, const std::string& reason);
+
+}  // namespace Kavo

@@ -1,0 +1,157 @@
+#include "game/StageList.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Common.h"
+#include "resources/IniFile.h"
+#include "resources/StrParse.h"
+
+namespace Kavo {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char delimiter) {
+    std::vector<std::string> parts;
+    SplitString(text.c_str(), delimiter, parts);
+    return parts;
+}
+
+std::string Value(const IniSection& section, const char* key) {
+    std::string out;
+    section.GetString(key, "", out);
+    return out;
+}
+
+}  // namespace
+
+void Stage::Read(const std::string& path) {
+    IniFile_t file;
+    file.Load(path, true);
+    Read(file);
+}
+
+void Stage::Read(IniFile_t& file) {
+    if (file.sections.empty()) return;
+    const IniSection& main = *file.GetSection("Main");
+    mName = Value(main, "Name");
+    mBack = Value(main, "Back");
+    mPers = Value(main, "Pers");
+    mPersAppear = main.GetInt("PersAppear", 1) - 1;
+    for (const std::string& part : Split(Value(main, "Games"), ';')) {
+        int level = 0, game = 0;
+        // A part without both numbers names no game.
+        if (std::sscanf(part.c_str(), "%d,%d", &level, &game) == 2) mGames.push_back({level - 1, game});
+    }
+    for (const std::string& part : Split(Value(main, "Levels"), ','))
+        mDialogLevels.push_back(std::atoi(part.c_str()) - 1);
+    mDialogNames = Split(Value(main, "Dialogs"), ',');
+    for (const std::string& name : mDialogNames) mDialogFiles.push_back("data/dialogs/" + name + ".txt");
+    mJewels = Split(Value(main, "Jewels"), ',');
+    mScoresForJewel = main.GetInt("ScoresForJewel", 100);
+    mClothes = Split(Value(main, "Clothes"), ',');
+    for (auto& [name, section] : file.sections) {
+        if (name.find("Level") == std::string::npos) continue;
+        auto level = std::make_unique<LevelEntry>();
+        level->mClothesCount = section.GetInt("ClothesCount", 3);
+        level->mBonusCount = section.GetInt("BonusCount", 5);
+        level->mName = Trim(Value(section, "Name"));
+        level->mLayout = Value(section, "Layout");
+        level->mTime = section.GetInt("Time", 20);
+        level->mType = section.GetInt("Type", 0);
+        mLevels[0].push_back(std::move(level));
+    }
+}
+
+const std::vector<std::unique_ptr<LevelEntry>>& Stage::List(int type) const {
+    return (type == 1 || type == 2) ? mLevels[type] : mLevels[0];
+}
+
+int Stage::GameCount(int type) const { return static_cast<int>(List(type).size()); }
+
+LevelEntry* Stage::GetLevel(int index, int type) const {
+    const auto& list = List(type);
+    return index >= 0 && index < static_cast<int>(list.size()) ? list[index].get() : nullptr;
+}
+
+bool Stage::HasDialogBefore(int level) const {
+    for (int l : mDialogLevels)
+        if (l == level) return true;
+    return false;
+}
+
+std::string Stage::DialogNameFor(int level) const {
+    for (size_t i = 0; i < mDialogLevels.size() && i < mDialogNames.size(); i++)
+        if (mDialogLevels[i] == level) return mDialogNames[i];
+    return std::string();
+}
+
+std::string Stage::DialogFileFor(int level) const {
+    for (size_t i = 0; i < mDialogLevels.size() && i < mDialogFiles.size(); i++)
+        if (mDialogLevels[i] == level) return mDialogFiles[i];
+    return std::string();
+}
+
+int Stage::MiniGameAfter(int level) const {
+    for (const StageGame& g : mGames)
+        if (g.mLevel == level) return g.mMiniGame;
+    return -1;
+}
+
+void StageList::Load(const std::string& path) {
+    IniFile_t file;
+    file.Load(path, true);
+    if (file.sections.empty()) return;
+    for (auto& [key, entry] : file.GetSection("Stages")->keys) {
+        auto stage = std::make_unique<Stage>();
+        stage->Read(entry.value);
+        mStages.push_back(std::move(stage));
+    }
+}
+
+Stage* StageList::GetStage(int index) const {
+    return index >= 0 && index < StageCount() ? mStages[index].get() : nullptr;
+}
+
+int StageList::TotalLevels() const { return LevelNumber(StageCount(), 0); }
+
+int StageList::LevelNumber(int stage, int level) const {
+    int n = 0;
+    for (int s = 0; s < stage && s < StageCount(); s++) n += mStages[s]->GameCount(mGameType);
+    return stage >= StageCount() ? n : n + level;
+}
+
+LevelEntry* StageList::LevelAt(int n) const {
+    const auto [stage, level] = StageAndLevelOf(n);
+    if (n < 0 || n >= TotalLevels()) return nullptr;
+    return mStages[stage]->GetLevel(level, mGameType);
+}
+
+std::pair<int, int> StageList::StageAndLevelOf(int n) const {
+    if (n < 0) return {0, 0};
+    for (int s = 0; s < StageCount(); s++) {
+        const int count = mStages[s]->GameCount(mGameType);
+        if (n < count) return {s, n};
+        n -= count;
+    }
+    return {0, 0};
+}
+
+void MusicList::Load(const std::string& path) {
+    IniFile_t file;
+    file.Load(path, true);
+    Load(file);
+}
+
+void MusicList::Load(IniFile_t& file) {
+    for (auto& [name, section] : file.sections)
+        for (auto& [key, entry] : section.keys) mGroups.push_back(Split(entry.value, ','));
+}
+
+MusicList& TheMusicList() {
+    static MusicList list;
+    return list;
+}
+
+}  // namespace Kavo

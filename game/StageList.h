@@ -1,0 +1,101 @@
+#pragma once
+// The stages and levels of a game: a stage list names the stage files, each
+// stage file describes one stage (name, background, person, story dialogs,
+// minigames, jewels, garments) and its levels. Also the board's music list.
+// Every file is a sectioned text file, whose sections and keys come in
+// ascending name order with letter case ignored: Level10 comes before Level2.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IniFile_t;
+
+namespace Kavo {
+
+struct LevelEntry {
+    std::string mName;    // term key of the level's name, trimmed
+    std::string mLayout;  // file under "Layouts/"
+    int mClothesCount = 3;
+    int mBonusCount = 5;
+    int mType = 0;  // board kind: 0 usual, 1 swap collection, 2 one collection
+    int mTime = 20;  // minutes
+};
+
+struct StageGame {
+    int mLevel = 0;     // after this level (0-based)
+    int mMiniGame = 0;  // this minigame is played
+};
+
+class Stage {
+public:
+    // Reads one stage file; a file that cannot be read gives a stage with no
+    // levels, the person shown from the first level and 100 a score jewel.
+    void Read(const std::string& path);
+    // Same, from a document already read.
+    void Read(IniFile_t& file);
+
+    // Levels of game type 1 or 2, and of list 0 for any other type.
+    int GameCount(int type) const;
+    // Null for an index outside the chosen list.
+    LevelEntry* GetLevel(int index, int type) const;
+    bool HasDialogBefore(int level) const;
+    std::string DialogNameFor(int level) const;
+    std::string DialogFileFor(int level) const;
+    // The minigame played after the level, -1 when none.
+    int MiniGameAfter(int level) const;
+
+    std::vector<std::unique_ptr<LevelEntry>> mLevels[3];  // per game type
+    std::vector<StageGame> mGames;
+    int mPersAppear = 0;  // first level (0-based) that shows the person
+    std::string mPers;
+    std::string mName;
+    std::string mBack;
+    std::vector<std::string> mClothes;
+    int mScoresForJewel = 100;
+    std::vector<int> mDialogLevels;
+    std::vector<std::string> mDialogNames;
+    std::vector<std::string> mDialogFiles;
+    std::vector<std::string> mJewels;
+
+private:
+    const std::vector<std::unique_ptr<LevelEntry>>& List(int type) const;
+};
+
+class StageList {
+public:
+    // Reads the list and every stage file it names (paths relative to the
+    // program folder); a list that cannot be read gives no stages.
+    void Load(const std::string& path);
+    void Clear() { mStages.clear(); }
+
+    int StageCount() const { return static_cast<int>(mStages.size()); }
+    // Null outside the list.
+    Stage* GetStage(int index) const;
+    // Levels of every stage for the current game type.
+    int TotalLevels() const;
+    // Running number of a level over all stages; a stage beyond the list
+    // gives the total.
+    int LevelNumber(int stage, int level) const;
+    // Null when n is negative or not below the total.
+    LevelEntry* LevelAt(int n) const;
+    // {stage, level} of running number n; {0, 0} when n is outside.
+    std::pair<int, int> StageAndLevelOf(int n) const;
+
+    std::vector<std::unique_ptr<Stage>> mStages;
+    int mGameType = 0;
+};
+
+// The board's music: groups of track names.
+class MusicList {
+public:
+    void Load(const std::string& path);
+    void Load(IniFile_t& file);
+
+    std::vector<std::vector<std::string>> mGroups;
+};
+
+// The one music list of the game.
+MusicList& TheMusicList();
+
+}  // namespace Kavo
