@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/Matrix.h"
+#include "effects/SpriteDescription.h"
 #include "resources/PakInterface.h"
 
 namespace Kavo {
@@ -111,16 +112,16 @@ Trajectory* TrajectorySet::MakeLine(int x0, int y0, int x1, int y1) {
 Trajectory* TrajectorySet::MakeArc(int x0, int y0, int x1, int y1, float bend) {
     Vector2 n, m;
     NormalAndMiddle(x0, y0, x1, y1, bend, n, m);
-    return BuildPath({{x0, y0}, {int(m.x + n.x), int(m.y + n.y)}, {x1, y1}});
+    return BuildPath({{x0, y0}, {TruncToInt(m.x + n.x), TruncToInt(m.y + n.y)}, {x1, y1}});
 }
 
 Trajectory* TrajectorySet::MakeWave(int x0, int y0, int x1, int y1, float amplitude) {
     Vector2 n, m;
     NormalAndMiddle(x0, y0, x1, y1, amplitude, n, m);
     return BuildPath({{x0, y0},
-                      {int(m.x + n.x), int(m.y + n.y)},
+                      {TruncToInt(m.x + n.x), TruncToInt(m.y + n.y)},
                       {x1, y1},
-                      {int(m.x - n.x), int(m.y - n.y)},
+                      {TruncToInt(m.x - n.x), TruncToInt(m.y - n.y)},
                       {x0, y0}});
 }
 

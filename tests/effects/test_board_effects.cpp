@@ -299,3 +299,19 @@ TEST_F(BoardEffectsTest, ModeSignTakesTheSharedSheetAndDrawsOnlyFaded) {
     EXPECT_TRUE(Near(32, 32, 0xFF00007F, 2));
     EXPECT_EQ(mode.mAnimation.mCurrentColor, Color(255, 255, 255, 127));
 }
+
+TEST(ResourceImageLookup, TheGameResolvesNamesThroughTheResourceTable) {
+    // Nothing is taken in a test: known and unknown names give no image, and
+    // the lookup a test put in place is replaced by the game's again.
+    SetResourceImageLookup(nullptr);
+    EXPECT_EQ(ResourceImageByName("IMAGE_RING_BLUE"), nullptr);
+    EXPECT_EQ(ResourceImageByName("image_ring_blue"), nullptr);
+    EXPECT_EQ(ResourceImageByName(""), nullptr);
+    auto fake = [](const std::string& name) -> MemoryImage* {
+        static MemoryImage sImage;
+        return name == "X" ? &sImage : nullptr;
+    };
+    const ResourceImageLookup previous = SetResourceImageLookup(fake);
+    EXPECT_NE(ResourceImageByName("X"), nullptr);
+    EXPECT_EQ(SetResourceImageLookup(previous), fake);
+}
