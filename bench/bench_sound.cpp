@@ -63,8 +63,9 @@ struct Mix {
     }
 };
 
+// Our mixer; the argument is the sources' rate (22050: resampled to 44100).
 void BM_MixOurs(benchmark::State& state) {
-    Mix mix(44100);
+    Mix mix(uint32_t(state.range(0)));
     std::vector<int16_t> out(kFrames * 2);
     for (auto _ : state) {
         mix.dev->Render(out.data(), kFrames);
@@ -72,7 +73,7 @@ void BM_MixOurs(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFrames * kSources);
 }
-BENCHMARK(BM_MixOurs);
+BENCHMARK(BM_MixOurs)->Arg(44100)->Arg(22050);
 
 void BM_MixSdlPeer(benchmark::State& state) {
     Mix mix(44100);
@@ -99,17 +100,6 @@ void BM_MixSdlPeer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames * kSources);
 }
 BENCHMARK(BM_MixSdlPeer);
-
-void BM_MixResampled22050(benchmark::State& state) {
-    Mix mix(22050);
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
-        mix.dev->Render(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames * kSources);
-}
-BENCHMARK(BM_MixResampled22050);
 
 void BM_OggDecodeSegments(benchmark::State& state) {
     std::vector<uint8_t> ogg;
