@@ -9,7 +9,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libclang-rt-14-dev
   xvfb xauth xdotool libx11-dev
-  sox vorbis-tools
+  librsvg2-bin sox vorbis-tools fontconfig fonts-noto-core abcmidi fluidsynth timgm6mb-soundfont
 )
 
 missing=()
