@@ -564,6 +564,8 @@ protected:
     bool ReplayDemoFileRead(Buffer& out, bool& answer);
     void RecordDemoFileRead(bool ok, const Buffer& data);
     void DemoDialogClosed();
+    // Shows a demo dialog centred and holds playback until it has a result.
+    void RunDemoDialog(Dialog* dialog, int width, int height);
 
     std::thread mCursorThread;
     std::thread mLoadingThread;

@@ -24,6 +24,7 @@ Stg_t* gWaveStorage = nullptr;
 Stg_t* gDialogWaveStorage = nullptr;  // nothing sets it: dialog waves never load
 std::atomic<int> gCurrentBackground{0}, gPreviousBackground{0};
 std::string gBackgroundName;
+// Kept from SoundInit; music stays streamed all the same (see StartBackground).
 bool gLoadMusicWhole = false;
 bool gInitialized = false;
 bool gManualTicks = false;
@@ -129,6 +130,7 @@ int PlaySound(const char* descrName, unsigned fadeInMs, SoundPositionSource* sou
 
 int PlaySoundWave(const char* descrName, const char* waveName, unsigned fadeInMs, SoundPositionSource* source) {
     if (gList == nullptr) return 0;
+    EngineGuard guard;
     SoundDescr_t* d = gList->Find(descrName);
     if (d == nullptr) return 0;
     if (waveName != nullptr && *waveName != 0) d->SetWaveName(waveName);
@@ -137,6 +139,9 @@ int PlaySoundWave(const char* descrName, const char* waveName, unsigned fadeInMs
 
 int PlaySoundDescr(SoundDescr_t* d, unsigned fadeInMs, SoundPositionSource* source) {
     if (gEngine == nullptr || d == nullptr) return 0;
+    // Finish callbacks on the worker play too: the storages and descriptions
+    // are used under the engine lock only.
+    EngineGuard guard;
     Sound_t* sound = nullptr;
     try {
         if (d->Has(IsStreamed)) {

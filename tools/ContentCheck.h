@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "resources/IniFile.h"
-#include "tools/ResourceNames.h"
+#include "game/ResourceIds.h"
+#include "tools/PlayedSounds.h"
 
 namespace contentcheck {
 
@@ -77,6 +78,7 @@ public:
             if (!it->is_regular_file()) continue;
             std::string rel = fs::relative(it->path(), root).generic_string();
             mFiles[Lower(rel)] = it->path();
+            mNames[Lower(rel)] = rel;
         }
     }
     static std::string Key(std::string name) {
@@ -101,8 +103,8 @@ public:
         std::vector<std::string> out;
         std::string key = Key(folder);
         if (!key.empty() && key.back() != '/') key += '/';
-        for (const auto& [k, p] : mFiles)
-            if (k.rfind(key, 0) == 0) out.push_back(k);
+        for (const auto& [k, rel] : mNames)
+            if (k.rfind(key, 0) == 0) out.push_back(rel);
         return out;
     }
     const fs::path& Root() const { return mRoot; }
@@ -110,6 +112,7 @@ public:
 private:
     fs::path mRoot;
     std::map<std::string, fs::path> mFiles;
+    std::map<std::string, std::string> mNames;  // key -> the name as on disk
 };
 
 // PNG width and height from the header; false for anything else.
@@ -240,7 +243,7 @@ private:
         return Trim(v);
     }
     bool IsResourceName(const std::string& name) const {
-        return std::find(std::begin(kResourceNames), std::end(kResourceNames), name) != std::end(kResourceNames);
+        return Kavo::ResourceIdByName(name) < Kavo::kResourceIdCount;
     }
     void NeedTerm(const std::string& file, const std::string& key, const std::string& where) {
         if (!mTerms.count(key)) Add(file, where + ": no term \"" + key + "\" in termins.txt");
@@ -283,14 +286,14 @@ private:
                 Add(rel, at + ": no font file " + e.path);
             }
         }
-        for (int i = 0; i < kResourceCount; ++i) {
-            const std::string name = kResourceNames[i];
+        for (int i = 0; i < Kavo::kResourceIdCount; ++i) {
+            const std::string name = Kavo::ResourceIdName(i);
             auto it = mManifest.find(name);
             if (it == mManifest.end()) {
                 Add(rel, name + " is missing");
                 continue;
             }
-            const char* want = i < 12 ? "Init" : i < 14 ? "TitleScreen" : "Game";
+            const std::string want = Kavo::ResourceGroupName(Kavo::ResourceIdInfo(i)->mGroup);
             if (it->second.group != want) Add(rel, name + " is in group " + it->second.group + ", not " + want);
             const char* kind = name.rfind("FONT_", 0) == 0 ? "Font" : name.rfind("SOUND_", 0) == 0 ? "Sound" : "Image";
             if (it->second.kind != kind) Add(rel, name + " is a " + it->second.kind + ", not a " + kind);

@@ -13,11 +13,14 @@
 #include "ShellTestApp.h"
 #include "app/Buffer.h"
 #include "app/Common.h"
+#include "app/DemoDialogs.h"
 #include "app/DemoStream.h"
 #include "app/MTRand.h"
 #include "platform/CrtRand.h"
 #include "platform/Desktop.h"
 #include "sound/SoundManager.h"
+#include "widgets/EditWidget.h"
+#include "widgets/ListWidget.h"
 
 using namespace shelltest;
 namespace fs = std::filesystem;
@@ -837,4 +840,82 @@ TEST(DemoCrashSaveDeathTest, SavedFromASignalHandler) {
     ASSERT_TRUE(app.LoadDemoFile(error)) << error;
     EXPECT_EQ(app.mDemoTotalUpdates, 3000);
     fs::remove(path);
+}
+
+// ---- the player's dialogs ----
+
+TEST(DemoDialogs, JumpToTimeUsesTheLiveRegistryWhilePlaying) {
+    RegistryScope registry;
+    TestApp app;
+    app.mRegKey = "Jump";
+    plat::UserRegistry().SetValue("SOFTWARE\\Jump", "DemoJumpTime", plat::REG_SZ,
+                                  reinterpret_cast<const uint8_t*>("1:30"), 4);
+    app.mPlayingDemo = true;  // the demo-aware registry would answer from the (empty) stream
+    app.mDemoTotalUpdates = 5000;
+    const struct {
+        int button;
+        const char* text;
+        int runTo;
+        const char* stored;
+    } cases[] = {{Kavo::Dialog::ID_OK, "0:10", 3900, "0:10"}, {Kavo::Dialog::ID_CANCEL, "0:20", 3900, "0:10"}};
+    const char* shown = "1:30";
+    for (const auto& c : cases) {
+        Kavo::DemoJumpDialog dialog(&app);
+        EXPECT_EQ(dialog.mEdit->mString, shown);
+        EXPECT_EQ(dialog.mEdit->mHilitePos, 0);  // all selected
+        dialog.mEdit->SetText(c.text);
+        dialog.ButtonClicked(c.button);
+        EXPECT_EQ(dialog.mResult, c.button);
+        EXPECT_EQ(app.mFastForwardToUpdateNum, c.runTo) << c.text;
+        uint8_t text[16];
+        uint32_t type = 0, length = sizeof text;
+        ASSERT_TRUE(plat::UserRegistry().QueryValue("SOFTWARE\\Jump", "DemoJumpTime", &type, text, &length));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(text), length), c.stored);
+        shown = c.stored;
+    }
+    EXPECT_FALSE(app.mDemoReader.IsStopped());
+}
+
+TEST(DemoDialogs, MarkerListRunsToAMarkerAhead) {
+    TestApp app;
+    app.mDemoTotalUpdates = 1000;
+    app.mDemoMarkers = {{"passed", 5}, {"a", 300}, {"b", 700}};
+    app.mUpdateCount = 10;
+    Kavo::DemoMarkerListDialog dialog(&app);
+    ASSERT_EQ(dialog.mList->GetLineCount(), 2);
+    EXPECT_EQ(dialog.mList->GetLine(1), "b (00:00:03)");
+    dialog.ListClicked(Kavo::DemoMarkerListDialog::LIST_ID, 1, 1);  // a single click does nothing
+    EXPECT_EQ(dialog.mResult, Kavo::Dialog::NO_RESULT);
+    app.mUpdateCount = 400;  // "a" was passed meanwhile
+    dialog.ListClicked(Kavo::DemoMarkerListDialog::LIST_ID, 0, 2);
+    EXPECT_EQ(dialog.mResult, Kavo::Dialog::NO_RESULT);
+    dialog.ListClicked(Kavo::DemoMarkerListDialog::LIST_ID, 1, 2);
+    EXPECT_EQ(dialog.mResult, 1);
+    EXPECT_EQ(app.mFastForwardToUpdateNum, 700);
+}
+
+TEST(DemoDialogs, PlaybackHoldsWhileTypedInputGoesToTheDialog) {
+    RegistryScope registry;
+    ClockScope clock;
+    TestApp app;
+    app.mRegKey = "Jump";
+    app.mPlayingDemo = true;
+    app.mDemoTotalUpdates = 5000;
+    const int updates = app.mUpdateCount;
+    // Typed while the dialog is up: the digit is text, not a playback key.
+    plat::PostMessage(app.mHWnd, plat::WM_CHAR, '5', 0);
+    plat::PostMessage(app.mHWnd, plat::WM_KEYDOWN, plat::VK_RETURN, 0);
+    app.mLastDrawTick = clock.Now() - 5000;
+    app.Send(plat::WM_CHAR, 'j');
+    EXPECT_FALSE(app.mDemoDialogOpen);
+    EXPECT_EQ(app.mFastForwardToUpdateNum, 5000 - 600);
+    EXPECT_EQ(app.mUpdateCount, updates);
+    EXPECT_TRUE(plat::TickDiff(clock.Now(), app.mLastDrawTick) <= 0);
+
+    // Esc closes without a change.
+    app.mFastForwardToUpdateNum = 0;
+    plat::PostMessage(app.mHWnd, plat::WM_KEYDOWN, plat::VK_ESCAPE, 0);
+    app.Send(plat::WM_CHAR, 'L');
+    EXPECT_FALSE(app.mDemoDialogOpen);
+    EXPECT_EQ(app.mFastForwardToUpdateNum, 0);
 }

@@ -144,6 +144,20 @@ TEST_F(SwapCollTest, ATileLeftAloneGoesWithATileOfItsKind) {
     EXPECT_TRUE(rec.Has("TargetCount 2"));
 }
 
+TEST_F(SwapCollTest, UndoGivesALoneExchangedTileItsKindBeforeTheMove) {
+    m.RemoveTile(6, 0, false);  // tile 0 now touches tile 1 alone
+    m.SetTileKind(7, 1);        // beside 1's place, of tile 0's kind
+    m.FindRemovablePairs();
+    ASSERT_TRUE(Exchange(0, 1));
+    // 1 and 7 were collected; tile 0, left alone with kind 2, went too.
+    for (int t : {0, 1, 7}) EXPECT_FALSE(m.Tile(t)->present) << t;
+    m.Undo();
+    EXPECT_EQ(m.Tile(0)->kind, 1);
+    EXPECT_EQ(m.Tile(1)->kind, 2);
+    EXPECT_EQ(m.Tile(7)->kind, 1);
+    for (int t : {0, 1, 7}) EXPECT_TRUE(m.Tile(t)->present) << t;
+}
+
 TEST_F(SwapCollTest, ExchangesThatHelpNothingAreRefused) {
     EXPECT_FALSE(Exchange(23, 3));
     EXPECT_TRUE(rec.Has("NoMatch"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -54,4 +56,39 @@ TEST(GameProgram, StartsAndEndsCleanlyOnSessionEnd) {
     uint32_t inProgress = 7, size = 4;
     EXPECT_TRUE(registry.QueryValue("SOFTWARE\\Tessaroy", "InProgress", nullptr, &inProgress, &size));
     EXPECT_EQ(inProgress, 0u);
+}
+
+// fontsample with descriptors whose metrics or point size are near the int
+// range: it lays out in 64 bits and writes its picture (an overflow ends the
+// sanitised build with an error).
+TEST(FontSample, HugeMetricsAndPointSizesDrawWithoutOverflow) {
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (!fs::exists(build / "tools/fontsample") || !fs::exists(build / "tools/fontgen"))
+        GTEST_SKIP() << "tools not built";
+    std::random_device r;
+    const fs::path work = fs::temp_directory_path() / ("kavo_fontsample_" + std::to_string(r()));
+    fs::create_directories(work);
+    const std::string gen = (build / "tools/fontgen").string() + " --file \"DejaVu Sans\" 12 " + work.string() + " f";
+    ASSERT_EQ(std::system((gen + " > /dev/null").c_str()), 0);
+    const std::string base = ReadFile(work / "f.txt");
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {{"ascent", "LayerSetAscent Main 15", "LayerSetAscent Main 2147483600"},
+                 {"height", "LayerSetHeight Main 19", "LayerSetHeight Main 2147483640"},
+                 {"point size", "SetDefaultPointSize 12", "SetDefaultPointSize 2000000000"}};
+    for (const Case& c : cases) {
+        std::string text = base;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(work / "f.txt", std::ios::trunc) << text;
+        const std::string run = (build / "tools/fontsample").string() + " " + (work / "f.txt").string() + " " +
+                                (work / "out.png").string() + " > /dev/null";
+        EXPECT_EQ(std::system(run.c_str()), 0) << c.what;
+        EXPECT_TRUE(fs::exists(work / "out.png")) << c.what;
+        fs::remove(work / "out.png");
+    }
+    fs::remove_all(work);
 }

@@ -24,8 +24,9 @@ if(out MATCHES "Error" OR err MATCHES "Error")
   message(FATAL_ERROR "${SCORE}: abc2midi: ${out} ${err}")
 endif()
 run(fluidsynth ${FLUIDSYNTH} -n -i -q -R 1 -C 0 -g 0.6 -r 44100 -F ${raw} ${SOUNDFONT} ${mid})
-# Second pass only, level to -3 dBFS, 44.1 kHz stereo.
-run(sox ${SOX} -R ${raw} -b 16 ${cut} trim ${loop} ${loop} gain -n -3)
+# Second pass only, level to -3 dBFS, 44.1 kHz stereo; the ends are eased
+# over a few hundredths of a second so the loop point never clicks.
+run(sox ${SOX} -R ${raw} -b 16 ${cut} trim ${loop} ${loop} gain -n -3 fade q 0.02 0 0.08)
 get_filename_component(dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${dir})
 run(oggenc ${OGGENC} -Q -q 3 --serial ${SERIAL} -o ${OUT}.part ${cut})

@@ -39,14 +39,7 @@ run_once() {  # $1: output file
     send "$1" '^clicked' click_button_fullscreen
     send "$1" '^windowed 1$' alt_enter
     send "$1" '^shutdown$' escape
-    local waited=0
-    while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    kill -0 $pid 2>/dev/null && kill $pid
-    wait $pid
-    echo "exit $?" >> "$1"
+    finish $pid >> "$1"
 }
 
 run_once "$WORK/run1.txt"

@@ -52,12 +52,5 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$(window)")"
 "$BUILD/tools/xshot" "$X" "$Y" "$WIDTH" "$HEIGHT" "$WORK/shot.png"
 send "$OUT" '^shutdown$' press_escape
-waited=0
-while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
-kill -0 $pid 2>/dev/null && kill $pid
-wait $pid
-echo "exit $?" > "$WORK/exit.txt"
+finish $pid > "$WORK/exit.txt"
 exit 0

@@ -43,3 +43,16 @@ send() {
     done
     return 1
 }
+
+# finish PID: waits up to ten seconds for the program to end (ends it
+# otherwise) and prints "exit CODE".
+finish() {
+    local pid=$1 waited=0
+    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$pid" 2>/dev/null && kill "$pid"
+    wait "$pid"
+    echo "exit $?"
+}

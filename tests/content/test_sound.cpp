@@ -1,0 +1,146 @@
+// The sounds of the built content: every description in sounddescr/ has a
+// group the sound system knows, every sound name the game plays has a wave
+// that decodes (RIFF PCM, 16-bit), every track decodes as Ogg Vorbis, loops
+// for 60 to 120 seconds, and no wave is clipped.
+#include <gtest/gtest.h>
+
+#include <tremor/ivorbiscodec.h>
+#include <tremor/ivorbisfile.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ContentTestUtil.h"
+#include "tools/PlayedSounds.h"
+
+namespace {
+
+using namespace contenttest;
+
+struct Wave {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<int16_t> samples;
+};
+
+uint32_t U32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// A RIFF WAVE file with a PCM "fmt " chunk and a "data" chunk.
+bool ReadWav(const fs::path& p, Wave& w, std::string& why) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string b = ss.str();
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
+        why = "not RIFF WAVE";
+        return false;
+    }
+    size_t at = 12;
+    bool fmt = false;
+    while (at + 8 <= b.size()) {
+        uint32_t len = U32(b, at + 4);
+        std::string id = b.substr(at, 4);
+        if (at + 8 + len > b.size()) break;
+        if (id == "fmt ") {
+            if (len < 16 || (uint8_t(b[at + 8]) | uint8_t(b[at + 9]) << 8) != 1) {
+                why = "not PCM";
+                return false;
+            }
+            w.channels = uint8_t(b[at + 10]) | uint8_t(b[at + 11]) << 8;
+            w.rate = int(U32(b, at + 12));
+            w.bits = uint8_t(b[at + 22]) | uint8_t(b[at + 23]) << 8;
+            fmt = true;
+        } else if (id == "data" && fmt) {
+            w.samples.resize(len / 2);
+            std::memcpy(w.samples.data(), b.data() + at + 8, w.samples.size() * 2);
+            return w.bits == 16 || (why = "not 16-bit", false);
+        }
+        at += 8 + len + (len & 1);
+    }
+    why = "no data chunk";
+    return false;
+}
+
+int Peak(const std::vector<int16_t>& s) {
+    int peak = 0;
+    for (int16_t v : s) peak = std::max(peak, std::abs(int(v)));
+    return peak;
+}
+
+TEST(ContentSound, EverySoundTheGamePlaysHasALevelWave) {
+    for (const char* name : contentcheck::kPlayedSounds) {
+        SCOPED_TRACE(name);
+        Wave w;
+        std::string why;
+        ASSERT_TRUE(ReadWav(BuildDir() / "sounds" / (std::string(name) + ".wav"), w, why)) << why;
+        EXPECT_EQ(w.channels, 1);
+        EXPECT_EQ(w.rate, 44100);
+        EXPECT_GT(w.samples.size(), 1000u);
+        // Soft and level: the peak lies between -24 and -6 dBFS, never at full scale.
+        int peak = Peak(w.samples);
+        EXPECT_GE(peak, 2000);
+        EXPECT_LE(peak, 16500);
+    }
+}
+
+TEST(ContentSound, DescriptionsNameAValidGroup) {
+    struct Want {
+        const char* file;
+        const char* group;
+        std::vector<const char*> flags;
+    } wants[] = {{"base", "Effect", {"DelAfterPlay=1"}}, {"Background", "Music", {"IsStreamed=1", "IsLoop=1"}}};
+    for (const Want& w : wants) {
+        std::ifstream in(BuildDir() / "sounddescr" / w.file);
+        ASSERT_TRUE(in) << w.file;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        EXPECT_NE(text.find(std::string("Group=") + w.group), std::string::npos) << w.file;
+        for (const char* f : w.flags) EXPECT_NE(text.find(f), std::string::npos) << w.file << " " << f;
+    }
+}
+
+TEST(ContentSound, TracksDecodeAndLoopForOneToTwoMinutes) {
+    for (const char* track : {"mainmenu", "puzzle", "board1", "board2", "board3"}) {
+        SCOPED_TRACE(track);
+        fs::path p = BuildDir() / "sounds" / "music" / (std::string(track) + ".ogg");
+        FILE* f = std::fopen(p.string().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        OggVorbis_File vf;
+        ASSERT_EQ(ov_open(f, &vf, nullptr, 0), 0);  // the decoder owns f from here
+        vorbis_info* info = ov_info(&vf, -1);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->rate, 44100);
+        const int ch = info->channels;
+        ogg_int64_t ms = ov_time_total(&vf, -1);
+        EXPECT_GE(ms, 60000);
+        EXPECT_LE(ms, 120000);
+        // Decode the whole stream; the loop point joins the end to the start
+        // without a jump.
+        std::vector<int16_t> pcm;
+        char buf[8192];
+        int section = 0;
+        long got;
+        while ((got = ov_read(&vf, buf, sizeof(buf), &section)) > 0) {
+            size_t old = pcm.size();
+            pcm.resize(old + size_t(got) / 2);
+            std::memcpy(pcm.data() + old, buf, size_t(got / 2) * 2);
+        }
+        EXPECT_EQ(got, 0);
+        ov_clear(&vf);
+        ASSERT_GT(pcm.size(), size_t(ch) * 44100);
+        EXPECT_LT(Peak(pcm), 32000);
+        int jump = 0;
+        for (int c = 0; c < ch; ++c) jump = std::max(jump, std::abs(int(pcm[pcm.size() - size_t(ch) + size_t(c)]) - int(pcm[size_t(c)])));
+        EXPECT_LT(jump, 4000);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The text data of the built content: every reference between the files
+// resolves, the game's own readers take every file, and a damaged copy is
+// reported naming the file that holds the fault.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ContentTestUtil.h"
+#include "game/StageList.h"
+#include "game/TermTable.h"
+#include "resources/IniFile.h"
+#include "tools/ContentCheck.h"
+
+namespace {
+
+using namespace contenttest;
+
+std::string Describe(const std::vector<contentcheck::Problem>& problems) {
+    std::string s;
+    for (const auto& p : problems) s += p.file + ": " + p.what + "\n";
+    return s;
+}
+
+TEST(ContentText, EveryReferenceResolves) {
+    contentcheck::Checker checker(PakDir(), BuildDir());
+    auto problems = checker.Run();
+    EXPECT_TRUE(problems.empty()) << Describe(problems);
+    // The format terms the screens pass numbers to.
+    const auto& terms = checker.Terms();
+    ASSERT_TRUE(terms.count("BestTime") && terms.count("LevelIndex") && terms.count("BestScore"));
+    EXPECT_EQ(contentcheck::Conversions(terms.at("BestTime")), (std::map<char, int>{{'d', 2}}));
+    EXPECT_EQ(contentcheck::Conversions(terms.at("LevelIndex")), (std::map<char, int>{{'d', 2}}));
+    EXPECT_EQ(contentcheck::Conversions(terms.at("BestScore")), (std::map<char, int>{{'s', 1}}));
+}
+
+// The game's readers over the staged files: the term table answers every key
+// the stages name, and both stage lists hold four stages of six levels.
+class GameReaders : public TempDirTest {};
+
+TEST_F(GameReaders, StagesAndTermsLoad) {
+    fs::current_path(PakDir());
+    Kavo::TermTable& terms = *Kavo::TermTable::Instance();
+    ASSERT_TRUE(terms.Load("termins.txt"));
+    // The screens format these with numbers; a wrong placeholder leaves the text unchanged.
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestTime"), {3, 7}), "Best time: 3:07");
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("LevelIndex"), {2, 5}), "Stage 2, level 5");
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best score: 1200");
+    EXPECT_EQ(terms.GetText("GameName"), "Quillory");
+    for (const char* list : {"stages/stages.txt", "stages/stagessimple.txt"}) {
+        Kavo::StageList stages;
+        stages.Load(list);
+        ASSERT_EQ(stages.StageCount(), 4) << list;
+        EXPECT_EQ(stages.TotalLevels(), 24) << list;
+        for (const auto& stage : stages.mStages) {
+            EXPECT_NE(terms.GetText(stage->mName), stage->mName) << list << ": " << stage->mName;
+            for (int i = 0; i < stage->GameCount(0); ++i) {
+                const Kavo::LevelEntry* level = stage->GetLevel(i, 0);
+                EXPECT_NE(terms.GetText(level->mName), level->mName) << list << ": " << level->mName;
+                EXPECT_TRUE(fs::exists(PakDir() / "Layouts" / level->mLayout)) << level->mLayout;
+            }
+        }
+    }
+    Kavo::TermTable::Release();
+}
+
+// A copy of the content with one fault: the check names the file at fault.
+class DamagedCopy : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        fs::copy(PakDir(), mDir / "pak", fs::copy_options::recursive);
+        fs::create_directories(mDir / "loose");
+        for (const char* sub : {"sounddescr", "sounds"})
+            fs::copy(BuildDir() / sub, mDir / "loose" / sub, fs::copy_options::recursive);
+        fs::copy(BuildDir() / "vhw.dat", mDir / "loose" / "vhw.dat");
+    }
+    void Replace(const fs::path& file, const std::string& from, const std::string& to) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << " has no " << from;
+        text.replace(at, from.size(), to);
+        in.close();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    }
+    std::vector<contentcheck::Problem> Check() {
+        return contentcheck::Checker(mDir / "pak", mDir / "loose").Run();
+    }
+};
+
+TEST_F(DamagedCopy, EachFaultIsReportedAgainstItsFile) {
+    struct Case {
+        const char* file;  // relative to the copy
+        const char* from;
+        const char* to;
+        const char* reported;  // the file the problem names
+        const char* words;     // part of the message
+    } cases[] = {
+        {"pak/properties/resources.xml", "images/board/over.png", "images/board/gone.png",
+         "properties/resources.xml", "images/board/gone.png"},
+        {"pak/properties/resources.xml", "id=\"IMAGE_WINGS\"", "id=\"IMAGE_WING\"", "properties/resources.xml",
+         "IMAGE_WINGS is missing"},
+        {"pak/termins.txt", "BestTime=Best time: %d:%02d", "BestTime=Best time: %d", "termins.txt",
+         "BestTime"},
+        {"pak/termins.txt", "LevelIndex=", "LevelIndexX=", "termins.txt", "LevelIndex"},
+        {"pak/ui/interf.txt", "Image=IMAGE_BUTTON_BOARD", "Image=IMAGE_BUTTON_BORD", "ui/interf.txt",
+         "IMAGE_BUTTON_BORD"},
+        {"pak/ui/interf.txt", "Font=FONT_NUMBERS", "Font=FONT_NUMBER", "ui/interf.txt", "FONT_NUMBER"},
+        {"pak/stages/lake.txt", "Layout=river.txt", "Layout=rivers.txt", "stages/lake.txt", "Layouts/rivers.txt"},
+        {"pak/stages/lake.txt", "Pers=Oren", "Pers=oren", "stages/lake.txt", "person oren"},
+        {"pak/stages/garden.txt", "Name=LvlFlower", "Name=LvlFlowers", "stages/garden.txt", "LvlFlowers"},
+        {"pak/data/backs.txt", "Image=lake.png", "Image=lakes.png", "data/backs.txt", "images/backs/lakes.png"},
+        {"pak/data/clothes.txt", "DeleteItems=Vest,Purse", "DeleteItems=Vest,Bag", "data/clothes.txt", "Bag"},
+        {"pak/tilesets/ivory.txt", "sprite=tilesets/ivory/f07.png", "sprite=tilesets/ivory/f7.png",
+         "tilesets/ivory.txt", "f7.png"},
+        {"pak/tilesets/jade.txt", "[Face28]\ngroup=1", "[Face28]\ngroup=0", "tilesets/jade.txt", "group 0"},
+        {"pak/Layouts/swapfield.txt", "0=0;", "0=1;", "Layouts/swapfield.txt", ""},
+        {"loose/sounddescr/Background", "Group=Music", "Group=Musik", "sounddescr/Background", "Group"},
+        {"loose/sounds/music/music.txt", "music/board2", "music/board9", "sounds/music/music.txt", "board9"},
+        {"loose/vhw.dat", "Quillory Software Triangles", "Other Card", "vhw.dat", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.from + " -> " + c.to);
+        fs::remove_all(mDir / "pak");
+        fs::remove_all(mDir / "loose");
+        SetUp();
+        Replace(mDir / c.file, c.from, c.to);
+        auto problems = Check();
+        bool found = false;
+        for (const auto& p : problems)
+            if (p.file == c.reported && p.what.find(c.words) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << Describe(problems);
+    }
+}
+
+TEST_F(DamagedCopy, MissingFacePicturesAndFacesOfAnotherSize) {
+    fs::remove(mDir / "pak/tilesets/jade/f48.png");
+    fs::copy_file(mDir / "pak/images/cursors/pointer.png", mDir / "pak/tilesets/jade/f12.png",
+                  fs::copy_options::overwrite_existing);
+    std::string all = Describe(Check());
+    EXPECT_NE(all.find("tilesets/jade.txt: [Face48]: no face picture tilesets/jade/f48.png"), std::string::npos) << all;
+    EXPECT_NE(all.find("tilesets/jade.txt: [Face12]: tilesets/jade/f12.png is 48x48, the first face 58x69"),
+              std::string::npos)
+        << all;
+}
+
+}  // namespace
