@@ -150,13 +150,14 @@ void DressedGirl::Sort() {
                      [](const ClothesItem* a, const ClothesItem* b) { return a->mZOrder < b->mZOrder; });
 }
 
-void DressedGirl::Draw(Graphics* g) const {
+void DressedGirl::Draw(Graphics* g) {
     // The offsets are whole numbers in the catalogue.
     for (const ClothesItem* item : mWorn) {
         if (item->mImage == nullptr || item->mDrawCount <= 0) continue;
         for (const ClothesDrawPosition& pos : item->mDrawPositions)
             g->DrawImage(item->mImage, mX + static_cast<int>(pos.mX), mY + static_cast<int>(pos.mY));
     }
+    mEffects.Draw(g);
 }
 
 }  // namespace Kavo

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "effects/DrawObject.h"
+
 class IniFile_t;
 
 namespace Kavo {
@@ -81,10 +83,15 @@ public:
     void Clear() { mWorn.clear(); }
     void Sort();
     bool IsWorn(const ClothesItem* item) const;
-    // Each worn garment with an image, once per draw position.
-    void Draw(Graphics* g) const;
+    // Each worn garment with an image, once per draw position, then the
+    // figure's effects.
+    void Draw(Graphics* g);
+    // The figure's effects move on.
+    void Update() { mEffects.Update(); }
+    void UpdateF(float frac) { mEffects.UpdateF(frac); }
 
     std::vector<ClothesItem*> mWorn;  // not owned, by z order
+    ObjectsManager mEffects;          // effects shown on the figure
     int mX = 0;
     int mY = 0;
 };

@@ -281,6 +281,37 @@ TEST(Clothes, EveryDrawPositionIsDrawn) {
     }
 }
 
+// The figure's effects are updated with it and drawn over its garments.
+TEST(Clothes, FigureEffectsDrawOverTheGarments) {
+    struct Square : DrawObject {
+        int updates = 0;
+        bool Update() override { return ++updates, false; }
+        void Draw(Graphics* g) override {
+            g->SetColor(Color(0, 0, 255));
+            g->FillRect(0, 0, 2, 2);
+        }
+    };
+    RecordingApp app;
+    MemoryImage dot(&app), target(&app);
+    const std::vector<uint32_t> redPixels(4, 0xFFFF0000u), black(10 * 10, 0xFF000000u);
+    dot.SetBits(redPixels.data(), 2, 2, true);
+    target.SetBits(black.data(), 10, 10, true);
+    IniFile_t file = Parsed("[star]\nDrawInfo=0,0\n");
+    ClothesCatalogue c;
+    ASSERT_TRUE(c.Load(file));
+    c.FindByName("star")->mImage = &dot;
+    DressedGirl figure;
+    figure.PutOn(c.FindByName("star"));
+    auto* square = new Square;
+    figure.mEffects.Add(square, 0);
+    figure.Update();
+    figure.Update();
+    EXPECT_EQ(square->updates, 2);  // no delay: updated with every update of the figure
+    Graphics g(&target);
+    figure.Draw(&g);
+    EXPECT_EQ(target.GetBits()[0] & 0xFFFFFF, 0x0000FFu);
+}
+
 // Garment images come from the resource table when the name is a resource
 // name, else from "images/clothes/"; one that cannot be read leaves none.
 TEST(Clothes, ImagesFromResourcesOrFiles) {
