@@ -96,7 +96,7 @@ bool KavoAppBase::Process(bool allowSleep) {
         uint32_t slept = 0;
         if (!vsyncTiming) AccumulateElapsedTime();
 
-        bool drawBranch = false;
+        bool drawBranch = false, refused = false;
         if (mUpdateAppState == 1) {
             mNonDrawCount++;
             const int limit = static_cast<int>(std::ceil(mUpdateMultiplier * 10.0));
@@ -119,8 +119,16 @@ bool KavoAppBase::Process(bool allowSleep) {
                         mVSyncBrokenTestUpdates = 0;
                     }
                 }
-                if (DoUpdateFrames()) mUpdateAppState = 2;
-                mHasPendingDraw = true;
+                if (DoUpdateFrames()) {
+                    mUpdateAppState = 2;
+                    mHasPendingDraw = true;
+                } else {
+                    // Nothing may run now (a played demo waits for the events
+                    // of this update count, or has ended): the next step takes
+                    // messages again instead of asking here forever.
+                    drawBranch = true;
+                    refused = true;
+                }
             } else {
                 drawBranch = true;
             }
@@ -152,7 +160,7 @@ bool KavoAppBase::Process(bool allowSleep) {
             if (mHasPendingDraw) {
                 DrawDirty();
             } else {
-                const int ms = static_cast<int>(tickLength - mUpdateFTimeAcc);
+                const int ms = std::max(static_cast<int>(tickLength - mUpdateFTimeAcc), refused ? 1 : 0);
                 if (ms > 0) {
                     if (!allowSleep) return false;
                     mSleepCount++;
