@@ -130,7 +130,7 @@ TEST(SampleProgram, RecordedRunReplaysTheSameWay) {
     EXPECT_NE(rec.find("\nwheel -"), std::string::npos) << rec;
     EXPECT_NE(rec.find("\nstate "), std::string::npos) << rec;
     EXPECT_TRUE(Has(rec, "exit 0")) << rec;
-    EXPECT_EQ(RunLines(play), RunLines(rec)) << ReadFile(work / "play.err");
+    EXPECT_EQ(RunLines(play), RunLines(rec)) << ReadFile(work / "play.txt.err");
     EXPECT_TRUE(Has(play, "exit 0")) << play;
     // One live click after the recording; the replay's recorded click wrote nothing.
     EXPECT_TRUE(Has(ReadFile(work / "live.txt"), "started windowed 1 clicks 1"));

@@ -12,29 +12,7 @@ DEMO=$WORK/sample.dmo
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
-# send OUT PATTERN ACTION...: as in run_sample.sh, repeats the action (at most
-# three times) until OUT holds one more line matching PATTERN.
-send() {
-    local out=$1 pattern=$2
-    shift 2
-    local before tries=0
-    before=$(grep -c "$pattern" "$out")
-    while [ $tries -lt 3 ]; do
-        local win
-        win=$(window)
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
-        sleep 0.2
-        "$@" "$win"
-        local waited=0
-        while [ $waited -lt 10 ]; do
-            sleep 0.1
-            [ "$(grep -c "$pattern" "$out")" -gt "$before" ] && return 0
-            waited=$((waited + 1))
-        done
-        tries=$((tries + 1))
-    done
-    return 1
-}
+. "$(dirname "$0")/x_send.sh"
 
 wait_end() {  # PID: waits up to SECONDS (default 10) for it to end, then kills it
     local waited=0 limit=$((${2:-10} * 10))
@@ -54,11 +32,19 @@ click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
 wheel() { xdotool click 5; }
 escape() { xdotool key Escape; }
 
+# start OUT [OPTIONS...]: starts the sample with its output in OUT and waits for
+# its window; pid is the sample's process.
+start() {
+    local out=$1
+    shift
+    "$SAMPLE" "$@" > "$out" 2> "$out.err" &
+    pid=$!
+    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
+    sleep 0.5
+}
+
 # The recorded run.
-"$SAMPLE" -record "-demofile=$DEMO" > "$WORK/rec.txt" 2> "$WORK/rec.err" &
-pid=$!
-timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
-sleep 0.5
+start "$WORK/rec.txt" -record "-demofile=$DEMO"
 send "$WORK/rec.txt" '^char 105$' type_hi
 move "$(window)"
 send "$WORK/rec.txt" '^mouse down 100 ' click_board
@@ -71,28 +57,19 @@ wait_end $pid
 echo "exit $?" >> "$WORK/rec.txt"
 
 # The machine changes: one more click kept in the registry.
-"$SAMPLE" > "$WORK/live.txt" 2>&1 &
-pid=$!
-timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
-sleep 0.5
+start "$WORK/live.txt"
 send "$WORK/live.txt" '^clicked' click_button
 send "$WORK/live.txt" '^shutdown$' escape
 wait_end $pid
 echo "exit $?" >> "$WORK/live.txt"
 
 # The replay ends by itself, with the recorded Esc.
-"$SAMPLE" -play "-demofile=$DEMO" > "$WORK/play.txt" 2> "$WORK/play.err" &
-pid=$!
-timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
-sleep 1
+start "$WORK/play.txt" -play "-demofile=$DEMO"
 wait_end $pid 60
 echo "exit $?" >> "$WORK/play.txt"
 
 # The same window is found again for the check of the registry.
-"$SAMPLE" > "$WORK/after.txt" 2>&1 &
-pid=$!
-timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
-sleep 0.5
+start "$WORK/after.txt"
 send "$WORK/after.txt" '^shutdown$' escape
 wait_end $pid
 
