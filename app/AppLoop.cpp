@@ -96,7 +96,7 @@ bool KavoAppBase::Process(bool allowSleep) {
         uint32_t slept = 0;
         if (!vsyncTiming) AccumulateElapsedTime();
 
-        bool drawBranch = false;
+        bool drawBranch = false, refused = false;
         if (mUpdateAppState == 1) {
             mNonDrawCount++;
             const int limit = static_cast<int>(std::ceil(mUpdateMultiplier * 10.0));
@@ -123,13 +123,16 @@ bool KavoAppBase::Process(bool allowSleep) {
                     mUpdateAppState = 2;
                     mHasPendingDraw = true;
                 } else {
-                    // No update ran (idle pause): let DrawDirty look at the
-                    // pause (it draws nothing meanwhile), then sleep out the
-                    // tick and go back to the messages.
+                    // No update may run now (idle pause, or a played demo
+                    // waiting for the events of this update count or ended):
+                    // let DrawDirty look at the pause (it draws nothing
+                    // meanwhile), then sleep out the tick and go back to the
+                    // messages instead of asking here forever.
                     DrawDirty();
                     mHasPendingDraw = false;
                     mUpdateFTimeAcc = 0;
                     drawBranch = true;
+                    refused = true;
                 }
             } else {
                 drawBranch = true;
@@ -162,7 +165,7 @@ bool KavoAppBase::Process(bool allowSleep) {
             if (mHasPendingDraw) {
                 DrawDirty();
             } else {
-                const int ms = static_cast<int>(tickLength - mUpdateFTimeAcc);
+                const int ms = std::max(static_cast<int>(tickLength - mUpdateFTimeAcc), refused ? 1 : 0);
                 if (ms > 0) {
                     if (!allowSleep) return false;
                     mSleepCount++;

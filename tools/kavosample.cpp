@@ -1,16 +1,23 @@
 // kavosample: a widget screen on the application object. It reports what
 // its widgets see on stdout (one line per event), counts the clicks on its
-// button and keeps the count in the registry between runs.
+// button and keeps the count in the registry between runs. Every click also
+// deals two numbers ("deal a b": the C runtime generator and Rand), and the
+// end reports "state <update count> <hash of the lines so far> frame <hash
+// of the screen image>", so a recorded run and its replay can be compared.
 //
 // Keys: type to see characters, Alt+Enter switches window and full screen,
-// Esc or Alt+F4 ends.
+// Esc or Alt+F4 ends. "-record -demofile=FILE" records a demo of the run,
+// "-play -demofile=FILE" plays it back.
 #include <cstdio>
 #include <string>
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "app/MTRand.h"
+#include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
+#include "platform/CrtRand.h"
 #include "platform/WinDefs.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
@@ -19,10 +26,22 @@ namespace {
 
 using namespace Kavo;
 
+// FNV-1a over bytes.
+uint32_t Hash(const void* data, size_t size, uint32_t h = 2166136261u) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+std::string gReported;  // every line so far
+
 void Report(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    gReported += line + "\n";
 }
+
+void Deal() { Report(StrFormat("deal %d %d", plat::CrtRand(), Rand())); }
 
 class SampleApp;
 
@@ -43,6 +62,7 @@ public:
     void MouseDown(int x, int y, int button, int clickCount) override {
         (void)button;
         Report(StrFormat("mouse down %d %d %d", x, y, clickCount));
+        Deal();
         mLast = StrFormat("Pressed at %d, %d", x, y);
         MarkDirty();
     }
@@ -96,6 +116,7 @@ public:
         mClicks++;
         RegistryWriteInteger("Clicks", mClicks);
         Report(StrFormat("clicked %d", mClicks));
+        Deal();
         mBoard->mLast = StrFormat("Button clicked (%d in all)", mClicks);
         mBoard->MarkDirty();
     }
@@ -109,8 +130,26 @@ public:
         KavoAppBase::HandleNotifyMessage(wparam, lparam);
     }
     void Shutdown() override {
-        if (!mShutdown && std::this_thread::get_id() == mPrimaryThreadId) Report("shutdown");
+        if (!mShutdown && std::this_thread::get_id() == mPrimaryThreadId) {
+            Report(StrFormat("state %d %08x frame %08x", mUpdateCount, Hash(gReported.data(), gReported.size()),
+                             ScreenHash()));
+            Report("shutdown");
+        }
         KavoAppBase::Shutdown();
+    }
+    // The screen image's colours (the unused top byte left out).
+    uint32_t ScreenHash() {
+        if (mDDInterface == nullptr || mDDInterface->GetScreenImage() == nullptr) return 0;
+        auto lock = LockDisplay();
+        DDImage* screen = mDDInterface->GetScreenImage();
+        const uint32_t* bits = screen->GetBits();
+        if (bits == nullptr) return 0;
+        uint32_t h = 2166136261u;
+        for (int i = 0; i < screen->mWidth * screen->mHeight; ++i) {
+            const uint32_t rgb = bits[i] & 0xFFFFFF;
+            h = Hash(&rgb, 3, h);
+        }
+        return h;
     }
 
     int mClicks = 0;

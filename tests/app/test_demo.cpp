@@ -919,3 +919,15 @@ TEST(DemoDialogs, PlaybackHoldsWhileTypedInputGoesToTheDialog) {
     EXPECT_FALSE(app.mDemoDialogOpen);
     EXPECT_EQ(app.mFastForwardToUpdateNum, 0);
 }
+
+TEST(DemoFileDeathTest, ADemoThatDoesNotLoadEndsWithCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TestApp app;
+            app.mPlayingDemo = true;
+            app.mDemoFileName = "/nonexistent/kavo/none.dmo";
+            app.StartDemo();
+        },
+        ::testing::ExitedWithCode(1), "Demo file not found: /nonexistent/kavo/none.dmo");
+}

@@ -91,4 +91,42 @@ TEST(FontSample, HugeMetricsAndPointSizesDrawWithoutOverflow) {
         fs::remove(work / "out.png");
     }
     fs::remove_all(work);
+namespace {
+
+// The lines of a run up to its end ("shutdown"), without the exit line.
+std::string RunLines(const std::string& text) {
+    const size_t end = text.find("shutdown\n");
+    return end == std::string::npos ? text : text.substr(0, end + 9);
+}
+
+}  // namespace
+
+// A run of the sample recorded with real input (typing, moves, three clicks,
+// the wheel, Esc) and played back after the registry changed: the replay
+// starts as the recording did, sees the same events, deals the same numbers,
+// ends with the same update count, event log and screen image by the recorded
+// Esc, and leaves the registry as it found it. The game records with
+// "-recnum=3" and plays the file back with "-playnum=1" until its recorded close.
+TEST(SampleProgram, RecordedRunReplaysTheSameWay) {
+    ScriptRun run("run_demo.sh", "tools/kavosample");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no sample";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
+    const std::string rec = ReadFile(work / "rec.txt"), play = ReadFile(work / "play.txt");
+    EXPECT_TRUE(Has(rec, "started windowed 1 clicks 0")) << rec;
+    EXPECT_TRUE(Has(rec, "clicked 1")) << rec;
+    EXPECT_NE(rec.find("\ndeal "), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\nwheel -"), std::string::npos) << rec;
+    EXPECT_NE(rec.find("\nstate "), std::string::npos) << rec;
+    EXPECT_TRUE(Has(rec, "exit 0")) << rec;
+    EXPECT_EQ(RunLines(play), RunLines(rec)) << ReadFile(work / "play.txt.err");
+    EXPECT_TRUE(Has(play, "exit 0")) << play;
+    // One live click after the recording; the replay's recorded click wrote nothing.
+    EXPECT_TRUE(Has(ReadFile(work / "live.txt"), "started windowed 1 clicks 1"));
+    EXPECT_TRUE(Has(ReadFile(work / "after.txt"), "started windowed 1 clicks 2")) << ReadFile(work / "after.txt");
+
+    if (!fs::exists(fs::path(fs::read_symlink("/proc/self/exe").parent_path().parent_path()) / "quillory")) return;
+    EXPECT_TRUE(Has(ReadFile(work / "game_files.txt"), "kavoapp1.dmo")) << ReadFile(work / "game_files.txt");
+    EXPECT_TRUE(Has(ReadFile(work / "game_rec.txt"), "exit 0")) << ReadFile(work / "game_rec.txt");
+    EXPECT_TRUE(Has(ReadFile(work / "game_play.txt"), "exit 0")) << ReadFile(work / "game_play.txt");
 }

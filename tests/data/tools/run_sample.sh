@@ -9,6 +9,8 @@ SAMPLE=$BUILD/tools/kavosample
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
+. "$(dirname "$0")/x_send.sh"
+
 type_hi() { xdotool type --delay 50 "hi"; }
 click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
 # The button's centre (320, 410 of 640 x 480) on the full-screen window, where
@@ -39,7 +41,14 @@ run_once() {  # $1: output file
     send "$1" '^clicked' click_button_fullscreen
     send "$1" '^windowed 1$' alt_enter
     send "$1" '^shutdown$' escape
-    finish $pid >> "$1"
+    local waited=0
+    while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 $pid 2>/dev/null && kill $pid
+    wait $pid
+    echo "exit $?" >> "$1"
 }
 
 run_once "$WORK/run1.txt"
