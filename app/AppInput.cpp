@@ -214,7 +214,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                 mLastUserInputTick = mLastTimerTime;
                 const int key = static_cast<int>(m.mWParam);
                 if (key == VK_RETURN && msg == WM_SYSKEYDOWN) {
-                    if (!mForceFullscreen && !mForceWindowed) {
+                    if (!mForceFullscreen && !mFullScreenFallback) {
                         SwitchWindowed(!mIsWindowed);
                         ClearHeldKeys();
                     } else {

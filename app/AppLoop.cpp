@@ -294,7 +294,7 @@ void KavoAppBase::Redraw(const Rect* area) {
     int fw = 0, fh = 0;
     plat::GetFullScreenClientSize(fw, fh);
     if (mIsWindowed && (mWidth >= fw || mHeight >= fh)) {
-        if (mForceWindowed) {
+        if (mFullScreenFallback) {
             Popup(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
             Shutdown();
         } else {

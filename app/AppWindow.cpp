@@ -89,7 +89,7 @@ void KavoAppBase::MakeWindow() {
     if (!hadTester && mDDInterface->mD3DTester != nullptr && mDDInterface->mD3DTester->mFresh)
         RegistryEraseValue("Is3D");
     if (result == RESULT_INVALID_COLORDEPTH && mIsWindowed) {
-        if (mForceWindowed) {
+        if (mFullScreenFallback) {
             Popup(GetString("PLEASE_SET_COLOR_DEPTH", "Please set your desktop color depth to 16 bit."));
             DoExit(1);
         }
@@ -98,7 +98,7 @@ void KavoAppBase::MakeWindow() {
         return;
     }
     if (!mIsWindowed && (result == RESULT_EXCLUSIVE_FAIL || result == RESULT_DISPCHANGE_FAIL)) {
-        mForceWindowed = true;
+        mFullScreenFallback = true;
         SwitchWindowed(true);
         return;
     }

@@ -366,7 +366,7 @@ public:
     bool mIsPhysWindowed = true;  // windowed now
     bool mFullScreenWindow = false;  // desktop-mode full screen
     bool mForceFullscreen = false;
-    bool mForceWindowed = false;  // the full-screen fallback
+    bool mFullScreenFallback = false;  // the full-screen fallback
     bool mInitialized = false;
     uint32_t mTimeLoaded = 0;
     plat::Window* mHWnd = nullptr;

@@ -34,7 +34,7 @@ bool DDImage::IsCursorArea() const {
 }
 
 void DDImage::SetSurface(const std::shared_ptr<plat::Surface>& theSurface) {
-    mNoLock = true;
+    mAdopted = true;
     mSurface = theSurface;
     mVideoOnly = false;
     if (mSurface) {
@@ -90,7 +90,7 @@ bool DDImage::CreateSurfaceFromBits() {
     if (mDDInterface == nullptr || mDDInterface->mRGBBits == 0) return false;
     CommitBits();
     if (mHasAlpha) return false;
-    mDrawToBits = true;
+    mWantSurface = true;
     if (mColorTable != nullptr) MemoryImage::GetBits();
     if (mWidth <= 0 || mHeight <= 0) return false;
 
@@ -99,7 +99,7 @@ bool DDImage::CreateSurfaceFromBits() {
     aDesc.mFlags = plat::DESC_CAPS | plat::DESC_HEIGHT | plat::DESC_WIDTH;
     aDesc.mWidth = mWidth;
     aDesc.mHeight = mHeight;
-    aDesc.mCaps = mWantDDSurface ? plat::CAPS_VIDEOMEMORY : plat::CAPS_SYSTEMMEMORY;
+    aDesc.mCaps = mWantVideoMemory ? plat::CAPS_VIDEOMEMORY : plat::CAPS_SYSTEMMEMORY;
     if (plat::DDFailed(mDDInterface->CreateSurface(aDesc, mSurface))) {
         mSurface.reset();
         return false;
@@ -211,7 +211,7 @@ uint32_t* DDImage::GetBits() {
 }
 
 void DDImage::DeleteSurface() {
-    if (!mSurface || mNoLock) return;
+    if (!mSurface || mAdopted) return;
     if (mColorTable == nullptr && mBits == nullptr && mTexture == nullptr) GetBits();
     mSurface.reset();
     mLockCount = 0;
@@ -225,8 +225,8 @@ void DDImage::DropMemoryCopies() {
 }
 
 void DDImage::SetVideoMemory(bool wantVideoMemory) {
-    if (wantVideoMemory == mWantDDSurface) return;
-    mWantDDSurface = wantVideoMemory;
+    if (wantVideoMemory == mWantVideoMemory) return;
+    mWantVideoMemory = wantVideoMemory;
     GetBits();
     DeleteSurface();
 }
@@ -239,7 +239,7 @@ bool DDImage::ApplySurfaceColourKey() {
 // ---------------------------------------------------------------- buffer management
 
 void DDImage::PurgeBits() {
-    if (mNoLock) return;
+    if (mAdopted) return;
     mPurgeBits = true;
     CommitBits();
     if (mDDInterface != nullptr && mDDInterface->mIs3D) {
@@ -250,7 +250,7 @@ void DDImage::PurgeBits() {
         MemoryImage::PurgeBits();
         return;
     }
-    if (mDrawToBits && CreateSurfaceFromBits()) {
+    if (mWantSurface && CreateSurfaceFromBits()) {
         delete[] mBits;
         mBits = nullptr;
         FreePalette();
@@ -260,7 +260,7 @@ void DDImage::PurgeBits() {
 }
 
 void DDImage::DeleteExtraBuffers() {
-    if (mNoLock) return;
+    if (mAdopted) return;
     MemoryImage::DeleteSWBuffers();
     MemoryImage::Delete3DBuffers();
     DeleteSurface();
@@ -269,13 +269,13 @@ void DDImage::DeleteExtraBuffers() {
 void DDImage::ReapplyOptions() {
     if (mWantPal) Palletize();
     if (mPurgeBits) PurgeBits();
-    if (mDrawToBits) CreateSurfaceFromBits();
+    if (mWantSurface) CreateSurfaceFromBits();
 }
 
 void DDImage::BitsChanged() {
     MemoryImage::BitsChanged();
     if (!mSurface) return;
-    if (!mNoLock) {
+    if (!mAdopted) {
         mSurface.reset();
         mLockCount = 0;
         return;
@@ -307,7 +307,7 @@ void DDImage::CommitBits() {
 }
 
 void DDImage::DeleteNativeData() {
-    if (mNoLock) return;
+    if (mAdopted) return;
     if (mBits == nullptr && mColorIndices == nullptr) GetBits();
     delete[] mNativeAlphaData;
     mNativeAlphaData = nullptr;

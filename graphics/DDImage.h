@@ -104,10 +104,10 @@ public:
 
     DDInterface* mDDInterface = nullptr;
     std::shared_ptr<plat::Surface> mSurface;
-    bool mNoLock = false;       // adopted surface: never released or rebuilt by buffer management
+    bool mAdopted = false;       // adopted surface: never released or rebuilt by buffer management
     bool mVideoOnly = false;    // software never locks, reads or draws this surface
-    bool mWantDDSurface = false;  // make the surface in video memory
-    bool mDrawToBits = false;   // a surface is wanted (image without alpha)
+    bool mWantVideoMemory = false;  // make the surface in video memory
+    bool mWantSurface = false;   // a surface is wanted (image without alpha)
     int mLockCount = 0;
     plat::SurfaceDesc mLockedSurfaceDesc;
 

@@ -217,21 +217,18 @@ void DDImage::SurfaceDrawLineAA(double theStartX, double theStartY, double theEn
         t.Put(x, y, out);
     };
 
-    int x1 = int(theStartX), y1 = int(theStartY), x2 = int(theEndX), y2 = int(theEndY);
+    // Start at the end with the smaller real y (also when both ends lie in
+    // one pixel row), and take the side the line leans to from its real run,
+    // as the memory-image walk does.
     double xs = theStartX, ys = theStartY, xe = theEndX, ye = theEndY;
-    if (y2 < y1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
+    if (ye < ys) {
         std::swap(xs, xe);
         std::swap(ys, ye);
     }
-    int dxi = x2 - x1;
-    const int d = dxi < 0 ? -1 : 1;
-    double DX = xe - xs;
-    if (dxi < 0) {
-        dxi = -dxi;
-        DX = -DX;
-    }
+    const int x1 = int(xs), y1 = int(ys), x2 = int(xe), y2 = int(ye);
+    const int dxi = std::abs(x2 - x1);
+    const int d = xe - xs < 0 ? -1 : 1;
+    const double DX = std::fabs(xe - xs);
     const int dyi = y2 - y1;
     const double DY = ye - ys;
     int64_t acc = int64_t(std::fabs(ys - std::trunc(ys)) * std::fabs(xs - std::trunc(xs)) * 65536);

@@ -386,7 +386,7 @@ void DDInterface::RecreateScreenImage(bool inVideoMemory) {
     mScreenImage = new DDImage(this);
     mScreenImage->SetSurface(mVideoOnlyDraw ? mSecondarySurface : mDrawSurface);
     mScreenImage->mVideoOnly = mVideoOnlyDraw;
-    mScreenImage->mWantDDSurface = mVideoOnlyDraw;
+    mScreenImage->mWantVideoMemory = mVideoOnlyDraw;
     mScreenImage->ForceTransAlpha(false, false);
 }
 

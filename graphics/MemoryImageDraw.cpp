@@ -287,7 +287,9 @@ void MemoryImage::NormalDrawLineAA(double theStartX, double theStartY, double th
     const int x0 = Trunc(sx), y0 = Trunc(sy), x1 = Trunc(ex), y1 = Trunc(ey);
     const int dx = x1 - x0, dy = y1 - y0;  // dy >= 0
     const bool yMajor = std::abs(dx) < dy;
-    const int xDir = dx >= 0 ? 1 : -1;
+    // The side the line leans to comes from its real run: a line within one
+    // pixel column still leans left or right.
+    const int xDir = ex - sx >= 0 ? 1 : -1;
     const double aMajorDelta = yMajor ? ey - sy : std::fabs(ex - sx);
     const double aMinorDelta = yMajor ? std::fabs(ex - sx) : ey - sy;
     const int aSlope = aMajorDelta != 0 ? Trunc(aMinorDelta / aMajorDelta * 65536.0) : 0;

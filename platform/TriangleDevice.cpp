@@ -212,6 +212,10 @@ DDResult TriangleDevice::EnumTextureFormats(std::vector<PixelFormat>& formats) c
     formats.clear();
     if (DDResult r = Injected(Device3DCall::EnumTextureFormats)) return r;
     formats = G().mConfig.mTextureFormats;
+    // Drawing into a 32-bit target, a 16-bit opaque format would only band
+    // smooth images: opaque images then take the 32-bit format, as in 2D.
+    if (mTarget && mTarget->Format().mBitsPerPixel == 32)
+        std::erase(formats, PixelFormat::R5G6B5());
     return DD_OK;
 }
 

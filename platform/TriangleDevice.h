@@ -155,7 +155,7 @@ enum class Device3DCall {
 
 struct Device3DConfig {
     DeviceCaps3D mCaps;
-    // The texture formats offered, in order.
+    // The texture formats offered, in order (R5G6B5 only to 16-bit targets).
     std::vector<PixelFormat> mTextureFormats{PixelFormat::A8R8G8B8(), PixelFormat::A4R4G4B4(),
                                              PixelFormat::R5G6B5(), PixelFormat::Palette8()};
     // The adapter as the newer identification entry point reports it; when

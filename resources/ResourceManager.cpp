@@ -460,7 +460,7 @@ bool ResourceManager::DoLoadImage(ImageRes* theRes) {
     if (theRes->mDDSurface) {
         anImage->CommitBits();
         if (!anImage->mHasAlpha) {
-            if (aDDImage != nullptr) aDDImage->mDrawToBits = true;
+            if (aDDImage != nullptr) aDDImage->mWantSurface = true;
             anImage->mPurgeBits = true;
         }
     }

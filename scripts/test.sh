@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test configuration (clang, Debug,
 # AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors, libFuzzer
-# targets) and runs every test and every fuzz target over its seed corpus.
+# targets) and runs every test and every fuzz target over its seed corpus;
+# then the platform, shell, graphics and widget tests once more under
+# ThreadSanitizer (a second build, "<build>-tsan").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -35,6 +37,29 @@ if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 else
   run_tests
+fi
+
+# ThreadSanitizer: the test programs of the threaded layers (platform, shell,
+# graphics, widgets) built once more with -fsanitize=thread and run in parallel.
+TSAN_BUILD=${QUILLORY_TSAN_BUILD:-$BUILD-tsan}
+TSAN_TESTS=(test_platform test_app test_graphics test_widgets)
+cmake -S . -B "$TSAN_BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUILLORY_TSAN=ON -DQUILLORY_WERROR=ON -DQUILLORY_TESTS=ON -DQUILLORY_FUZZ=OFF
+cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Runs every program given (paths) at once; fails when any of them fails.
+tsan_run='fail=0; pids=(); for t in "$@"; do "$t" > "$t.tsan.log" 2>&1 & pids+=($!); done
+  i=0; for p in "${pids[@]}"; do wait "$p" || { cat "${@:i+1:1}.tsan.log"; fail=1; }; i=$((i + 1)); done
+  exit $fail'
+tsan_paths=()
+for t in "${TSAN_TESTS[@]}"; do tsan_paths+=("$TSAN_BUILD/tests/$t"); done
+echo "ThreadSanitizer: ${TSAN_TESTS[*]}"
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c "$tsan_run" tsan "${tsan_paths[@]}"
+else
+  bash -c "$tsan_run" tsan "${tsan_paths[@]}"
 fi
 
 shopt -s nullglob

@@ -121,7 +121,7 @@ TEST(InputQueue, AltEnterSwitchesUnlessTheModeIsForced) {
         TestApp app;
         app.mIsWindowed = true;
         app.mForceFullscreen = c.forcedFullscreen;
-        app.mForceWindowed = c.fallback;
+        app.mFullScreenFallback = c.fallback;
         app.mWidgetManager->SetFocus(app.mWidget);
         app.Send(WM_SYSKEYDOWN, VK_MENU, 1 << 29);
         app.Send(WM_SYSKEYDOWN, VK_RETURN, 1 << 29);

@@ -156,7 +156,7 @@ TEST(ModeSwitch, RefusedFullScreenFallsBackToAWindow) {
         app.mIsWindowed = false;
         plat::InjectDisplayFailure(call, plat::DDERR_GENERIC);
         app.MakeWindow();
-        EXPECT_TRUE(app.mForceWindowed) << static_cast<int>(call);
+        EXPECT_TRUE(app.mFullScreenFallback) << static_cast<int>(call);
         EXPECT_TRUE(app.mIsWindowed);
         EXPECT_TRUE(app.mIsPhysWindowed);
         EXPECT_NE(app.mWidgetManager->mImage, nullptr);
@@ -182,7 +182,7 @@ TEST(ModeSwitchDeathTest, FatalDisplayFailuresEndWithCodeOne) {
             plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::R8G8B8();
             ModeApp app;
             app.mIsWindowed = true;
-            app.mForceWindowed = true;  // full screen failed already
+            app.mFullScreenFallback = true;  // full screen failed already
             app.MakeWindow();
             std::exit(3);
         },

@@ -96,7 +96,7 @@ TEST_F(D3DFixture, DeviceCapsGiveTextureLimits) {
         EXPECT_EQ(gMaxTextureHeight, c.wantMax);
         EXPECT_EQ(gMaxTextureAspectRatio, c.wantAspect);
         EXPECT_EQ((gTextureFormats & TEXFMT_PALETTE8) != 0, c.palette);
-        EXPECT_EQ(gTextureFormats & 7, 7);
+        EXPECT_EQ(gTextureFormats & 7, 3);  // no 16-bit opaque format for a 32-bit desktop
     }
     // Without size caps every image is cut into 64 x 64 pieces.
     plat::Get3DConfig().mCaps.mMaxTextureWidth = 0;
@@ -265,7 +265,7 @@ TEST_F(D3DFixture, ReadBackWritesOnlyIntoBitsOfItsOwnSize) {
     // Its own image reads back.
     std::memset(anImage->mBits, 0, 64 * 4);
     ASSERT_TRUE(t.ReadBack(anImage));
-    EXPECT_EQ(anImage->mBits[63] & 0xFFFFFF, 0x103450u);  // through 5-6-5
+    EXPECT_EQ(anImage->mBits[63] & 0xFFFFFF, 0x123456u);  // 32-bit texture on a 32-bit desktop
 }
 
 TEST_F(D3DFixture, SourceRectsAreCutToTheImage) {
@@ -619,6 +619,39 @@ TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
                                       << a2D[i] << " 3D " << a3D[i];
         }
     }
+}
+
+// On a 32-bit desktop opaque images keep their 32-bit colours in 3D: a smooth
+// gradient shows no 16-bit banding.
+TEST_F(D3DFixture, OpaqueGradientLooksTheSameIn2DAnd3D) {
+    MemoryImage* aGradient = Image(64, 48, 0);
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++)
+            aGradient->mBits[y * 64 + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t(x + y);
+    aGradient->BitsChanged();
+    std::vector<uint32_t> frames[2];
+    for (const bool is3D : {false, true}) {
+        mDisplay.reset();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = 64;
+        mDisplay->mSettings.mHeight = 48;
+        mDisplay->mIs3D = is3D;
+        ASSERT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
+        {
+            Graphics g(Screen());
+            g.DrawImage(aGradient, 0, 0);
+        }
+        EXPECT_TRUE(mDisplay->PresentFrame());
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) frames[is3D].push_back(DrawPixel(x, y));
+    }
+    for (size_t i = 0; i < frames[0].size(); i++)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = int((frames[0][i] >> shift) & 255) - int((frames[1][i] >> shift) & 255);
+            ASSERT_LE(std::abs(d), 1) << "pixel " << i % 64 << "," << i / 64 << std::hex << " 2D " << frames[0][i]
+                                      << " 3D " << frames[1][i];
+        }
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(SurfaceImageTest, PurgeBitsKeepsOnlyTheSurface) {
     DDImage anImage(mDisplay.get());
     uint32_t bits[2] = {0xFFFF0000, 0xFF0000FF};
     anImage.SetBits(bits, 2, 1);
-    anImage.mDrawToBits = true;
+    anImage.mWantSurface = true;
     anImage.PurgeBits();
     EXPECT_EQ(anImage.mBits, nullptr);
     ASSERT_NE(anImage.mSurface, nullptr);

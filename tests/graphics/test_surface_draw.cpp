@@ -530,3 +530,42 @@ TEST_F(SurfaceDraw, CoverageSpansBlendByCoverageAndColourAlpha) {
 }
 
 }  // namespace
+
+// Lines nearly parallel to an axis stay on their side in both paths: the
+// start is the end with the smaller real y, the lean comes from the real run.
+TEST_F(SurfaceDraw, NearlyAxisParallelAntiAliasedLinesStayOnTheirSide) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    MemoryImage aMemory;
+    aMemory.Create(24, 24);
+    struct Case {
+        const char* what;
+        double x1, y1, x2, y2;
+    } cases[] = {{"rising x-major", 2.5, 5.7, 20.5, 5.2}, {"leaning y-major", 5.8, 2.5, 5.1, 20.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto aSurface = SurfaceImage(24, 24, 0);
+        std::fill(aMemory.GetBits(), aMemory.GetBits() + 24 * 24, 0xFF000000u);
+        aMemory.BitsChanged();
+        aSurface->SurfaceDrawLineAA(c.x1, c.y1, c.x2, c.y2, Color::White);
+        aMemory.DrawLineAA(c.x1, c.y1, c.x2, c.y2, Color::White, DRAWMODE_NORMAL);
+        auto level = [&](bool surface, int x, int y) {
+            return int((surface ? Get(*aSurface, x, y) : aMemory.GetBits()[y * 24 + x]) & 0xFF);
+        };
+        for (const bool surface : {false, true}) {
+            if (c.y1 > 3) {
+                // Row 5 holds the line from end to end, row 6 its fringe; where the
+                // line runs above y = 5.6 (x >= 8) row 5 is the stronger one.
+                for (int x = 3; x <= 19; x++) {
+                    EXPECT_GT(level(surface, x, 5), 100) << surface << " x " << x;
+                    if (x >= 8) EXPECT_LT(level(surface, x, 6), level(surface, x, 5)) << surface << " x " << x;
+                    EXPECT_EQ(level(surface, x, 4), 0) << surface << " x " << x;
+                }
+            } else {
+                // Column 5 (and its left fringe, 4): nothing ever reaches column 6.
+                for (int y = 0; y < 24; y++) EXPECT_EQ(level(surface, 6, y), 0) << surface << " y " << y;
+                for (int y = 3; y <= 19; y++)
+                    EXPECT_GT(std::max(level(surface, 5, y), level(surface, 4, y)), 100) << surface << " y " << y;
+            }
+        }
+    }
+}
