@@ -220,22 +220,32 @@ void KavoAppBase::ReplayDemoEvent(const DemoEvent& e) {
     }
 }
 
+bool KavoAppBase::ReadPendingDemoEvent() {
+    DemoReader& r = mDemoReader;
+    if (r.IsStopped()) return false;
+    if (r.mHeaderNeeded) {
+        if (r.AtEnd()) return false;  // the end of the demo
+        ReadDemoEventHeader();
+        if (r.IsStopped()) return false;
+    }
+    // An event that its own call reads (registry, files, synced values,
+    // transfers) but no call took in its update: the run went another way.
+    if (r.mNextEventUpdate < mUpdateCount) {
+        r.Stop("event " + std::to_string(r.mCommand) + " of update " + std::to_string(r.mNextEventUpdate) +
+                   " was not asked for",
+               mUpdateCount);
+        ReportDemoStop();
+        return false;
+    }
+    return true;
+}
+
 void KavoAppBase::ReplayDemoEvents() {
     if (!mPlayingDemo || mShutdown) return;
-    while (!mShutdown && !mDemoReader.IsStopped()) {
-        DemoReader& r = mDemoReader;
-        // An event that its own call reads (registry, files, synced values,
-        // transfers) but no call took in its update: the run went another way.
-        if (!r.mHeaderNeeded && r.mNextEventUpdate < mUpdateCount) {
-            r.Stop("event " + std::to_string(r.mCommand) + " of update " + std::to_string(r.mNextEventUpdate) +
-                       " was not asked for",
-                   mUpdateCount);
-            break;
-        }
-        if (r.mNextEventUpdate != mUpdateCount || (r.mHeaderNeeded && r.AtEnd())) break;
-        if (!ReadDemoEventHeader()) continue;
-        // Left pending for the call that reads it, during this update.
-        if (r.PendingIsSynchronous()) break;
+    DemoReader& r = mDemoReader;
+    while (!mShutdown && ReadPendingDemoEvent()) {
+        // Not due yet, or left pending for the call that reads it.
+        if (r.mNextEventUpdate != mUpdateCount || r.PendingIsSynchronous()) break;
         DemoEvent e;
         if (!r.ReadInputEvent(mUpdateCount, e)) break;
         ReplayDemoEvent(e);
@@ -245,8 +255,9 @@ void KavoAppBase::ReplayDemoEvents() {
 
 bool KavoAppBase::DemoUpdateAllowed() {
     const DemoReader& r = mDemoReader;
-    if (r.IsStopped()) return false;
-    // Events of this update count still to replay (or the end of the demo).
+    // At the end of the demo, or when it stopped, the run stops updating.
+    if (!ReadPendingDemoEvent()) return false;
+    // Events of this update count still to replay.
     if (r.mNextEventUpdate == mUpdateCount && !r.PendingIsSynchronous()) return false;
     if (!mLoaded) {
         const bool real = mLoadingThreadCompleted.load(std::memory_order_acquire);

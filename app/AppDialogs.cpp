@@ -1,5 +1,7 @@
 // Dialogs by id, message boxes and the fatal-error popup.
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
@@ -81,10 +83,43 @@ void KavoAppBase::FlipToGDISurface() {
     }
 }
 
+namespace {
+constexpr uint32_t WM_APP_POSTED_BOXES = plat::WM_APP + 4;
+}
+
+bool KavoAppBase::OnMainThread() const {
+    return mPrimaryThreadId == std::thread::id() || std::this_thread::get_id() == mPrimaryThreadId;
+}
+
+void KavoAppBase::ShowPostedBoxes() {
+    std::vector<PostedBox> boxes;
+    {
+        std::lock_guard<std::mutex> g(mPostedBoxLock);
+        boxes.swap(mPostedBoxes);
+    }
+    for (const PostedBox& box : boxes) {
+        FlipToGDISurface();
+        if (!box.popup || (!mShutdown && plat::VideoAvailable()))
+            plat::MessageBox(mHWnd, box.text, box.caption, box.type);
+        ResetInputAndTiming();
+    }
+}
+
 int KavoAppBase::MsgBox(const std::string& text, const std::string& caption, unsigned type) {
     if (mIsScreenSaver) {
         LogScreenSaverError(text);
         return plat::IDOK;
+    }
+    if (!OnMainThread()) {
+        // The box and the input reset belong to the main thread: the box is
+        // shown there later, and this thread gets the answer of a box nobody saw.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        {
+            std::lock_guard<std::mutex> g(mPostedBoxLock);
+            mPostedBoxes.push_back(PostedBox{text, caption, type, false});
+        }
+        if (mHWnd != nullptr) plat::PostMessage(mHWnd, WM_APP_POSTED_BOXES, 0, 0);
+        return plat::DefaultMessageBoxAnswer(type);
     }
     FlipToGDISurface();
     const int answer = plat::MessageBox(mHWnd, text, caption, type);
@@ -102,6 +137,14 @@ void KavoAppBase::Popup(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", GetString("FATAL_ERROR", "FATAL ERROR").c_str(), text.c_str());
     if (mIsScreenSaver) {
         LogScreenSaverError(text);
+        return;
+    }
+    if (!OnMainThread()) {  // shown by the main thread (see MsgBox)
+        {
+            std::lock_guard<std::mutex> g(mPostedBoxLock);
+            mPostedBoxes.push_back(PostedBox{text, GetString("FATAL_ERROR", "FATAL ERROR"), plat::MB_ICONERROR, true});
+        }
+        if (mHWnd != nullptr) plat::PostMessage(mHWnd, WM_APP_POSTED_BOXES, 0, 0);
         return;
     }
     FlipToGDISurface();

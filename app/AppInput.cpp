@@ -61,6 +61,9 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
     case WM_APP + 3:  // the cursor thread changed the shown frame
         ShowFrontBuffer();
         return 0;
+    case WM_APP + 4:  // boxes asked for by another thread
+        ShowPostedBoxes();
+        return 0;
     case WM_ENABLE:
         mWindowDisabled = wparam == 0;
         return 0;
@@ -134,8 +137,9 @@ LRESULT KavoAppBase::WindowProc(Window* window, uint32_t message, WPARAM wparam,
         if (wparam == VK_CONTROL) mCtrlDown = false;
         if (wparam == VK_MENU) mAltDown = false;
     }
-    if (mPlayingDemo && message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wparam));
-    if (mPlayingDemo && message == WM_CHAR) DemoPlaybackKey(static_cast<char>(wparam));
+    // A demo dialog takes the keys itself.
+    if (mPlayingDemo && !mDemoDialogOpen && message == WM_KEYDOWN) DebugKeyDown(static_cast<int>(wparam));
+    if (mPlayingDemo && !mDemoDialogOpen && message == WM_CHAR) DemoPlaybackKey(static_cast<char>(wparam));
 
     bool queue = true;
     if (!mDeferredMessages.empty()) {
@@ -173,7 +177,8 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
         const uint32_t msg = m.mMessage;
         RecordDemoInput(m);
 
-        if (!mPlayingDemo) {
+        // While a demo plays only its dialogs take live input.
+        if (!mPlayingDemo || mDemoDialogOpen) {
             if (msg == WM_MOVE) {
                 if (m.mHWnd == mHWnd && mIsPhysWindowed) {
                     const int show = GetShowCommand(mHWnd);

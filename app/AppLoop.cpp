@@ -84,7 +84,12 @@ bool KavoAppBase::Process(bool allowSleep) {
         tickLength = mFrameTime / mUpdateMultiplier;
         updatesPerTick = 1.0;
     }
-    if (DemoFastForward(updatesPerTick)) return true;
+    if (DemoFastForward(updatesPerTick)) {
+        // The next step starts with the message phase, which replays the
+        // events a fast-forward pass waits for.
+        mUpdateAppState = 3;
+        return true;
+    }
 
     if (!mPaused && mUpdateMultiplier > 0) {
         const uint32_t t0 = plat::TimeGetTime();

@@ -1,5 +1,6 @@
 // The loading thread, volumes, muting and the sample hooks.
 #include <algorithm>
+#include <future>
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
@@ -13,12 +14,17 @@ void KavoAppBase::StartLoadingThread() {
     if (mLoadingThreadStarted) return;
     mLoadingThrottle = true;
     mLoadingThreadStarted = true;
-    mLoadingThread = std::thread([this] {
+    // The thread starts only once mLoadingThread holds it: DoExit on that
+    // thread reads the object.
+    std::promise<void> stored;
+    mLoadingThread = std::thread([this, ready = stored.get_future()] {
+        ready.wait();
         LoadingThreadProc();
         OutputDebug("Resource Loading Time: %d\r\n", static_cast<int>(plat::GetTickCount() - mTimeLoaded));
         // Everything the thread built is complete before the flag is seen.
         mLoadingThreadCompleted.store(true, std::memory_order_release);
     });
+    stored.set_value();
 }
 
 void KavoAppBase::WaitForLoadingThread() {
@@ -35,10 +41,9 @@ double KavoAppBase::GetLoadingThreadProgress() {
 }
 
 MusicInterface* KavoAppBase::CreateMusicInterface(plat::Window* window) {
-    // The music back ends of closed libraries are not part of this build:
-    // every choice gets the silent player.
-    (void)window;
-    return new MusicInterface();
+    if (mNoSoundNeeded) return new MusicInterface();
+    if (mWantFMod) return new FModMusicInterface(window);
+    return new BassMusicInterface(window);
 }
 
 double KavoAppBase::GetMusicVolume() { return mMusicVolume; }

@@ -1,5 +1,7 @@
 #include "app/Buffer.h"
 
+#include <climits>
+
 namespace Kavo {
 
 void Buffer::Clear() {
@@ -11,6 +13,7 @@ void Buffer::Clear() {
 
 void Buffer::SetData(const uint8_t* bytes, int length) {
     if (!bytes || length < 0) length = 0;
+    if (length > INT_MAX / 8) return;
     mData.assign(bytes, bytes + length);
     mDataBitSize = 8 * length;
     mWriteBitPos = mDataBitSize;

@@ -18,7 +18,8 @@ public:
 
     void Clear();
     // Replaces the bytes with a copy; the data ends after them and so does the
-    // write position. The read position is kept.
+    // write position. The read position is kept. More than INT_MAX / 8 bytes
+    // (their bit count would not fit an int) are refused: nothing changes.
     void SetData(const uint8_t* bytes, int length);
     const uint8_t* GetBytes() const { return mData.empty() ? nullptr : mData.data(); }
     int GetByteSize() const { return (mDataBitSize + 7) / 8; }

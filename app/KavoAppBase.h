@@ -259,6 +259,9 @@ public:
     void RecordScreenMode();
     void ShowMarkerListDialog();
     void ShowJumpToTimeDialog();
+    // The marker list's lines: markers ahead of the current update count,
+    // each with the time left to the end of the demo, and its update count.
+    std::vector<std::pair<std::string, int>> DemoMarkerLines();
     // Init's demo steps: loads a played demo (a failure ends the run with
     // code 1), prepares a recording, seeds the C runtime generator.
     void StartDemo();
@@ -519,6 +522,19 @@ public:
     std::recursive_mutex mImageLock;
     std::condition_variable_any mSharedImageLoaded;
 
+    // Message boxes and popups asked for off the main thread: their text is
+    // on stderr at once, and the main thread shows them when it handles
+    // WM_APP + 4. Guarded by mPostedBoxLock.
+    struct PostedBox {
+        std::string text, caption;
+        unsigned type = 0;
+        bool popup = false;  // the fatal-error popup (not shown while shutting down)
+    };
+    std::mutex mPostedBoxLock;
+    std::vector<PostedBox> mPostedBoxes;
+    bool OnMainThread() const;
+    void ShowPostedBoxes();
+
     // The command line handed to ParseCommandLine (program name first, as the
     // process received it).
     std::string mCommandLine;
@@ -537,6 +553,9 @@ protected:
     void ReplayDemoEvent(const DemoEvent& e);
     void ShowDemoPointer();
     bool DemoUpdateAllowed();
+    // Reads the pending event's header when needed; false at the end of the
+    // demo or when playback stopped.
+    bool ReadPendingDemoEvent();
     void HandleLoadingCompleted();
     bool ReplayDemoAnswer(int command, bool closedAnswer, bool& answer);
     void RecordDemoAnswer(int command, bool value);
@@ -545,6 +564,8 @@ protected:
     bool ReplayDemoFileRead(Buffer& out, bool& answer);
     void RecordDemoFileRead(bool ok, const Buffer& data);
     void DemoDialogClosed();
+    // Shows a demo dialog centred and holds playback until it has a result.
+    void RunDemoDialog(Dialog* dialog, int width, int height);
 
     std::thread mCursorThread;
     std::thread mLoadingThread;
@@ -560,6 +581,9 @@ int KavoMain(int argc, char** argv, KavoAppBase* (*create)());
 // Highest N of the files base + N + ".dmo" in the current folder (0 when
 // none); with deleteOldest, the lowest is deleted when more than keep - 1 exist.
 int FindDemoFileNumber(const std::string& base, int keep, bool deleteOldest);
+// The run-to update of a jump-to-time entry ("m:ss", "h:mm:ss" or seconds),
+// counted back from the end of a demo of totalUpdates updates.
+int DemoJumpTarget(const std::string& text, int totalUpdates, int frameTime);
 // The command line as one text, arguments with blanks in double quotes.
 std::string JoinCommandLine(int argc, char** argv);
 

@@ -37,6 +37,8 @@ Layout_t::Layout_t()
     mPictures.resize(kMaxTiles);
     mBlinks.resize(kMaxTiles);
     mCellOwner.assign(size_t(kMaxLayers * kMaxRows * kMaxCols), -1);
+    mOriginHead.assign(size_t(kMaxLayers * kMaxRows * kMaxCols), -1);
+    mOriginNext.assign(size_t(kMaxTiles), -1);
     ResetAllTileRecords();
     mSelectHighlight = mArt->MakeHighlight(false);
     mHoverHighlight = mArt->MakeHighlight(true);
@@ -275,9 +277,10 @@ struct LayoutLine {
 
 }  // namespace
 
-bool Layout_t::Load(const std::string& name) {
+bool Layout_t::Load(const std::string& name) { return LoadPath("Layouts/" + name); }
+
+bool Layout_t::LoadPath(const std::string& path) {
     mLoadError.clear();
-    const std::string path = "Layouts/" + name;
     IniFile_t ini;
     ini.Load(path, true);
     if (ini.sections.empty()) {
@@ -360,8 +363,17 @@ bool Layout_t::Load(const std::string& name) {
 
 void Layout_t::RebuildCellOwners() const {
     std::fill(mCellOwner.begin(), mCellOwner.end(), -1);
+    std::fill(mOriginHead.begin(), mOriginHead.end(), -1);
     for (int t = std::min(mItemsCount, kMaxTiles) - 1; t >= 0; --t) {
         const TileRecord& rec = mTiles[size_t(t)];
+        const CellRecord& origin = rec.cell[0];
+        mOriginNext[size_t(t)] = -1;
+        if (origin.layer >= 0 && origin.layer < kMaxLayers && origin.row >= 0 && origin.row < kMaxRows &&
+            origin.column >= 0 && origin.column < kMaxCols) {
+            int key = CellKey(origin.layer, origin.row, origin.column);
+            mOriginNext[size_t(t)] = mOriginHead[size_t(key)];
+            mOriginHead[size_t(key)] = t;
+        }
         for (int i = 0; i < 3; ++i) {
             const CellRecord& cell = rec.cell[i];
             if (cell.layer < 0 || cell.layer >= kMaxLayers || cell.row < 0 || cell.row >= kMaxRows ||
@@ -371,6 +383,13 @@ void Layout_t::RebuildCellOwners() const {
         }
     }
     mCellOwnerDirty = false;
+}
+
+void Layout_t::TilesPlacedIn(int layer, int r0, int r1, int c0, int c1, std::vector<int>& out) const {
+    AnyTilePlacedIn(layer, r0, r1, c0, c1, [&](int t) {
+        out.push_back(t);
+        return false;
+    });
 }
 
 int Layout_t::FindTileAt(int layer, int row, int column) const {

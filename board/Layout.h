@@ -143,6 +143,8 @@ public:
     virtual void CompleteChange();
 
     const std::string& GetLoadError() const { return mLoadError; }
+    // Load from a file named in full (Load reads "Layouts/" + name).
+    bool LoadPath(const std::string& path);
 
     // ---- tiles, grid, layout ----
     void ClearTiles();
@@ -275,6 +277,25 @@ protected:
     bool HasGoldTiles() const;
     // Same cell-owner index as FindTileAt, rebuilt when positions change.
     void RebuildCellOwners() const;
+    // Appends the tiles (below ITEMSCOUNT, any state) whose position lies on
+    // the layer within rows r0..r1 and columns c0..c1; not sorted.
+    void TilesPlacedIn(int layer, int r0, int r1, int c0, int c1, std::vector<int>& out) const;
+    // Calls fn(tile) for each such tile until fn returns true; true when one did.
+    template <typename Fn>
+    bool AnyTilePlacedIn(int layer, int r0, int r1, int c0, int c1, Fn fn) const {
+        if (layer < 0 || layer >= kMaxLayers) return false;
+        if (mCellOwnerDirty) RebuildCellOwners();
+        if (r0 < 0) r0 = 0;
+        if (c0 < 0) c0 = 0;
+        if (r1 > kMaxRows - 1) r1 = kMaxRows - 1;
+        if (c1 > kMaxCols - 1) c1 = kMaxCols - 1;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                for (int t = mOriginHead[size_t((layer * kMaxRows + r) * kMaxCols + c)]; t >= 0;
+                     t = mOriginNext[size_t(t)])
+                    if (fn(t)) return true;
+        return false;
+    }
 
     std::string mLoadError;
     int mTilesPresent = 0;
@@ -320,6 +341,8 @@ protected:
     std::vector<std::unique_ptr<TilePicture>> mPictures;  // kMaxTiles slots
     std::vector<std::unique_ptr<BoardBlink>> mBlinks;     // kMaxTiles slots
     mutable std::vector<int> mCellOwner;  // [layer][row][col] -> FindTileAt, -1 none
+    mutable std::vector<int> mOriginHead;  // [layer][row][col] -> first tile placed there, -1 none
+    mutable std::vector<int> mOriginNext;  // tile -> next tile with the same position, -1 none
     mutable bool mCellOwnerDirty = true;
 };
 

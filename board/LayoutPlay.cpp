@@ -398,6 +398,8 @@ void Layout_t::Undo() {
     if (mHistory.empty()) return;
     EmptyPending();
     UndoStep step = mHistory.back();
+    // Records apply in order and the last one of a tile wins: operations that
+    // record a tile's later state within a move put that record in front.
     for (const MoveRecord& rec : step.moves) {
         if (!ValidTile(rec.tile)) continue;
         mPending.moves.push_back(rec);

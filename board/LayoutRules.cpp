@@ -1,5 +1,6 @@
 // Layout_t: free tiles, matching, the deal, the shuffle and re-deal effects, hints.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/Layout.h"
@@ -109,12 +110,26 @@ void Layout_t::FindRemovablePairs() {
         if (!HasFreeSide(t) || !IsUncovered(t)) continue;
         candidates.push_back(t);
     }
+    // Matching depends on the two kinds alone: each pair of kinds is asked
+    // once (0 unknown, 1 no, 2 yes).
+    constexpr int kKinds = 64;
+    uint8_t known[kKinds][kKinds] = {};
     for (size_t x = 0; x < candidates.size(); ++x) {
         int i = candidates[x];
+        int ki = C(i).kind;
         for (size_t y = x + 1; y < candidates.size(); ++y) {
             int j = candidates[y];
             if (C(i).special != C(j).special) continue;
-            if (TilesMatch(i, j)) mPairs.push_back({i, j});
+            int kj = C(j).kind;
+            bool match;
+            if (ki >= 0 && ki < kKinds && kj >= 0 && kj < kKinds) {
+                uint8_t& k = known[ki][kj];
+                if (k == 0) k = TilesMatch(i, j) ? 2 : 1;
+                match = k == 2;
+            } else {
+                match = TilesMatch(i, j);
+            }
+            if (match) mPairs.push_back({i, j});
         }
     }
     RandomOrder(mPairs);
@@ -254,8 +269,10 @@ void Layout_t::ExchangeShuffledKinds() {
             rec.tile = t;
             rec.kind = C(t).kind;
             rec.action = kActionRemoved;
-            mHistory.back().moves.push_back(rec);
-            mPending.moves.push_back(rec);
+            // In front: the move itself may have recorded an earlier kind
+            // of the tile, which undo must end on.
+            mHistory.back().moves.insert(mHistory.back().moves.begin(), rec);
+            mPending.moves.insert(mPending.moves.begin(), rec);
         }
         SetTileKind(a, kind);
         SetTileKind(b, kind);

@@ -17,10 +17,22 @@ bool LayoutSwapColl_t::IsNeighbour(int a, int b) const {
 }
 
 std::vector<int> LayoutSwapColl_t::Neighbours(int t) const {
+    // Neighbours lie within two rows and two columns: only those places are
+    // looked at.
+    const CellRecord& c = C(t);
     std::vector<int> out;
-    for (int o = 0; o < mItemsCount; ++o)
+    AnyTilePlacedIn(c.layer, c.row - 2, c.row + 2, c.column - 2, c.column + 2, [&](int o) {
         if (o != t && IsOrdinaryPresent(o) && IsNeighbour(t, o)) out.push_back(o);
+        return false;
+    });
+    std::sort(out.begin(), out.end());
     return out;
+}
+
+bool LayoutSwapColl_t::HasNeighbour(int t) const {
+    const CellRecord& c = C(t);
+    return AnyTilePlacedIn(c.layer, c.row - 2, c.row + 2, c.column - 2, c.column + 2,
+                           [&](int o) { return o != t && IsOrdinaryPresent(o) && IsNeighbour(t, o); });
 }
 
 std::vector<int> LayoutSwapColl_t::KindsOf(const std::vector<int>& tiles) const {
@@ -141,13 +153,17 @@ void LayoutSwapColl_t::RemoveIsolated(CellList& removed) {
     for (bool again = true; again;) {
         again = false;
         for (int b = 0; b < mItemsCount; ++b) {
-            if (!IsOrdinaryPresent(b) || !Neighbours(b).empty()) continue;
-            RemoveTile(b, kActionRemoved, true);
+            if (!IsOrdinaryPresent(b) || HasNeighbour(b)) continue;
+            // These records hold kinds the move may already have changed:
+            // in front, so that undo ends on the kinds recorded before.
+            RemoveTile(b, kActionRemoved, false);
+            RecordMove(b, kActionRemoved, false);
             removed.push_back(&C(b));
             again = true;
             for (int o = 0; o < mItemsCount; ++o)
                 if (o != b && IsOrdinaryPresent(o) && C(o).kind == C(b).kind) {
-                    RemoveTile(o, kActionRemoved, true);
+                    RemoveTile(o, kActionRemoved, false);
+                    RecordMove(o, kActionRemoved, false);
                     removed.push_back(&C(o));
                     break;
                 }
@@ -161,15 +177,20 @@ void LayoutSwapColl_t::FindRemovablePairs() {
     std::vector<int> order(size_t(std::max(mItemsCount, 0)));
     for (int i = 0; i < mItemsCount; ++i) order[size_t(i)] = i;
     RandomOrder(order);
-    // Each tile's eligibility is worked out once.
-    std::vector<char> eligible(size_t(std::max(mItemsCount, 0)));
-    for (int t = 0; t < mItemsCount; ++t) eligible[size_t(t)] = IsOrdinaryPresent(t) && C(t).kind != 0 && IsUncovered(t);
+    // Each tile's eligibility is worked out once, and only tiles of equal
+    // kind are paired: the (x, y) positions come in the same order as a test
+    // of every pair of positions would give them, with the same draws.
+    std::vector<int> position(order.size());
+    for (size_t x = 0; x < order.size(); ++x) position[size_t(order[x])] = int(x);
+    std::vector<std::vector<int>> byKind(64);
+    for (int g : order)
+        if (IsOrdinaryPresent(g) && C(g).kind > 0 && C(g).kind < 64 && IsUncovered(g)) byKind[size_t(C(g).kind)].push_back(g);
     for (size_t x = 0; x < order.size() && mPairs.size() <= 20; ++x) {
         int g = order[x];
-        if (!eligible[size_t(g)]) continue;
-        for (size_t y = x + 1; y < order.size() && mPairs.size() <= 20; ++y) {
-            int h = order[y];
-            if (!eligible[size_t(h)] || C(g).kind != C(h).kind) continue;
+        if (!IsOrdinaryPresent(g) || C(g).kind <= 0 || C(g).kind >= 64 || !IsUncovered(g)) continue;
+        for (int h : byKind[size_t(C(g).kind)]) {
+            if (mPairs.size() > 20) break;
+            if (position[size_t(h)] <= int(x)) continue;
             std::vector<int> around = Neighbours(h);
             RandomOrder(around);
             for (int n : around) {
@@ -412,7 +433,7 @@ int LayoutSwapColl_t::NearestOther(int t) const {
     int best = -1, bestDist = 0;
     for (int o = 0; o < mItemsCount; ++o) {
         if (o == t || !IsOrdinaryPresent(o) || C(o).layer != C(t).layer || C(o).kind == C(t).kind) continue;
-        if (Neighbours(o).empty()) continue;
+        if (!HasNeighbour(o)) continue;
         int dist = std::abs(C(o).row - C(t).row) + std::abs(C(o).column - C(t).column);
         if (best < 0 || dist < bestDist) {
             best = o;
@@ -465,7 +486,7 @@ void LayoutSwapColl_t::GatherMoves() {
     mLanded = 0;
     mMoves.clear();
     for (int i = 0; i < mItemsCount; ++i) {
-        if (!IsOrdinaryPresent(i) || !Neighbours(i).empty()) continue;
+        if (!IsOrdinaryPresent(i) || HasNeighbour(i)) continue;
         int a = NearestOther(i);
         if (a < 0) continue;
         int l, r, c;

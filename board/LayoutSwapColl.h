@@ -34,6 +34,7 @@ public:
     bool IsNeighbour(int a, int b) const;
     // Present ordinary tiles other than t that are its neighbours, index order.
     std::vector<int> Neighbours(int t) const;
+    bool HasNeighbour(int t) const;
     bool PickMatchingNeighbour(int t, const std::vector<int>& list, int& out);
     int PickKind(const std::vector<int>& listA, const std::vector<int>& listB) const;
     // The first deal-deck kind that matches none of the given kinds; 0 when none.

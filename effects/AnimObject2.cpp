@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,7 +302,7 @@ void AnimObject2::BuildTransform(float x, float y) {
     if (mAngles.size() >= 2 && mFrameCount > 0) {
         if (mUseDeltaAngle != 0) {
             // Degrees per frame added as radians, as the content is authored for.
-            const float aStep = 360.0f / float(mFrameCount) / aDelay / float(std::abs(mUseDeltaAngle));
+            const float aStep = 360.0f / float(mFrameCount) / aDelay / std::fabs(float(mUseDeltaAngle));
             mAngle += mUseDeltaAngle > 0 ? aStep : -aStep;
         } else if (aFrameValid && size_t(mFrame) < mAngles.size()) {
             const float a0 = mAngles[size_t(mFrame)];

@@ -22,6 +22,7 @@ const char* const kRingImages[] = {"IMAGE_RING_BLUE", "IMAGE_RING_GREEN", "IMAGE
 
 // The whole image through the transform, centred on its origin.
 void DrawImageThrough(Graphics* g, MemoryImage* image, const Transform2D& transform) {
+    if (!IsDrawableTransform(transform)) return;
     if (EffectsIn3DMode())
         g->DrawImageTransformF(image, transform, 0, 0);
     else
@@ -56,7 +57,7 @@ bool EffectBlinkCell::Update() {
         return mFinished;
     }
     if (mPicture.Update()) {
-        if (int(mPicture.mAlpha) != 0) {
+        if (TruncToInt(mPicture.mAlpha) != 0) {
             mPicture.mAlpha = 255;
             mPicture.mTarget = 0;
             mPicture.mStep = float(-255 / mFadeTicks);
@@ -170,7 +171,7 @@ void EffectGo::Draw(Graphics* g) {
     aTransform.Scale(mScaleFader.mValue, mScaleFader.mValue);
     aTransform.Translate(mX, mY);
     g->SetColorizeImages(true);
-    g->SetColor(Color(255, 255, 255, int(mAlphaFader.mValue)));
+    g->SetColor(Color(255, 255, 255, TruncToInt(mAlphaFader.mValue)));
     DrawImageThrough(g, mImage, aTransform);
     g->PopState();
 }
@@ -189,7 +190,7 @@ bool EffectMode::Update() {
 }
 
 void EffectMode::DrawFaded(Graphics* g, float alpha) {
-    mAnimation.SetColor(Color(255, 255, 255, int(alpha)));
+    mAnimation.SetColor(Color(255, 255, 255, TruncToInt(alpha)));
     mAnimation.DrawTransformed(g);
 }
 

@@ -24,17 +24,18 @@ void DrawPlaced(Graphics* g, MemoryImage* image, float x, float y, bool centred,
         x -= float(aHasSource ? src.mWidth / 2 : image->GetWidth() / 2);
         y -= float(aHasSource ? src.mHeight / 2 : image->GetHeight() / 2);
     }
+    if (!IsDrawablePosition(x, y)) return;
     const bool aFloat = floatCoords && EffectsIn3DMode();
     if (aHasSource) {
         if (aFloat)
             g->DrawImageF(image, x, y, src);
         else
-            g->DrawImage(image, int(x), int(y), src);
+            g->DrawImage(image, TruncToInt(x), TruncToInt(y), src);
     } else {
         if (aFloat)
             g->DrawImageF(image, x, y);
         else
-            g->DrawImage(image, int(x), int(y));
+            g->DrawImage(image, TruncToInt(x), TruncToInt(y));
     }
 }
 
@@ -61,7 +62,7 @@ void FadingPicture::Draw(Graphics* g, float alphaFactor) {
     const bool aColorize = g->GetColorizeImages();
     if (mAlpha < 255 || alphaFactor < 255) {
         g->SetColorizeImages(true);
-        g->SetColor(Color(255, 255, 255, int(alphaFactor * mAlpha * kByteScale)));
+        g->SetColor(Color(255, 255, 255, TruncToInt(alphaFactor * mAlpha * kByteScale)));
     }
     DrawPlaced(g, mImage, mX, mY, mCentred, mFloatCoords, mSourceRect);
     g->SetColorizeImages(aColorize);
@@ -88,14 +89,14 @@ void Picture::Draw(Graphics* g, float alphaFactor) {
     if (mTint.mAlpha != 255) {
         g->SetColorizeImages(true);
         Color aColor = mTint;
-        aColor.mAlpha = int(float(mTint.mAlpha) * alphaFactor * kByteScale);
+        aColor.mAlpha = TruncToInt(float(mTint.mAlpha) * alphaFactor * kByteScale);
         g->SetColor(aColor);
     }
     DrawPlaced(g, mImage, mX, mY, mCentred, mFloatCoords, mSourceRect);
     g->SetColorizeImages(aColorize);
 }
 
-void Picture::SetAlpha(float alpha) { mTint = Color(255, 255, 255, int(alpha)); }
+void Picture::SetAlpha(float alpha) { mTint = Color(255, 255, 255, TruncToInt(alpha)); }
 
 float Picture::GetX() const { return CentreOf(mX, mCentred, mSourceRect.mWidth); }
 float Picture::GetY() const { return CentreOf(mY, mCentred, mSourceRect.mHeight); }

@@ -1,13 +1,17 @@
 #include "effects/ResourceImages.h"
 
+#include "game/ResourceIds.h"
+#include "graphics/MemoryImage.h"
+
 namespace Kavo {
 
 namespace {
 
-// The resource-id table is not part of the game yet: nothing resolves.
+// The resource table's slot of that name (empty until its group is taken).
 MemoryImage* GameResourceImage(const std::string& name) {
-    (void)name;
-    return nullptr;
+    const int anId = ResourceIdByName(name);
+    if (anId >= kResourceIdCount) return nullptr;
+    return dynamic_cast<MemoryImage*>(ResourceImageById(anId));
 }
 
 ResourceImageLookup gLookup = GameResourceImage;

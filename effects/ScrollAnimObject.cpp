@@ -23,8 +23,8 @@ void ScrollAnimObject::TakeCellSize() {
 void ScrollAnimObject::ReadSection(IniSection* main, IniSection* spriteSection,
                                    const std::string& fileName) {
     AnimObject2::ReadSection(main, spriteSection, fileName);
-    mOriginX = int(mX);
-    mOriginY = int(mY);
+    mOriginX = TruncToInt(mX);
+    mOriginY = TruncToInt(mY);
     mSpeedX = main->GetFloat("SpeedX", 0);
     mSpeedY = main->GetFloat("SpeedY", 0);
     mWidth = main->GetInt("Width", 0);
@@ -65,11 +65,15 @@ void ScrollAnimObject::Draw(Graphics* g) {
         const float v = offset - float(cell);
         return std::fabs(v) == float(cell) ? 0.0f : v;
     };
+    // Tiles past the clip would not show: the rows and columns end there.
+    const Rect& aClip = g->GetClipRect();
+    const float aRight = std::min(float(mWidth), float(aClip.mX + aClip.mWidth) - g->mTransX);
+    const float aBottom = std::min(float(mHeight), float(aClip.mY + aClip.mHeight) - g->mTransY);
     const float aStartX = start(mOffsetX, mCellWidth);
-    for (float ty = start(mOffsetY, mCellHeight); ty < float(mHeight); ty += float(mCellHeight)) {
-        for (float tx = aStartX; tx < float(mWidth); tx += float(mCellWidth)) {
-            const int w = std::min(mCellWidth, int(float(mOriginX + mWidth) - tx));
-            const int h = std::min(mCellHeight, int(float(mOriginY + mHeight) - ty));
+    for (float ty = start(mOffsetY, mCellHeight); ty < aBottom; ty += float(mCellHeight)) {
+        for (float tx = aStartX; tx < aRight; tx += float(mCellWidth)) {
+            const int w = std::min(mCellWidth, TruncToInt(float(mOriginX) + float(mWidth) - tx));
+            const int h = std::min(mCellHeight, TruncToInt(float(mOriginY) + float(mHeight) - ty));
             mSprite->mActiveRect = Rect(0, 0, w, h);
             SetPosition(tx + float(w / 2), ty + float(h / 2));
             AnimObject2::Draw(g);

@@ -1,5 +1,7 @@
 #include "effects/SpriteDescription.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -14,6 +16,8 @@
 namespace Kavo {
 
 namespace {
+
+constexpr float kCoordinateLimit = 1073741824.0f;  // 2^30
 
 std::map<std::string, SpriteDescription*>& Cache() {
     static std::map<std::string, SpriteDescription*> sCache;
@@ -35,6 +39,23 @@ SpriteDescription* Finish(SpriteDescription* desc, bool isNew, bool loadImage,
 }  // namespace
 
 bool EffectsIn3DMode() { return gAppBase != nullptr && gAppBase->Is3DAccelerated(); }
+
+int TruncToInt(float v) {
+    if (!(v == v)) return 0;
+    return int(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+bool IsDrawablePosition(float x, float y) {
+    return std::fabs(x) < kCoordinateLimit && std::fabs(y) < kCoordinateLimit;
+}
+
+bool IsDrawableTransform(const Transform2D& transform) {
+    const Matrix3x3& m = transform.GetMatrix();
+    for (int r = 0; r < 2; r++)
+        for (int c = 0; c < 2; c++)
+            if (!std::isfinite(m.m[r][c]) || std::fabs(m.m[r][c]) > 65536.0f) return false;
+    return IsDrawablePosition(m.m[0][2], m.m[1][2]);
+}
 
 bool SpriteDescription::Load(const std::string& fileName) {
     IniFile_t aFile;
@@ -90,14 +111,16 @@ void SpriteDescription::Draw(Graphics* g, float x, float y, bool centred) {
         x -= float(mActiveRect.mWidth / 2);
         y -= float(mActiveRect.mHeight / 2);
     }
+    if (!IsDrawablePosition(x, y)) return;
     if (EffectsIn3DMode())
         g->DrawImageF(mImage, x, y, mActiveRect);
     else
-        g->DrawImage(mImage, int(x), int(y), mActiveRect);
+        g->DrawImage(mImage, TruncToInt(x), TruncToInt(y), mActiveRect);
 }
 
 void SpriteDescription::DrawTransformed(Graphics* g, const Transform2D& transform) {
     if (mImage == nullptr || mActiveRect.mWidth <= 0 || mActiveRect.mHeight <= 0) return;
+    if (!IsDrawableTransform(transform)) return;
     if (EffectsIn3DMode())
         g->DrawImageTransformF(mImage, transform, mActiveRect, 0, 0);
     else

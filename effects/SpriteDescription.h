@@ -25,6 +25,15 @@ constexpr int kMaxSpriteGridCells = 65536;
 
 // The display draws with float coordinates (3D mode).
 bool EffectsIn3DMode();
+// A value truncated toward zero, held inside +-2^30 (NaN gives 0): positions
+// and alphas come from data files, and the drawing context adds its
+// translation to what it gets.
+int TruncToInt(float v);
+// Both coordinates are numbers well inside the int range: anything else lies
+// far off every screen and is not drawn.
+bool IsDrawablePosition(float x, float y);
+// The same for where a transform puts the origin, with finite scales.
+bool IsDrawableTransform(const Transform2D& transform);
 
 class SpriteDescription {
 public:

@@ -4,11 +4,19 @@
 #include <cstring>
 
 #include "app/Matrix.h"
+#include "effects/SpriteDescription.h"
 #include "resources/PakInterface.h"
 
 namespace Kavo {
 
 TrajectorySet* gTrajectories = nullptr;
+
+namespace {
+
+// Pb - Pa without overflow for coordinates anywhere in the int range.
+float Diff(int b, int a) { return float(int64_t(b) - int64_t(a)); }
+
+}  // namespace
 
 std::vector<float> ComputeSplineCoefficients(int n, const int* P) {
     std::vector<float> aCoefs;
@@ -17,10 +25,10 @@ std::vector<float> ComputeSplineCoefficients(int n, const int* P) {
     gamma[0] = 0.5f;
     for (int i = 1; i < n; i++) gamma[size_t(i)] = 1.0f / (4.0f - gamma[size_t(i) - 1]);
     gamma[size_t(n)] = 1.0f / (2.0f - gamma[size_t(n) - 1]);
-    delta[0] = 3.0f * float(P[1] - P[0]) * gamma[0];
+    delta[0] = 3.0f * Diff(P[1], P[0]) * gamma[0];
     for (int i = 1; i < n; i++)
-        delta[size_t(i)] = (3.0f * float(P[i + 1] - P[i - 1]) - delta[size_t(i) - 1]) * gamma[size_t(i)];
-    delta[size_t(n)] = (3.0f * float(P[n] - P[n - 1]) - delta[size_t(n) - 1]) * gamma[size_t(n)];
+        delta[size_t(i)] = (3.0f * Diff(P[i + 1], P[i - 1]) - delta[size_t(i) - 1]) * gamma[size_t(i)];
+    delta[size_t(n)] = (3.0f * Diff(P[n], P[n - 1]) - delta[size_t(n) - 1]) * gamma[size_t(n)];
     D[size_t(n)] = delta[size_t(n)];
     for (int i = n - 1; i >= 0; i--) D[size_t(i)] = delta[size_t(i)] - gamma[size_t(i)] * D[size_t(i) + 1];
     aCoefs.resize(size_t(n) * 4);
@@ -29,8 +37,8 @@ std::vector<float> ComputeSplineCoefficients(int n, const int* P) {
         float* c = &aCoefs[k * 4];
         c[0] = float(P[i]);
         c[1] = D[k];
-        c[2] = 3.0f * float(P[i + 1] - P[i]) - 2.0f * D[k] - D[k + 1];
-        c[3] = 2.0f * float(P[i] - P[i + 1]) + D[k] + D[k + 1];
+        c[2] = 3.0f * Diff(P[i + 1], P[i]) - 2.0f * D[k] - D[k + 1];
+        c[3] = 2.0f * Diff(P[i], P[i + 1]) + D[k] + D[k + 1];
     }
     return aCoefs;
 }
@@ -82,9 +90,9 @@ Trajectory* BuildPath(std::initializer_list<std::pair<int, int>> points) {
 
 // The unit normal of (x0, y0) -> (x1, y1) times size, and the midpoint.
 void NormalAndMiddle(int x0, int y0, int x1, int y1, float size, Vector2& n, Vector2& m) {
-    const Vector2 u = Vector2(float(x1 - x0), float(y1 - y0)).Normalize();
+    const Vector2 u = Vector2(Diff(x1, x0), Diff(y1, y0)).Normalize();
     n = Vector2(-u.y * size, u.x * size);
-    m = Vector2(float(x0 + x1) / 2.0f, float(y0 + y1) / 2.0f);
+    m = Vector2((float(x0) + float(x1)) / 2.0f, (float(y0) + float(y1)) / 2.0f);
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -104,16 +112,16 @@ Trajectory* TrajectorySet::MakeLine(int x0, int y0, int x1, int y1) {
 Trajectory* TrajectorySet::MakeArc(int x0, int y0, int x1, int y1, float bend) {
     Vector2 n, m;
     NormalAndMiddle(x0, y0, x1, y1, bend, n, m);
-    return BuildPath({{x0, y0}, {int(m.x + n.x), int(m.y + n.y)}, {x1, y1}});
+    return BuildPath({{x0, y0}, {TruncToInt(m.x + n.x), TruncToInt(m.y + n.y)}, {x1, y1}});
 }
 
 Trajectory* TrajectorySet::MakeWave(int x0, int y0, int x1, int y1, float amplitude) {
     Vector2 n, m;
     NormalAndMiddle(x0, y0, x1, y1, amplitude, n, m);
     return BuildPath({{x0, y0},
-                      {int(m.x + n.x), int(m.y + n.y)},
+                      {TruncToInt(m.x + n.x), TruncToInt(m.y + n.y)},
                       {x1, y1},
-                      {int(m.x - n.x), int(m.y - n.y)},
+                      {TruncToInt(m.x - n.x), TruncToInt(m.y - n.y)},
                       {x0, y0}});
 }
 

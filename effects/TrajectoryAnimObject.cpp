@@ -1,8 +1,21 @@
 #include "effects/TrajectoryAnimObject.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace Kavo {
+
+namespace {
+
+// v - first + start, held inside the int range.
+int Shifted(int v, int start, int first) {
+    const int64_t r = int64_t(v) - first + start;
+    return int(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
 
 TrajectoryAnimObject::TrajectoryAnimObject(int x, int y, float speed, Trajectory* path,
                                            bool relative, Rect rect)
@@ -19,8 +32,8 @@ void TrajectoryAnimObject::SetTrajectory(int x, int y, Trajectory* path, bool re
         xs[i] = path->points[i].x;
         ys[i] = path->points[i].y;
         if (relative) {
-            xs[i] += x - path->points[0].x;
-            ys[i] += y - path->points[0].y;
+            xs[i] = Shifted(xs[i], x, path->points[0].x);
+            ys[i] = Shifted(ys[i], y, path->points[0].y);
         }
     }
     mXSpline = ComputeSplineCoefficients(mPointCount - 1, xs.data());

@@ -5,14 +5,15 @@
 #include "app/Buffer.h"
 #include "game/CheckedReader.h"
 #include "game/GameFiles.h"
+#include "game/TermTable.h"
 
 namespace Kavo {
 
 namespace {
 ScoreTable* gScoreTable = nullptr;
 
-// The term "User<i>"; the key itself while no term table is read.
-std::string DefaultName(int i) { return "User" + std::to_string(i); }
+// The term "User<i>"; the key itself when the terms lack it.
+std::string DefaultName(int i) { return TermTable::Instance()->GetText("User" + std::to_string(i)); }
 }  // namespace
 
 ScoreTable& ScoreTable::Instance() {

@@ -309,11 +309,12 @@ bool UsersManager::LoadProfile() {
     }
     std::string reason;
     if (!ReadProfile(profile, buffer, &reason)) {
-        SetAsideDamagedFile(path, reason);
+        const bool setAside = !SetAsideDamagedFile(path, reason).empty();
         PlayerProfile fresh;
         fresh.mName = profile->mName;
         *profile = fresh;
-        profile->mFileKnown = true;
+        // A damaged file that could not be renamed is not replaced either.
+        profile->mFileKnown = setAside;
         return false;
     }
     profile->mFileKnown = true;

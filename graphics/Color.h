@@ -1,6 +1,7 @@
 #pragma once
 // Small value types passed around by every drawing operation.
 #include <cstdint>
+#include <type_traits>
 
 namespace Kavo {
 
@@ -56,17 +57,20 @@ struct TRect {
 
     // The overlap; all zeros when apart, zero width or height when only touching.
     TRect Intersection(const TRect& o) const {
-        T left = mX > o.mX ? mX : o.mX;
-        T r1 = mX + mWidth, r2 = o.mX + o.mWidth;
-        T right = r1 < r2 ? r1 : r2;
-        T w = right - left;
+        // Integer edges are summed in 64 bits: a rectangle may reach past the
+        // int range. The result always fits (it lies inside both).
+        using W = std::conditional_t<std::is_integral_v<T>, int64_t, T>;
+        W left = mX > o.mX ? mX : o.mX;
+        W r1 = W(mX) + W(mWidth), r2 = W(o.mX) + W(o.mWidth);
+        W right = r1 < r2 ? r1 : r2;
+        W w = right - left;
         if (w < 0) return TRect();
-        T top = mY > o.mY ? mY : o.mY;
-        T b1 = mY + mHeight, b2 = o.mY + o.mHeight;
-        T bottom = b1 < b2 ? b1 : b2;
-        T h = bottom - top;
+        W top = mY > o.mY ? mY : o.mY;
+        W b1 = W(mY) + W(mHeight), b2 = W(o.mY) + W(o.mHeight);
+        W bottom = b1 < b2 ? b1 : b2;
+        W h = bottom - top;
         if (h < 0) return TRect();
-        return TRect(left, top, w, h);
+        return TRect(T(left), T(top), T(w), T(h));
     }
     bool Contains(T x, T y) const {
         return x >= mX && y >= mY && x < mX + mWidth && y < mY + mHeight;

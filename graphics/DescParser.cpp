@@ -265,9 +265,24 @@ void Measure(const DataElement* e, int depth, int* maxDepth, size_t* count) {
 
 }  // namespace
 
+size_t DescParser::ElementCount(const DataElement* value) {
+    int depth = 0;
+    size_t count = 1;
+    Measure(value, 0, &depth, &count);
+    return count;
+}
+
+bool DescParser::CountElements(size_t count, const std::string& name) {
+    mElementTotal += count;
+    if (mElementTotal > kMaxTotalElements) return Error("Unable to Dereference \"" + name + "\"");
+    return true;
+}
+
 bool DescParser::Dereference(const ListDataElement* theSource, ListDataElement* theDest) {
     size_t count = 0;
-    return DereferenceAt(theSource, theDest, 0, &count);
+    const bool ok = DereferenceAt(theSource, theDest, 0, &count);
+    mElementTotal += count;
+    return ok;
 }
 
 bool DescParser::DereferenceAt(const ListDataElement* theSource, ListDataElement* theDest,
@@ -299,7 +314,8 @@ bool DescParser::DereferenceAt(const ListDataElement* theSource, ListDataElement
             size_t count = 1;
             Measure(value, 0, &depth, &count);
             *theCount += count;
-            if (theDepth + depth > kMaxListDepth || *theCount > kMaxDereferencedElements)
+            if (theDepth + depth > kMaxListDepth || *theCount > kMaxDereferencedElements ||
+                mElementTotal + *theCount > kMaxTotalElements)
                 return Error("Unable to Dereference \"" + s + "\"");
             theDest->mElementVector.push_back(value->Duplicate());
             continue;
@@ -384,6 +400,8 @@ bool DescParser::DataToList(const DataElement* theSource, ListDataElement* theVa
         return Dereference(static_cast<const ListDataElement*>(theSource), theValues);
     DataElement* value = GetDefine(static_cast<const SingleDataElement*>(theSource)->mString);
     if (!value || !value->mIsList) return false;
+    if (!CountElements(ElementCount(value), static_cast<const SingleDataElement*>(theSource)->mString))
+        return false;
     theValues->Assign(*static_cast<const ListDataElement*>(value));
     return true;
 }
@@ -424,8 +442,12 @@ bool DescParser::HandleDefine(const ListDataElement& theParams) {
         return true;
     }
     const std::string& text = static_cast<const SingleDataElement*>(value)->mString;
-    if (DataElement* existing = GetDefine(text)) mDefineMap[name] = existing->Duplicate();
-    else mDefineMap[name] = new SingleDataElement(text);
+    if (DataElement* existing = GetDefine(text)) {
+        if (!CountElements(ElementCount(existing), text)) return false;
+        mDefineMap[name] = existing->Duplicate();
+    } else {
+        mDefineMap[name] = new SingleDataElement(text);
+    }
     return true;
 }
 

@@ -55,6 +55,9 @@ public:
     static constexpr int kMaxListDepth = 64;
     // Most elements one dereferenced value may hold.
     static constexpr size_t kMaxDereferencedElements = 1u << 16;
+    // Most elements all statements of one descriptor may copy out of defines
+    // (and span lists may make) together.
+    static constexpr size_t kMaxTotalElements = 1u << 20;
 
     DescParser() = default;
     DescParser(const DescParser&) = delete;
@@ -96,6 +99,14 @@ public:
     int mCurrentLineNum = 0;
     std::string mCurrentLine;
     DataElementMap mDefineMap;
+    // Elements copied out of defines or made for span lists so far.
+    size_t mElementTotal = 0;
+
+    // Adds `count` made elements to the running total; past the limit the
+    // statement fails with "Unable to Dereference" naming `name`.
+    bool CountElements(size_t count, const std::string& name);
+    // Number of elements of a value (a single value counts one).
+    static size_t ElementCount(const DataElement* value);
 
 private:
     bool ParseListAt(const std::string& theText, ListDataElement* theList, bool isNested,

@@ -166,6 +166,7 @@ bool FontData::ExecuteFontCommand(const ListDataElement& theParams) {
         if (!getName(1, &aName) || !DataToIntVector(p[2], &aRect) || aRect.size() != 4 ||
             !DataToIntVector(p[3], &aWidths))
             return badType();
+        if (!CountElements(5 * aWidths.size(), aName)) return false;
         auto* aList = new ListDataElement();
         int64_t aX = 0;  // 64 bits: the widths of a descriptor can add up past the int range
         for (int w : aWidths) {

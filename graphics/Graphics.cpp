@@ -1,6 +1,8 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -11,7 +13,19 @@
 namespace Kavo {
 
 namespace {
-int Trunc(float v) { return int(v); }
+// Truncation toward zero that saturates at the int range (NaN gives 0):
+// translations and scales can take a coordinate past it.
+int Trunc(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return int(v);
+}
+
+int SatAdd(int a, int b) {
+    const int64_t r = int64_t(a) + b;
+    return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : int(r);
+}
 }  // namespace
 
 Graphics::Graphics(Image* theDestImage) {
@@ -94,15 +108,15 @@ void Graphics::ClearRect(const Rect& theRect) {
 void Graphics::DrawRect(int theX, int theY, int theWidth, int theHeight) {
     if (mColor.mAlpha == 0) return;
     Rect aRect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theWidth, theHeight);
-    Rect anOutline(aRect.mX, aRect.mY, theWidth + 1, theHeight + 1);
+    Rect anOutline(aRect.mX, aRect.mY, SatAdd(theWidth, 1), SatAdd(theHeight, 1));
     if (anOutline.Intersection(mClipRect) == anOutline) {
         mDestImage->DrawRect(aRect, mColor, mDrawMode);
         return;
     }
-    FillRect(theX, theY, theWidth + 1, 1);
-    FillRect(theX, theY + theHeight, theWidth + 1, 1);
-    FillRect(theX, theY + 1, 1, theHeight - 1);
-    FillRect(theX + theWidth, theY + 1, 1, theHeight - 1);
+    FillRect(theX, theY, SatAdd(theWidth, 1), 1);
+    FillRect(theX, SatAdd(theY, theHeight), SatAdd(theWidth, 1), 1);
+    FillRect(theX, SatAdd(theY, 1), 1, SatAdd(theHeight, -1));
+    FillRect(SatAdd(theX, theWidth), SatAdd(theY, 1), 1, SatAdd(theHeight, -1));
 }
 
 void Graphics::DrawRect(const Rect& theRect) {
@@ -164,7 +178,7 @@ struct ActiveEdge {
 
 void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool convex) {
     if (convex && mDestImage->FillConvexPolygon3D(theVertexList, theNumVertices, mClipRect, mColor,
-                                                  mDrawMode, int(mTransX), int(mTransY)))
+                                                  mDrawMode, Trunc(mTransX), Trunc(mTransY)))
         return;
     if (theNumVertices < 1) return;
 
@@ -179,9 +193,9 @@ void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool 
 
     const double tx = mTransX, ty = mTransY;
     const int aClipRight = mClipRect.mX + mClipRect.mWidth - 1;
-    int y0 = std::max(mClipRect.mY, int(std::ceil(p[anOrder.front()].mY + ty - 0.5)));
+    int y0 = std::max(mClipRect.mY, Trunc(std::ceil(p[anOrder.front()].mY + ty - 0.5)));
     int y1 = std::min(mClipRect.mY + mClipRect.mHeight - 1,
-                      int(std::floor(p[anOrder.back()].mY + ty - 0.5)));
+                      Trunc(std::floor(p[anOrder.back()].mY + ty - 0.5)));
 
     std::vector<ActiveEdge> anActive;
     std::vector<Span> aSpans;
@@ -216,8 +230,8 @@ void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool 
         std::sort(anActive.begin(), anActive.end(),
                   [](const ActiveEdge& a, const ActiveEdge& b) { return a.mX < b.mX; });
         for (size_t j = 0; j + 1 < anActive.size(); j += 2) {
-            int xl = std::max(int(std::ceil(anActive[j].mX - 0.5)), mClipRect.mX);
-            int xr = std::min(int(std::floor(anActive[j + 1].mX - 0.5)), aClipRight);
+            int xl = std::max(Trunc(std::ceil(anActive[j].mX - 0.5)), mClipRect.mX);
+            int xr = std::min(Trunc(std::floor(anActive[j + 1].mX - 0.5)), aClipRight);
             if (xl <= xr && aSpans.size() < kMaxPolygonSpans) {
                 Span aSpan;
                 aSpan.mY = y, aSpan.mX = xl, aSpan.mWidth = xr - xl + 1;
@@ -269,10 +283,10 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrc
         mDestImage->Blit(theImage, aDest.mX, aDest.mY, aSrc, ImageColor(), mDrawMode);
         return;
     }
-    Rect aDest(int(std::floor((float(x) - mScaleOrigX) * mScaleX) + mScaleOrigX),
-               int(std::floor((float(y) - mScaleOrigY) * mScaleY) + mScaleOrigY),
-               int(std::ceil(float(theSrcRect.mWidth) * mScaleX)),
-               int(std::ceil(float(theSrcRect.mHeight) * mScaleY)));
+    Rect aDest(Trunc(std::floor((float(x) - mScaleOrigX) * mScaleX) + mScaleOrigX),
+               Trunc(std::floor((float(y) - mScaleOrigY) * mScaleY) + mScaleOrigY),
+               Trunc(std::ceil(float(theSrcRect.mWidth) * mScaleX)),
+               Trunc(std::ceil(float(theSrcRect.mHeight) * mScaleY)));
     mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
                             mFastStretch);
 }
@@ -417,28 +431,28 @@ void Graphics::DrawImageTransformHelper(Image* theImage, const Transform2D& theT
         if (useFloat)
             DrawImageRotatedF(theImage, px, py, t.mAngle, cx, cy, theSrcRect);
         else
-            DrawImageRotated(theImage, int(px), int(py), t.mAngle, int(cx), int(cy), theSrcRect);
+            DrawImageRotated(theImage, Trunc(px), Trunc(py), t.mAngle, Trunc(cx), Trunc(cy), theSrcRect);
         return;
     }
     if (t.mScaled) {
         if (t.mScaleX == -1.0f && t.mScaleY == 1.0f) {
-            DrawImageMirror(theImage, int(x + t.mPostTransX + t.mPreTransX - hw + 0.5f),
-                            int(y + t.mPostTransY + t.mPreTransY - hh + 0.5f), theSrcRect, true);
+            DrawImageMirror(theImage, Trunc(x + t.mPostTransX + t.mPreTransX - hw + 0.5f),
+                            Trunc(y + t.mPostTransY + t.mPreTransY - hh + 0.5f), theSrcRect, true);
             return;
         }
         // A negative x scale mirrors into the rectangle of its size.
         const bool aMirror = t.mScaleX < 0;
         const float w2 = hw * std::fabs(t.mScaleX), h2 = hh * t.mScaleY;
         DrawImageMirror(theImage,
-                        Rect(int(x + t.mPostTransX - w2), int(y + t.mPostTransY - h2),
-                             int(2 * w2), int(2 * h2)),
+                        Rect(Trunc(x + t.mPostTransX - w2), Trunc(y + t.mPostTransY - h2),
+                             Trunc(2 * w2), Trunc(2 * h2)),
                         theSrcRect, aMirror);
         return;
     }
     const float px = x + t.mPostTransX + t.mPreTransX - hw + 0.5f;
     const float py = y + t.mPostTransY + t.mPreTransY - hh + 0.5f;
     if (useFloat) DrawImageF(theImage, px, py, theSrcRect);
-    else DrawImage(theImage, int(px), int(py), theSrcRect);
+    else DrawImage(theImage, Trunc(px), Trunc(py), theSrcRect);
 }
 
 void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Image* theImage) {

@@ -62,7 +62,14 @@ int DefaultMessageBoxAnswer(unsigned type) {
     }
 }
 
+namespace {
+std::atomic<MessageBoxHandler> gMessageBoxHandler{nullptr};
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { gMessageBoxHandler = handler; }
+
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type) {
+    if (MessageBoxHandler handler = gMessageBoxHandler.load()) return handler(text, caption, type);
     std::vector<SDL_MessageBoxButtonData> buttons;
     const auto add = [&](int id, const char* label) {
         SDL_MessageBoxButtonData b{};

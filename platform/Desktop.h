@@ -23,6 +23,9 @@ std::string GetClipboardText();
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type);
 // The answer a box of `type` gives when nobody can see it.
 int DefaultMessageBoxAnswer(unsigned type);
+// Tests answer the boxes without showing them; null shows them again.
+using MessageBoxHandler = int (*)(const std::string& text, const std::string& caption, unsigned type);
+void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Mouse cursors.
 enum class SystemCursor { Arrow, IBeam, No, SizeAll, SizeNESW, SizeNS, SizeNWSE, SizeWE, Wait, Hand };

@@ -101,12 +101,28 @@ bool FindFace(const std::string& family, bool bold, bool italic, Match& out) {
     return ok;
 }
 
+struct MetricAlias {
+    const char* windows;
+    const char* installed;
+};
+constexpr MetricAlias kMetricAliases[] = {
+    {"Arial", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+};
+
 int RoundDiv(long long num, long long den) {
     // Nearest, halves away from zero (den > 0).
     return int(num >= 0 ? (num * 2 + den) / (den * 2) : -((-num * 2 + den) / (den * 2)));
 }
 
 }  // namespace
+
+std::string MetricCompatibleFamily(const std::string& windowsFamily) {
+    for (const MetricAlias& a : kMetricAliases)
+        if (strcasecmp(a.windows, windowsFamily.c_str()) == 0) return a.installed;
+    return std::string();
+}
 
 int FontPointsToPixels(int pointSize, int dotsPerInch) {
     return RoundDiv(static_cast<long long>(pointSize) * dotsPerInch, 72);
@@ -178,6 +194,13 @@ std::unique_ptr<FontFace> FontFace::Create(const FontFaceDesc& desc) {
     bool found = false;
     if (lib) {
         found = FindFace(desc.mFaceName, desc.mBold, desc.mItalic, m) && m.mFamilyMatches;
+        // A face with the same widths keeps the layouts made for the Windows
+        // face (fontconfig's own answer may already be that alias).
+        const std::string alias = MetricCompatibleFamily(desc.mFaceName);
+        if (!found && !alias.empty()) {
+            m = Match();
+            found = FindFace(alias, desc.mBold, desc.mItalic, m) && m.mFamilyMatches;
+        }
         if (!found) {
             m = Match();
             found = FindFace(kFallbackFontFamily, desc.mBold, desc.mItalic, m);

@@ -11,6 +11,10 @@ namespace plat {
 
 // The face every unknown or unavailable name falls back to.
 inline constexpr const char* kFallbackFontFamily = "DejaVu Sans";
+// The installed face with the same advance widths as a Windows face the
+// layouts were made with ("Arial" -> "Liberation Sans", "Times New Roman" ->
+// "Liberation Serif", "Courier New" -> "Liberation Mono"); empty for others.
+std::string MetricCompatibleFamily(const std::string& windowsFamily);
 
 // Character height in pixels for a point size at the given resolution
 // (point size x dpi / 72, rounded to nearest like a 64-bit MulDiv).
@@ -30,7 +34,8 @@ struct FontFaceDesc {
 
 class FontFace {
 public:
-    // Never fails: a name that is not installed falls back to kFallbackFontFamily,
+    // Never fails: a name that is not installed takes its metric-compatible
+    // face when there is one, else falls back to kFallbackFontFamily,
     // and without any usable face the metrics are estimated from the height.
     static std::unique_ptr<FontFace> Create(const FontFaceDesc& desc);
     ~FontFace();

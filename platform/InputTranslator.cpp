@@ -70,6 +70,12 @@ int VirtualKeyFromSdlKey(int key) {
     return 0;
 }
 
+int VirtualKeyFromSdlKey(int key, int scancode) {
+    const int vk = VirtualKeyFromSdlKey(key);
+    if (vk == 0 && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+    return vk;
+}
+
 int VirtualKeyFromKeyName(const char* name) {
     const SDL_Keycode key = SDL_GetKeyFromName(name);
     return key == SDLK_UNKNOWN ? 0 : VirtualKeyFromSdlKey(key);

@@ -55,6 +55,11 @@ struct RawInput {
 
 // Virtual-key code of an SDL key code (0 when the key has none).
 int VirtualKeyFromSdlKey(int sdlKey);
+// As above, for a key pressed at `scancode` (the USB usage SDL reports: 4 is
+// the key where US keyboards have A, 29 Z). A letter key whose layout gives
+// no Latin letter (Cyrillic, Greek) still gives VK_A..VK_Z from its position,
+// as Windows does, so that Ctrl+C and Ctrl+V work on every layout.
+int VirtualKeyFromSdlKey(int sdlKey, int scancode);
 // Virtual-key code of a key named as SDL names it ("A", "F10", "Return",
 // "Left Alt", ...), 0 for an unknown name. Lets tests speak of keys by name.
 int VirtualKeyFromKeyName(const char* name);

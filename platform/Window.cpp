@@ -94,7 +94,7 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
     case SDL_KEYUP:
         w = FromSdlId(ev.key.windowID);
         in.kind = ev.type == SDL_KEYDOWN ? RawInput::KeyDown : RawInput::KeyUp;
-        in.vk = VirtualKeyFromSdlKey(ev.key.keysym.sym);
+        in.vk = VirtualKeyFromSdlKey(ev.key.keysym.sym, ev.key.keysym.scancode);
         in.repeat = ev.key.repeat != 0;
         break;
     case SDL_TEXTINPUT:
@@ -201,6 +201,9 @@ bool InitVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Windows counts a double click only when the second press lies in a
+    // 4 x 4 box around the first (SM_CXDOUBLECLK); SDL's own radius is 32.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     gWakeEvent = SDL_RegisterEvents(1);
     if (gWakeEvent == static_cast<uint32_t>(-1)) gWakeEvent = 0;

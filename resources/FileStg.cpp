@@ -45,8 +45,12 @@ bool RemoveFileWithRetry(const std::string& path, Fail fail) {
 }  // namespace
 
 FileStg_t* FindRootStorage(const std::string& path) {
+    // Folders are compared as they are on disk, exactly: "Data" and "data"
+    // are two folders here. A spelling in another case finds the folder that
+    // exists (the file layer resolves it).
+    const std::string wanted = plat::ResolvePath(path);
     for (FileStg_t* s : Registry().roots)
-        if (StgSameName(s->fullPath, path)) return s;
+        if (plat::ResolvePath(s->fullPath) == wanted) return s;
     return nullptr;
 }
 

@@ -36,8 +36,12 @@ public:
     PakFileHandle* Handle() const { return mHandle; }
     size_t Read(void* theBuffer, size_t theCount) { return PakFRead(theBuffer, 1, theCount, mHandle); }
     bool ReadExact(void* theBuffer, size_t theCount) { return Read(theBuffer, theCount) == theCount; }
-    // -1 at the end of the file.
-    int GetByte() { return PakFGetC(mHandle); }
+    // -1 at the end of the file. A binary read: the character read of the
+    // pak layer drops carriage returns from archive entries.
+    int GetByte() {
+        uint8_t b = 0;
+        return Read(&b, 1) == 1 ? b : -1;
+    }
     // Size of the whole file; the position is kept. -1 when it cannot be told.
     long Size();
 

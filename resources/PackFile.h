@@ -31,7 +31,8 @@ public:
     bool Finish();
 
     bool HasError() const { return mError; }
-    uint32_t UncompressedSize() const { return mUncompressedSize; }
+    // A reader that failed holds nothing: 0, whatever its header claimed.
+    uint32_t UncompressedSize() const { return mError && !mWriter ? 0 : mUncompressedSize; }
 
 private:
     bool Grow();

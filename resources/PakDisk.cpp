@@ -36,7 +36,7 @@ std::FILE* PakDiskFOpen(const char* path, const char* mode) {
     return plat::OpenFile(path, mode);
 }
 
-bool PakDiskMap(const char* path, plat::MappedFile& file) {
+bool PakDiskOpen(const char* path, plat::ReadOnlyFile& file) {
     if (!path) return false;
     return file.Open(plat::ResolvePath(path));
 }

@@ -7,15 +7,15 @@
 #include "resources/PakInterface.h"
 
 namespace plat {
-class MappedFile;
+class ReadOnlyFile;
 }
 
 struct PakDiskFind;
 
 // fopen of a data path.
 std::FILE* PakDiskFOpen(const char* path, const char* mode);
-// Maps a data path read-only.
-bool PakDiskMap(const char* path, plat::MappedFile& file);
+// Opens a data path for positional reads.
+bool PakDiskOpen(const char* path, plat::ReadOnlyFile& file);
 // FindFirstFileA / FindNextFileA / FindClose over a data path pattern with
 // '*' and '?' in its last component. FindFirst returns null when nothing
 // matches.

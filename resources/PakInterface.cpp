@@ -16,6 +16,48 @@ std::atomic<PakInterface*> gPublishedPak{nullptr};
 // never deleted: the archives stay mapped until the process ends.
 [[maybe_unused]] PakInterface* const gProcessPak = new PakInterface();
 
+constexpr uint32_t kHandleBufferSize = 4096;
+
+void Unscramble(uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) bytes[i] ^= PakScrambleByte;
+}
+
+// Where the entry ends for this handle: its size, or earlier once a read of
+// the archive came back short. Forgets what the handle kept of an entry's
+// data when a later archive replaced the entry.
+int64_t EntryEnd(PakFileHandle* h) {
+    if (h->source != h->entry->archive || h->sourceOffset != h->entry->offset) {
+        h->source = h->entry->archive;
+        h->sourceOffset = h->entry->offset;
+        h->bufferLength = 0;
+        h->cutAt = INT64_MAX;
+    }
+    return std::min<int64_t>(h->entry->size, h->cutAt);
+}
+
+// Reads `count` plain bytes of the entry at `position` straight from the
+// archive; a short read ends the entry there.
+size_t ReadEntryBytes(PakFileHandle* h, int64_t position, uint8_t* out, size_t count) {
+    const size_t got =
+        h->entry->archive->file->ReadAt(uint64_t(h->entry->offset) + uint64_t(position), out, count);
+    Unscramble(out, got);
+    if (got < count) h->cutAt = std::min<int64_t>(h->cutAt, position + int64_t(got));
+    return got;
+}
+
+// Makes the byte at the handle's position available in its buffer; false at
+// the end of the entry.
+bool FillBuffer(PakFileHandle* h) {
+    const int64_t end = EntryEnd(h);
+    if (h->position >= end) return false;
+    if (h->position >= h->bufferStart && h->position < h->bufferStart + h->bufferLength) return true;
+    if (!h->buffer) h->buffer = std::make_unique<uint8_t[]>(kHandleBufferSize);
+    const size_t want = size_t(std::min<int64_t>(kHandleBufferSize, end - h->position));
+    h->bufferStart = h->position;
+    h->bufferLength = uint32_t(ReadEntryBytes(h, h->position, h->buffer.get(), want));
+    return h->bufferLength > 0;
+}
+
 char PakUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool IsReadMode(const char* mode) {
@@ -159,14 +201,17 @@ PakInterface::~PakInterface() {
 bool PakInterface::AddPakFile(const std::string& path) {
     auto mapping = std::make_unique<PakMapping>();
     mapping->path = path;
-    mapping->file = std::make_unique<plat::MappedFile>();
-    if (!PakDiskMap(path.c_str(), *mapping->file)) return false;
-    mapping->base = mapping->file->Data();
-    mapping->size = mapping->file->Size();
-    if (mapping->size > 0xFFFFFFFFull) return false;
-
+    mapping->file = std::make_unique<plat::ReadOnlyFile>();
+    if (!PakDiskOpen(path.c_str(), *mapping->file)) return false;
     std::vector<PakDirRecord> records;
-    if (!ReadPakDirectory(mapping->base, mapping->size, records)) return false;
+    {
+        // The directory is read from a mapping made for this step only.
+        plat::MappedFile view;
+        if (!view.Open(*mapping->file)) return false;
+        mapping->size = view.Size();
+        if (mapping->size > 0xFFFFFFFFull) return false;
+        if (!ReadPakDirectory(view.Data(), mapping->size, records)) return false;
+    }
 
     PakMapping* archive = mapping.get();
     mMappings.push_back(std::move(mapping));
@@ -251,24 +296,39 @@ size_t PakInterface::Read(void* buffer, size_t size, size_t count, PakFileHandle
     if (size == 0 || count == 0) return 0;
     // A later archive may have replaced the entry with a shorter one while
     // this handle was open: a position past the end reads nothing.
-    const int64_t entrySize = handle->entry->size;
-    const uint64_t left = handle->position < entrySize ? uint64_t(entrySize - handle->position) : 0;
+    const int64_t entryEnd = EntryEnd(handle);
+    const uint64_t left = handle->position < entryEnd ? uint64_t(entryEnd - handle->position) : 0;
     const uint64_t wanted = count > SIZE_MAX / size ? UINT64_MAX : uint64_t(size) * count;
     const size_t n = size_t(std::min(wanted, left));
-    const uint8_t* src = handle->entry->archive->base + handle->entry->offset + handle->position;
     uint8_t* dst = static_cast<uint8_t*>(buffer);
-    for (size_t i = 0; i < n; ++i) dst[i] = src[i] ^ PakScrambleByte;
-    handle->position += int64_t(n);
-    return n / size;
+    size_t done = 0;
+    while (done < n) {
+        const int64_t pos = handle->position;
+        if (pos >= handle->bufferStart && pos < handle->bufferStart + handle->bufferLength) {
+            const size_t k = std::min<size_t>(n - done, size_t(handle->bufferStart + handle->bufferLength - pos));
+            std::memcpy(dst + done, handle->buffer.get() + (pos - handle->bufferStart), k);
+            done += k;
+            handle->position += int64_t(k);
+        } else if (n - done >= kHandleBufferSize) {
+            // Large reads go straight into the caller's memory.
+            const size_t want = n - done;
+            const size_t got = ReadEntryBytes(handle, pos, dst + done, want);
+            done += got;
+            handle->position += int64_t(got);
+            if (got < want) break;
+        } else if (!FillBuffer(handle)) {
+            break;
+        }
+    }
+    return done / size;
 }
 
 int PakInterface::GetChar(PakFileHandle* handle) {
     if (!handle) return -1;
     if (!handle->entry) return std::fgetc(handle->file);
-    const uint8_t* data = handle->entry->archive->base + handle->entry->offset;
-    const int64_t size = handle->entry->size;
-    while (handle->position < size) {
-        uint8_t c = data[handle->position++] ^ PakScrambleByte;
+    while (FillBuffer(handle)) {
+        const uint8_t c = handle->buffer[size_t(handle->position - handle->bufferStart)];
+        ++handle->position;
         if (c != '\r') return c;
     }
     return -1;
@@ -284,12 +344,11 @@ int PakInterface::UngetChar(int c, PakFileHandle* handle) {
 char* PakInterface::GetLine(char* buffer, int length, PakFileHandle* handle) {
     if (!handle || !buffer || length <= 0) return nullptr;
     if (!handle->entry) return std::fgets(buffer, length, handle->file);
-    const uint8_t* data = handle->entry->archive->base + handle->entry->offset;
-    const int64_t size = handle->entry->size;
-    if (handle->position >= size) return nullptr;
+    if (!FillBuffer(handle)) return nullptr;
     int stored = 0;
-    while (stored < length - 1 && handle->position < size) {
-        char c = char(data[handle->position++] ^ PakScrambleByte);
+    while (stored < length - 1 && FillBuffer(handle)) {
+        const char c = char(handle->buffer[size_t(handle->position - handle->bufferStart)]);
+        ++handle->position;
         if (c == '\r') continue;
         buffer[stored++] = c;
         if (c == '\n') break;
@@ -301,7 +360,7 @@ char* PakInterface::GetLine(char* buffer, int length, PakFileHandle* handle) {
 int PakInterface::AtEnd(PakFileHandle* handle) {
     if (!handle) return 1;
     if (!handle->entry) return std::feof(handle->file);
-    return handle->position >= int64_t(handle->entry->size) ? 1 : 0;
+    return handle->position >= EntryEnd(handle) ? 1 : 0;
 }
 
 bool PakInterface::FindStep(PakFindState* state, PakFindData* data) {
@@ -362,6 +421,8 @@ int PakInterface::FindEnd(PakFindHandle state) {
 }
 
 PakInterface* GetPakInterface() { return gPublishedPak.load(std::memory_order_acquire); }
+
+PakInterface* PublishPakInterface(PakInterface* pak) { return gPublishedPak.exchange(pak); }
 
 PakFileHandle* PakFOpen(const char* path, const char* mode) {
     if (PakInterface* pak = GetPakInterface()) return pak->Open(path, mode);

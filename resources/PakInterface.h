@@ -2,8 +2,10 @@
 // Pak archives and the stdio-like pak file layer.
 //
 // "main.pak" is a flat directory of named entries followed by their data,
-// every byte XOR-ed with PakScrambleByte. One PakInterface per process maps
-// archives read-only, keeps the merged directory, and serves reads of entries;
+// every byte XOR-ed with PakScrambleByte. One PakInterface per process opens
+// archives read-only, keeps the merged directory, and serves reads of entries
+// from the archive's descriptor (positional reads: an archive replaced or
+// shrunk on disk meanwhile ends its entries early instead of faulting);
 // any name that is not in the directory (and every mode other than plain
 // reading) falls back to the disk.
 //
@@ -23,7 +25,7 @@
 #include <vector>
 
 namespace plat {
-class MappedFile;
+class ReadOnlyFile;
 }
 
 constexpr uint32_t PAK_MAGIC = 0xBAC04AC0u;
@@ -57,12 +59,11 @@ struct PakFindData {
     char cFileName[260] = {};
 };
 
-// One mapped archive; stays mapped for the life of the interface.
+// One open archive; stays open for the life of the interface.
 struct PakMapping {
     std::string path;
-    std::unique_ptr<plat::MappedFile> file;
-    const uint8_t* base = nullptr;
-    uint64_t size = 0;
+    std::unique_ptr<plat::ReadOnlyFile> file;
+    uint64_t size = 0;  // when it was added
     PakMapping();
     ~PakMapping();
 };
@@ -72,7 +73,7 @@ struct PakEntry {
     PakMapping* archive = nullptr;
     std::string fileName;  // as stored, case kept
     PakFileTime time;
-    uint32_t offset = 0;   // start of the data within the mapped archive
+    uint32_t offset = 0;   // start of the data within the archive
     uint32_t size = 0;
 };
 
@@ -82,6 +83,16 @@ struct PakFileHandle {
     PakEntry* entry = nullptr;  // null for a disk file
     int64_t position = 0;       // 0 .. entry size
     std::FILE* file = nullptr;  // disk file, null for an entry
+    // Entry reads: plain bytes of the entry from bufferStart on, and where a
+    // short read of the archive ended the entry for this handle; both belong
+    // to the archive data at (source, sourceOffset), which a later archive
+    // replacing the entry changes.
+    std::unique_ptr<uint8_t[]> buffer;
+    int64_t bufferStart = 0;
+    uint32_t bufferLength = 0;
+    int64_t cutAt = INT64_MAX;
+    const PakMapping* source = nullptr;
+    uint32_t sourceOffset = 0;
 };
 
 struct PakFindState;
@@ -173,6 +184,9 @@ bool NormalizePakPath(const char* path, std::string& out);
 // The pak file layer. Without a published interface every member works on
 // disk files through the C runtime.
 PakInterface* GetPakInterface();
+// Makes `pak` (may be null) the published interface and returns the one it
+// replaces. Tests and fuzz targets use it to read through an archive of their own.
+PakInterface* PublishPakInterface(PakInterface* pak);
 PakFileHandle* PakFOpen(const char* path, const char* mode);
 int PakFClose(PakFileHandle* handle);
 int PakFSeek(PakFileHandle* handle, long offset, int origin);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Desktop.h"
+#include "platform/Files.h"
 #include "platform/WinDefs.h"
 
 namespace {
@@ -222,7 +223,8 @@ bool SameStorage(Stg_t* a, Stg_t* b) {
     if (a == b) return a != nullptr;
     if (!a || !b) return false;
     if (a->IsMemory() || b->IsMemory()) return false;
-    return StgSameName(a->fullPath, b->fullPath);
+    // As on disk, exactly (two folders may differ only in letter case).
+    return plat::ResolvePath(a->fullPath) == plat::ResolvePath(b->fullPath);
 }
 
 void SetStgRetryPrompt(StgRetryPrompt prompt) { gPrompt.store(prompt ? prompt : &DefaultPrompt); }

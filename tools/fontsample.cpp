@@ -2,6 +2,8 @@
 // system font into a memory image and writes it out as PNG.
 //
 //   fontsample DESCRIPTOR OUT.png [SYSTEM-FACE]
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,23 +39,25 @@ int main(int argc, char** argv) {
     const char* text =
         "Quillory: match the free tiles in pairs. ^FFC040^Gold^oldclr^ pairs give "
         "pearls, and ^80FF80^combos^oldclr^ double them.";
-    int y = 10;
+    // 64 bits, kept to the canvas: a descriptor may give any metrics.
+    auto clampY = [](int64_t v) { return int(std::clamp<int64_t>(v, -1000, 1000)); };
+    int64_t y = 10;
     for (Font* font : {static_cast<Font*>(&imageFont), static_cast<Font*>(&sysFont)}) {
         g.SetFont(font);
         g.SetColor(Color(255, 255, 255));
         g.DrawString(font == &imageFont ? "Image font (fontgen):" : "System font:", 10,
-                     y + font->GetAscent());
-        y += font->GetLineSpacing() + 4;
+                     clampY(y + font->GetAscent()));
+        y = clampY(y + int64_t(font->GetLineSpacing()) + 4);
         g.SetColor(Color(230, 230, 255));
-        y += g.DrawWordWrappedInRect(Rect(20, y, 480, 0), text) + 16;
+        y = clampY(y + int64_t(g.DrawWordWrappedInRect(Rect(20, int(y), 480, 0), text)) + 16);
     }
 
     // White text on a light panel shows the outline and shadow layers, if any.
     g.SetColor(Color(150, 180, 220));
-    g.FillRect(0, y, 520, 300 - y);
+    g.FillRect(0, int(y), 520, int(300 - y));
     g.SetFont(&imageFont);
     g.SetColor(Color(255, 255, 255));
-    g.DrawWordWrappedInRect(Rect(20, y + 10, 480, 0), "White text with the font's own outline and shadow.");
+    g.DrawWordWrappedInRect(Rect(20, int(y) + 10, 480, 0), "White text with the font's own outline and shadow.");
 
     ImageLib::Image out;
     out.mWidth = canvas.GetWidth();

@@ -1,11 +1,14 @@
 #pragma once
 // An application object for the shell's tests: no display, a message-only
 // main window, a manual clock, and records of the calls the tests look at.
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/KavoAppBase.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Registry.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "widgets/Widget.h"
@@ -45,6 +48,8 @@ public:
 class TestApp : public Kavo::KavoAppBase {
 public:
     TestApp() {
+        // No framework sound device or music library in the shell's tests.
+        mNoSoundNeeded = true;
         mWidth = 1024;
         mHeight = 768;
         mPrimaryThreadId = std::this_thread::get_id();
@@ -105,6 +110,25 @@ public:
     std::vector<bool> mSwitches;
     std::atomic<bool> mReleaseLoading{false};
     int mCompletions = 0;
+};
+
+// A registry file of the test's own.
+class RegistryScope {
+public:
+    RegistryScope() {
+        std::random_device r;
+        mDir = std::filesystem::temp_directory_path() / ("kavo_shell_reg_" + std::to_string(r()));
+        plat::SetUserRegistryFile((mDir / "registry.dat").string());
+    }
+    ~RegistryScope() {
+        plat::SetUserRegistryFile("");
+        std::error_code e;
+        std::filesystem::remove_all(mDir, e);
+    }
+    bool FileExists() const { return std::filesystem::exists(mDir / "registry.dat"); }
+
+private:
+    std::filesystem::path mDir;
 };
 
 // Installs a manual clock for the life of the object.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -130,6 +132,15 @@ TEST(Buffer, SetDataKeepsReadPositionAndWritesAfterTheData) {
     EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{9, 8, 7, 6}));
     b.RewindRead();
     EXPECT_EQ(b.ReadLong(), 0x06070809);
+}
+
+TEST(Buffer, DataWhoseBitCountOverflowsIsRefused) {
+    Buffer b;
+    const uint8_t data[] = {1, 2, 3};
+    b.SetData(data, 3);
+    b.SetData(data, INT_MAX / 8 + 1);  // 256 MiB: 8 x length is past the int range; nothing is read
+    EXPECT_EQ(b.GetDataBitSize(), 24);
+    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(Buffer, ClearAndEmptyReads) {

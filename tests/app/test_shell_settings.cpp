@@ -3,12 +3,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "ShellTestApp.h"
 #include "app/Buffer.h"
 #include "app/Common.h"
 #include "graphics/DDInterface.h"
+#include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -17,25 +20,6 @@ using namespace shelltest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A registry file of the test's own.
-class RegistryScope {
-public:
-    RegistryScope() {
-        std::random_device r;
-        mDir = fs::temp_directory_path() / ("kavo_shell_reg_" + std::to_string(r()));
-        plat::SetUserRegistryFile((mDir / "registry.dat").string());
-    }
-    ~RegistryScope() {
-        plat::SetUserRegistryFile("");
-        std::error_code e;
-        fs::remove_all(mDir, e);
-    }
-    bool FileExists() const { return fs::exists(mDir / "registry.dat"); }
-
-private:
-    fs::path mDir;
-};
 
 struct ParamApp : TestApp {
     void HandleCmdLineParam(const std::string& key, const std::string& value) override {
@@ -200,22 +184,33 @@ TEST(Registry, StringTableRedirectsTheKeyAndSubkeysAreSeparate) {
     EXPECT_FALSE(app.RegistryReadInt("Is3D", &v));
 }
 
+// A silent music player that remembers the volume it was given.
+class RecordingMusic : public Kavo::MusicInterface {
+public:
+    void SetVolume(double volume) override { mVolume = volume; }
+    double GetVolume() const { return mVolume; }
+
+private:
+    double mVolume = 1.0;
+};
+
 TEST(Volumes, MuteCountsAndSilentDevices) {
     TestApp app;
     app.mSoundManager = new Kavo::DSoundManager(nullptr, false);
-    app.mMusicInterface = new Kavo::MusicInterface();
+    auto* music = new RecordingMusic();
+    app.mMusicInterface = music;
     app.SetMusicVolume(0.4);
     app.SetSfxVolume(0.85);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.4);
     EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.85);
     app.Mute(false);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.0);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.0);
     EXPECT_DOUBLE_EQ(app.mSoundManager->GetVolume(), 0.0);
     EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.4);  // the setting is kept
     app.Unmute(false);
     app.Unmute(false);  // at 0 it stays 0
     EXPECT_EQ(app.mMuteCount, 0);
-    EXPECT_DOUBLE_EQ(app.mMusicInterface->GetVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(music->GetVolume(), 0.4);
     app.ToggleMute();
     EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.0);
     app.ToggleMute();
@@ -242,7 +237,10 @@ TEST(SoundManager, SlotsOfTheSilentManager) {
     }
     EXPECT_DOUBLE_EQ(m.GetBaseVolume(255), 0.5);
     EXPECT_EQ(m.GetBasePan(0), 10);
-    EXPECT_EQ(m.GetSoundInstance(0), nullptr);
+    // Without a device an instance has no buffer and plays nothing.
+    Kavo::SoundInstance* inst = m.GetSoundInstance(0);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_FALSE(inst->Play(false, true));
     EXPECT_EQ(m.GetNumSounds(), 0);  // no device: nothing is ever loaded
 }
 
@@ -421,10 +419,9 @@ TEST(HardwareAcceleration, ChangedChoiceIsKeptOrAskedAbout) {
     }
 }
 
-// "-play" sets the playing flag, but without demo playback there is nothing
-// to answer from: files and the registry are still written and read for real
-// instead of being skipped with a success answer.
-TEST(OutsideWorld, WritesReachTheMachineAfterThePlayOption) {
+// While a demo plays, writes are answered from the demo and never reach the
+// machine; without a demo to answer from they are answered as after a close.
+TEST(OutsideWorld, WritesStayOffTheMachineWhilePlaying) {
     RegistryScope scope;
     std::random_device r;
     const fs::path dir = fs::temp_directory_path() / ("kavo_play_" + std::to_string(r()));
@@ -433,14 +430,62 @@ TEST(OutsideWorld, WritesReachTheMachineAfterThePlayOption) {
         app.mRegKey = "PlayTest";
         app.HandleCmdLineParam("-play", "");
         ASSERT_TRUE(app.mPlayingDemo);
+        testing::internal::CaptureStderr();
         EXPECT_TRUE(app.RegistryWriteInteger("Kept", 7));
         EXPECT_TRUE(app.WriteBytesToFile(dir.string() + "\\save.dat", "abc", 3));
-        EXPECT_TRUE(fs::exists(dir / "save.dat"));
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(dir / "save.dat"));
     }
     TestApp app;
     app.mRegKey = "PlayTest";
     int v = 0;
-    EXPECT_TRUE(app.RegistryReadInt("Kept", &v));
-    EXPECT_EQ(v, 7);
+    EXPECT_FALSE(app.RegistryReadInt("Kept", &v));
     fs::remove_all(dir);
+}
+
+namespace {
+std::mutex gBoxLog;
+std::vector<std::pair<std::string, std::thread::id>> gBoxes;
+int RecordBox(const std::string& text, const std::string&, unsigned) {
+    std::lock_guard<std::mutex> g(gBoxLog);
+    gBoxes.emplace_back(text, std::this_thread::get_id());
+    return plat::IDNO;
+}
+}  // namespace
+
+// The loading thread reports resource errors with Popup: the box and the
+// reset of input and timing happen on the main thread, later.
+TEST(Popups, OffTheMainThreadThePostedBoxesAreShownByTheMainThread) {
+    plat::SetMessageBoxHandler(RecordBox);
+    gBoxes.clear();
+    {
+        TestApp app;
+        app.mUpdateFTimeAcc = 7;
+        int answer = 0;
+        std::thread loader([&] {
+            app.Popup("resource missing");
+            answer = app.MsgBox("continue?", "Question", plat::MB_YESNO);
+        });
+        loader.join();
+        EXPECT_EQ(answer, plat::IDYES);  // nobody saw this box: its default answer
+        EXPECT_TRUE(gBoxes.empty());
+        EXPECT_EQ(app.mUpdateFTimeAcc, 7);  // main-thread state untouched
+        plat::Msg m;
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+        // The popup shows only where a display is (as on the main thread).
+        std::vector<std::string> expected;
+        if (plat::VideoAvailable()) expected.push_back("resource missing");
+        expected.push_back("continue?");
+        std::vector<std::string> shown;
+        for (const auto& [text, thread] : gBoxes) {
+            shown.push_back(text);
+            EXPECT_EQ(thread, std::this_thread::get_id()) << text;
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(app.mUpdateFTimeAcc, 0);
+        // On the main thread the box is shown at once.
+        EXPECT_EQ(app.MsgBox("now", "Question", plat::MB_YESNO), plat::IDNO);
+        EXPECT_EQ(gBoxes.size(), expected.size() + 1);
+    }
+    plat::SetMessageBoxHandler(nullptr);
 }

@@ -111,21 +111,6 @@ TEST_F(LayoutTest, HitTestPrefersUpperLayersThenTheUpperLeftTile) {
     EXPECT_EQ(m.TileAt(-5000, 90000), -1);
 }
 
-// The hit test as a sweep over every cell, to hold the fast one to.
-int SweepTileAt(const Layout_t& m, int x, int y) {
-    for (int l = m.GetLayerCount() - 1; l >= 0; --l)
-        for (int r = 0; r < m.GetRowCount(); ++r)
-            for (int c = 0; c < m.GetColCount(); ++c) {
-                if (!m.Occupied(l, r, c)) continue;
-                int t = m.FindTileAt(l, r, c);
-                if (t < 0 || !m.Tile(t)->present) continue;
-                const CellRecord* cell = m.Tile(t);
-                const TileScreenPos& p = m.ScreenPos(cell->layer, cell->row, cell->column);
-                if (x >= p.x && x < p.x + 58 && y >= p.y && y < p.y + 69) return t;
-            }
-    return -1;
-}
-
 TEST_F(LayoutTest, FastHitTestAgreesWithAFullSweep) {
     Layout_t m;
     Prepare(m);

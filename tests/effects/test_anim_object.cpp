@@ -527,3 +527,20 @@ TEST_P(AnimDrawTest, FramesOutsideTheSheetDrawNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnimDrawTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "3D" : "2D"; });
+
+TEST_P(AnimDrawTest, PositionsFarOutsideTheIntRangeDrawNothing) {
+    // Positions come from files: huge or not-a-number ones must not overflow.
+    Kavo::Graphics g(&target);
+    for (const char* keys : {"X=1e30\nY=-1e30\nFrames=0", "X=nan\nY=5\nFrames=0",
+                             "X=5\nY=5\nFrames=0\nUseDeltaAngle=-2147483648"}) {
+        AnimObject2 anim;
+        Read(anim, keys);
+        anim.Restart();
+        anim.Update();
+        anim.Draw(&g);
+        anim.DrawTransformed(&g);
+    }
+    EXPECT_EQ(Kavo::TruncToInt(3e9f), 1 << 30);
+    EXPECT_EQ(Kavo::TruncToInt(-3e9f), -(1 << 30));
+    EXPECT_EQ(Kavo::TruncToInt(-2.7f), -2);
+}

@@ -16,6 +16,7 @@
 #include "game/GameApp.h"
 #include "game/ScoreTable.h"
 #include "game/UsersManager.h"
+#include "platform/Registry.h"
 
 namespace gametest {
 
@@ -55,6 +56,7 @@ protected:
         dir = MakeTempDir();
         savedFolder = Kavo::GetAppDataFolder();
         Kavo::SetAppDataFolder(dir.string());
+        plat::SetUserRegistryFile((dir / "registry.dat").string());  // deleted players' keys
         app = std::make_unique<RecordingApp>();
         Kavo::UsersManager::Release();
         Kavo::ScoreTable::Release();
@@ -63,6 +65,7 @@ protected:
         Kavo::UsersManager::Release();
         Kavo::ScoreTable::Release();
         app.reset();
+        plat::SetUserRegistryFile("");
         Kavo::SetAppDataFolder(savedFolder);
         std::error_code ec;
         fs::remove_all(dir, ec);

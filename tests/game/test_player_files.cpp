@@ -311,9 +311,14 @@ TEST_F(PlayerFiles, DeletingPlayersNeverOverwritesAnotherPlayersFile) {
     WriteFile(dir / "Anna.dat", a.b);
     WriteFile(dir / "Bo.dat", b.b);
     WriteFile(dir / "Cy.dat", c.b);
+    ASSERT_TRUE(app->RegistryWriteInteger("Anna\\Hints", 3));
+    ASSERT_TRUE(app->RegistryWriteInteger("Bo\\Hints", 4));
     UsersManager& users = UsersManager::Instance();
     ASSERT_TRUE(users.LoadUsers(Path("users.dat")));
     users.DeleteUser(0);
+    int hints = 0;
+    EXPECT_FALSE(app->RegistryReadInt("Anna\\Hints", &hints));  // the player's key goes with it
+    EXPECT_TRUE(app->RegistryReadInt("Bo\\Hints", &hints));
     EXPECT_EQ(users.CurrentUserIndex(), 0);
     EXPECT_EQ(users.CurrentUser()->mName, "Bo");
     users.Save();

@@ -3,6 +3,7 @@
 
 #include "app/Buffer.h"
 #include "game/ScoreTable.h"
+#include "game/TermTable.h"
 #include "tests/game/GameDataTestUtil.h"
 
 using namespace gametest;
@@ -131,4 +132,18 @@ TEST_F(Scores_, DamagedFilesGiveTheDefaults) {
         EXPECT_EQ(t.GetEntry(0)->mName, "User0");
         fs::remove(dir / "scoretable.dat.bad");
     }
+}
+
+// Default names are the terms "User0" ... "User9" where the terms have them.
+TEST_F(Scores_, DefaultNamesComeFromTheTerms) {
+    {
+        std::ofstream out(dir / "termins.txt");
+        out << "[Names]\nUser3=  Zed  \n";
+    }
+    ASSERT_TRUE(Kavo::TermTable::Instance()->Load(Path("termins.txt")));
+    ScoreTable& t = ScoreTable::Instance();
+    t.Load(Path("scoretable.dat"));
+    EXPECT_EQ(t.GetEntry(3)->mName, "Zed");
+    EXPECT_EQ(t.GetEntry(4)->mName, "User4");
+    Kavo::TermTable::Release();
 }

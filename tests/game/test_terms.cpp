@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "game/GameApp.h"
 #include "game/TermTable.h"
 
 using Kavo::FormatTerm;
@@ -107,4 +108,25 @@ TEST(FormatTerm, LongTextsAreNotCut) {
     const std::string name(1000, 'n');
     EXPECT_EQ(FormatTerm("<%s>", {name}), "<" + name + ">");
     EXPECT_EQ(FormatTerm("%99d", {1}).size(), 99u);
+}
+
+// The game's window is named by the term "GameName"; without a term file the
+// key itself names it.
+TEST(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
+    const auto oldDir = std::filesystem::current_path();
+    std::string dir = (std::filesystem::temp_directory_path() / "quillory_title_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::filesystem::current_path(dir);
+    {
+        Kavo::GameApp app;
+        EXPECT_EQ(app.mTitle, "GameName - 1.0");
+    }
+    std::ofstream("termins.txt", std::ios::binary) << "[Main]\r\nGameName = Mahjong Garden \r\n";
+    {
+        Kavo::GameApp app;
+        EXPECT_EQ(app.mTitle, "Mahjong Garden - 1.0");
+        EXPECT_EQ(TermTable::Instance()->GetText("GameName"), "Mahjong Garden");
+    }
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(dir);
 }

@@ -122,6 +122,30 @@ TEST(DescParserErrors, DefinesCannotNestOrGrowWithoutBound) {
     EXPECT_EQ(q.mError.rfind("Unable to Dereference", 0), 0u);
 }
 
+// Each statement stays under the per-value limit, but together they would
+// copy millions of elements: the running total stops them.
+TEST(DescParserErrors, ManyLargeDefinesStopAtTheTotalLimit) {
+    std::string text = "Define D0 (1, 1);";
+    for (int i = 1; i <= 13; ++i)  // D13: 16384 numbers in nested pairs
+        text += "Define D" + std::to_string(i) + " (D" + std::to_string(i - 1) + ", D" +
+                std::to_string(i - 1) + ");";
+    const std::string big = text;
+    for (int i = 0; i < 300; ++i) text += "Define E" + std::to_string(i) + " (D13, D13);";
+    RecordingParser p;
+    EXPECT_FALSE(p.LoadDescriptorText(text));
+    EXPECT_EQ(p.mError, "Unable to Dereference \"D13\"");
+    EXPECT_LE(p.mElementTotal, Kavo::DescParser::kMaxTotalElements + Kavo::DescParser::kMaxDereferencedElements);
+    // Copies by name count too.
+    std::string byName = big;
+    for (int i = 0; i < 300; ++i) byName += "Define E" + std::to_string(i) + " D13;";
+    RecordingParser q;
+    EXPECT_FALSE(q.LoadDescriptorText(byName));
+    EXPECT_EQ(q.mError, "Unable to Dereference \"D13\"");
+    // A few of them are fine.
+    RecordingParser r;
+    EXPECT_TRUE(r.LoadDescriptorText(big + "Define E0 (D13, D13); Define E1 D13;"));
+}
+
 TEST(DescParserValues, UnquoteTable) {
     struct {
         const char* in;

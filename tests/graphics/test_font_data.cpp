@@ -193,6 +193,17 @@ TEST(FontDataCommands, HorizontalSpanRectList) {
     EXPECT_EQ(l.app.mLoaded[0], ::testing::TempDir() + "glyphs.png");
 }
 
+TEST(FontDataCommands, SpanListsCountTowardsTheElementTotal) {
+    std::string widths = "Define W (";
+    for (int i = 0; i < 2000; ++i) widths += "1 ";
+    widths += ");";
+    std::string text = std::string(kLayerWithImage) + widths;
+    for (int i = 0; i < 120; ++i) text += "CreateHorzSpanRectList S" + std::to_string(i) + " (0 0 1 1) W;";
+    Loaded l(text);
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.fd.mError.rfind("Unable to Dereference", 0), 0u) << l.fd.mError;
+}
+
 TEST(FontDataCommands, ImageMapDefaultHeightAndBounds) {
     // Before the offsets: heights only.
     Loaded before(std::string(kLayerWithImage) +

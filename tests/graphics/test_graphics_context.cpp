@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,4 +399,63 @@ TEST(GraphicsImage, MissingImagesDrawNothing) {
     g.DrawImageTransformF(nullptr, t);
     g.DrawImageBox(Rect(0, 0, 9, 9), nullptr);
     EXPECT_TRUE(r.mCalls.empty());
+}
+
+// Coordinates and translations at the ends of the int range (and float
+// translations past it) draw nothing off screen and never overflow.
+TEST(GraphicsExtremes, CoordinatesNearTheIntRangeSaturateAndClip) {
+    std::unique_ptr<MemoryImage> aSprite(MakeFilled(4, 4, 0xFFFF0000));
+    const int kMax = INT_MAX, kMin = INT_MIN;
+    struct Case {
+        const char* name;
+        std::function<void(Graphics&)> draw;
+        bool fillsAll;
+    } cases[] = {
+        {"fill at the far corner", [&](Graphics& g) { g.FillRect(kMax - 2, kMax - 2, 10, 10); }, false},
+        {"fill from the low end", [&](Graphics& g) { g.FillRect(kMin, kMin, kMax, kMax); }, false},
+        {"translated past the range",
+         [&](Graphics& g) {
+             g.Translate(kMax, kMax);
+             g.Translate(kMax, kMax);
+             g.FillRect(kMax, 0, 5, 5);
+             g.DrawImage(aSprite.get(), 0, 0);
+         },
+         false},
+        {"float translation far out",
+         [&](Graphics& g) {
+             g.TranslateF(1e30f, -1e30f);
+             g.FillRect(0, 0, 5, 5);
+             g.DrawImage(aSprite.get(), 0, 0, 8, 8);
+             g.DrawImageF(aSprite.get(), 0.0f, 0.0f);
+         },
+         false},
+        {"clip beyond the edge",
+         [&](Graphics& g) {
+             g.SetClipRect(kMax - 1, 0, kMax, 5);
+             g.FillRect(0, 0, 8, 8);
+         },
+         false},
+        {"clip intersected at the low end",
+         [&](Graphics& g) {
+             g.ClipRect(kMin, kMin, kMax, kMax);
+             g.FillRect(0, 0, 8, 8);
+         },
+         false},
+        {"outline of maximal size", [&](Graphics& g) { g.DrawRect(kMax - 1, kMax - 1, kMax, kMax); }, false},
+        {"images at the far corner",
+         [&](Graphics& g) {
+             g.DrawImage(aSprite.get(), kMax - 3, kMax - 3);
+             g.DrawImage(aSprite.get(), kMin, kMin, kMax, kMax);
+         },
+         false},
+        {"huge fill covering the image", [&](Graphics& g) { g.FillRect(-5, -5, kMax, kMax); }, true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MemoryImage> anImage(MakeFilled(8, 8, 0));
+        Graphics g(anImage.get());
+        g.SetColor(Color(0, 0, 255));
+        c.draw(g);
+        const std::vector<uint32_t> expected(64, c.fillsAll ? 0xFF0000FFu : 0u);
+        EXPECT_EQ(Pixels(anImage.get()), expected) << c.name;
+    }
 }

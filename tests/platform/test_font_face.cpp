@@ -157,3 +157,27 @@ TEST(FontFace, LoadsAFontFileByPath) {
     d.mFaceName = "DejaVu Sans";
     EXPECT_EQ(FontFace::Create(d)->LoadedFamily(), "DejaVu Sans");
 }
+
+// The game's layouts were made with Windows faces: their metric-compatible
+// faces keep label widths (DejaVu Sans is about 11 % wider than Arial).
+TEST(FontFace, WindowsFacesTakeTheirMetricCompatibleFaces) {
+    const struct {
+        const char* windows;
+        const char* installed;
+    } cases[] = {{"Arial", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"},
+                 {"Courier New", "Liberation Mono"},
+                 {"Tahoma", plat::kFallbackFontFamily}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windows);
+        auto f = FontFace::Create(Desc(c.windows, 21));  // 16 pt at 96 dpi
+        EXPECT_EQ(f->LoadedFamily(), c.installed);
+        auto same = FontFace::Create(Desc(c.installed, 21));
+        EXPECT_EQ(f->TextWidth("Match the free tiles in pairs"), same->TextWidth("Match the free tiles in pairs"));
+    }
+    // Narrower than the fallback the labels used to get.
+    const std::string line = "Match the free tiles in pairs";
+    const int arial = FontFace::Create(Desc("Arial", 21))->TextWidth(line);
+    const int dejavu = FontFace::Create(Desc(plat::kFallbackFontFamily, 21))->TextWidth(line);
+    EXPECT_LT(arial * 105, dejavu * 100) << arial << " " << dejavu;
+}

@@ -73,6 +73,22 @@ TEST(VirtualKeys, NamesMapToWindowsCodes) {
     EXPECT_EQ(VirtualKeyFromKeyName("no such key"), 0);
 }
 
+// Letter keys of non-Latin layouts give the letter of their position; a
+// Latin layout keeps its own letters (the A key of AZERTY types Q's place).
+TEST(VirtualKeys, LetterKeysOfOtherScriptsTakeTheirPosition) {
+    constexpr int kScancodeA = 4, kScancodeC = 6, kScancodeZ = 29, kScancodeF1 = 58;
+    const struct {
+        const char* what;
+        int key, scancode, vk;
+    } cases[] = {{"Cyrillic es on C", 0x0441, kScancodeC, 'C'},
+                 {"Cyrillic ef on A", 0x0444, kScancodeA, 'A'},
+                 {"Greek zeta on Z", 0x03B6, kScancodeZ, 'Z'},
+                 {"AZERTY a on the Q key", 'a', 20, 'A'},
+                 {"AZERTY q on the A key", 'q', kScancodeA, 'Q'},
+                 {"unknown key off the letters", 0x0444, kScancodeF1, 0}};
+    for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromSdlKey(c.key, c.scancode), c.vk) << c.what;
+}
+
 TEST(InputTranslator, KeysAndCharacters) {
     // Typed letter: key down, the character from the text, key up.
     Expect(Translated({Key("A", true), Text("a"), Key("A", false)}),

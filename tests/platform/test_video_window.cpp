@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/Desktop.h"
 #include "platform/Window.h"
@@ -57,4 +63,53 @@ TEST(VideoWindow, ShowsPresentsAndSwitchesModes) {
     while (PeekMessage(m)) DispatchMessage(m);
     DestroyWindow(w);
     // Video stays up: the desktop libraries keep process-wide state until exit.
+}
+
+namespace {
+std::vector<Msg> gClicks;
+LRESULT RecordClicks(Window* w, uint32_t message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) gClicks.push_back(Msg{w, message, wparam, lparam});
+    return 0;
+}
+}  // namespace
+
+// Real presses from xdotool: a second press 25 pixels away is a single click
+// (the Windows box is 4 x 4), one pixel away a double click.
+TEST(VideoWindow, DoubleClickNeedsTheSecondPressNearTheFirst) {
+    if (!InitVideo() || std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no display or no xdotool";
+    const std::string title = "Quillory clicks " + std::to_string(getpid());
+    WindowStyle style;
+    style.visible = true;
+    Window* w = CreateWindow(title, 300, 300, 200, 100, style, RecordClicks);
+    ASSERT_NE(w, nullptr);
+    auto pump = [](int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            Msg m;
+            while (PeekMessage(m)) DispatchMessage(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    pump(200);
+    const struct {
+        int dx;
+        uint32_t second;
+    } cases[] = {{25, WM_LBUTTONDOWN}, {1, WM_LBUTTONDBLCLK}};
+    for (const auto& c : cases) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 3 && !seen; ++attempt) {  // another test's window may be in the way
+            gClicks.clear();
+            const std::string cmd = "w=$(timeout 10 xdotool search --sync --name '^" + title +
+                                    "$' | head -1) && xdotool windowfocus --sync $w > /dev/null 2>&1; "
+                                    "xdotool mousemove --window $w 50 50 click 1 mousemove --window $w " +
+                                    std::to_string(50 + c.dx) + " 50 click 1 > /dev/null 2>&1";
+            if (std::system(cmd.c_str()) != 0) continue;
+            pump(300);
+            seen = gClicks.size() == 2 && gClicks[0].message == WM_LBUTTONDOWN;
+            if (seen) EXPECT_EQ(gClicks[1].message, c.second) << c.dx;
+            pump(600);  // past the double-click time before the next pair
+        }
+        EXPECT_TRUE(seen) << c.dx;
+    }
+    DestroyWindow(w);
 }

@@ -123,6 +123,13 @@ TEST_F(FileStgTest, RootFolderKeepsItsLetterCase) {
     s->Clear();
     EXPECT_TRUE(fs::is_empty(dir / "Data"));
     EXPECT_EQ(datatest::ReadFile(Path("data/x.txt")), "lower");
+    // Open together, the two are two storages.
+    Stg_t* lower = Open(Path("data"));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(lower, s);
+    EXPECT_EQ(Get(lower, "x.txt"), "lower");
+    EXPECT_EQ(Open(Path("data")), lower);
+    EXPECT_FALSE(SameStorage(s, lower));
 }
 
 TEST_F(FileStgTest, OpenFileNamesAndModes) {
@@ -267,6 +274,7 @@ TEST_F(FileStgTest, PackFileReaderChecksItsHeader) {
         datatest::WriteFile(path, c.bytes);
         PackFile_t reader(std::fopen(path.c_str(), "rb"), false);
         EXPECT_EQ(reader.HasError(), c.error) << c.what;
+        EXPECT_EQ(reader.UncompressedSize(), c.error ? 0u : 10u) << c.what;  // never the claim of a damaged header
         char buf[16];
         unsigned got = 0;
         EXPECT_EQ(reader.Read(buf, 16, &got), c.error ? -1 : 0) << c.what;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DataTestUtil.h"
 #include "resources/PakInterface.h"
 
@@ -192,6 +194,42 @@ TEST_F(PakTest, HandleOfAReplacedEntryReadsNothingPastItsNewEnd) {
     EXPECT_EQ(pak.Read(buf, 1, sizeof buf, h), 1u);
     EXPECT_EQ(buf[0], 's');
     pak.Close(h);
+}
+
+// The game's archive shrunk on disk while entries are open: reads end early
+// (no SIGBUS as a mapped archive would raise); a replaced archive file keeps
+// serving the data of the one that was opened.
+TEST_F(PakTest, ArchiveShrunkOrReplacedOnDiskWhileOpen) {
+    const std::string first(1 << 16, 'a'), second(1 << 16, 'b');
+    const std::string path = WritePak(Path("main.pak"), {Entry("first", first), Entry("second", second)});
+    ASSERT_TRUE(pak.AddPakFile(path));
+    PakFileHandle* a = pak.Open("first", "rb");
+    PakFileHandle* b = pak.Open("second", "rb");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pak.GetChar(b), 'b');
+    ASSERT_EQ(truncate(path.c_str(), 1000), 0);
+    std::vector<char> buf(1 << 17);
+    const size_t got = pak.Read(buf.data(), 1, buf.size(), a);
+    EXPECT_GT(got, 0u);
+    EXPECT_LT(got, 1000u);
+    EXPECT_EQ(std::string(buf.data(), got), std::string(got, 'a'));
+    EXPECT_NE(pak.AtEnd(a), 0);
+    pak.Seek(b, 5000, SEEK_SET);  // past what the buffer holds
+    EXPECT_EQ(pak.GetChar(b), -1);
+    EXPECT_EQ(pak.GetLine(buf.data(), 100, b), nullptr);
+    EXPECT_EQ(pak.Read(buf.data(), 1, 10, b), 0u);
+    EXPECT_NE(pak.AtEnd(b), 0);
+    pak.Close(a);
+    pak.Close(b);
+
+    const std::string other = WritePak(Path("other.pak"), {Entry("alone", "x")});
+    ASSERT_TRUE(pak.AddPakFile(WritePak(Path("kept.pak"), {Entry("kept", second)})));
+    PakFileHandle* k = pak.Open("kept", "rb");
+    ASSERT_EQ(rename(other.c_str(), Path("kept.pak").c_str()), 0);
+    EXPECT_EQ(pak.Read(buf.data(), 1, buf.size(), k), second.size());
+    EXPECT_EQ(std::string(buf.data(), second.size()), second);
+    pak.Close(k);
 }
 
 TEST_F(PakTest, ArchiveOwnEntryReadsPlainBytes) {

@@ -1,61 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
+#include "ScriptRun.h"
 #include "platform/Registry.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
-
-// Runs tests/data/tools/<script> with the build folder and a fresh work
-// folder; the folder is removed with the object. Skipped() when the script
-// found no display or no xdotool (exit 77), or the program is not built.
-class ScriptRun {
-public:
-    ScriptRun(const std::string& script, const std::string& program) {
-        const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-        if (!fs::exists(build / program)) {
-            mSkipped = true;
-            return;
-        }
-        std::random_device r;
-        mWork = fs::temp_directory_path() / ("kavo_" + script + "_" + std::to_string(r()));
-        fs::create_directories(mWork);
-        const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/" + script + " " +
-                                build.string() + " " + mWork.string();
-        mStatus = std::system(cmd.c_str());
-        mSkipped = WIFEXITED(mStatus) && WEXITSTATUS(mStatus) == 77;
-    }
-    ~ScriptRun() {
-        std::error_code e;
-        if (!mWork.empty()) fs::remove_all(mWork, e);
-    }
-    bool Skipped() const { return mSkipped; }
-    int Status() const { return mStatus; }
-    const fs::path& Work() const { return mWork; }
-
-private:
-    fs::path mWork;
-    int mStatus = -1;
-    bool mSkipped = false;
-};
-
-}  // namespace
+using tooltest::Has;
+using tooltest::ReadFile;
+using tooltest::ScriptRun;
 
 // The sample program under a real X server (Xvfb in the test command) with
 // real input from xdotool: the widgets see keys, characters and clicks (also on
@@ -100,4 +56,39 @@ TEST(GameProgram, StartsAndEndsCleanlyOnSessionEnd) {
     uint32_t inProgress = 7, size = 4;
     EXPECT_TRUE(registry.QueryValue("SOFTWARE\\Tessaroy", "InProgress", nullptr, &inProgress, &size));
     EXPECT_EQ(inProgress, 0u);
+}
+
+// fontsample with descriptors whose metrics or point size are near the int
+// range: it lays out in 64 bits and writes its picture (an overflow ends the
+// sanitised build with an error).
+TEST(FontSample, HugeMetricsAndPointSizesDrawWithoutOverflow) {
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (!fs::exists(build / "tools/fontsample") || !fs::exists(build / "tools/fontgen"))
+        GTEST_SKIP() << "tools not built";
+    std::random_device r;
+    const fs::path work = fs::temp_directory_path() / ("kavo_fontsample_" + std::to_string(r()));
+    fs::create_directories(work);
+    const std::string gen = (build / "tools/fontgen").string() + " --file \"DejaVu Sans\" 12 " + work.string() + " f";
+    ASSERT_EQ(std::system((gen + " > /dev/null").c_str()), 0);
+    const std::string base = ReadFile(work / "f.txt");
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {{"ascent", "LayerSetAscent Main 15", "LayerSetAscent Main 2147483600"},
+                 {"height", "LayerSetHeight Main 19", "LayerSetHeight Main 2147483640"},
+                 {"point size", "SetDefaultPointSize 12", "SetDefaultPointSize 2000000000"}};
+    for (const Case& c : cases) {
+        std::string text = base;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(work / "f.txt", std::ios::trunc) << text;
+        const std::string run = (build / "tools/fontsample").string() + " " + (work / "f.txt").string() + " " +
+                                (work / "out.png").string() + " > /dev/null";
+        EXPECT_EQ(std::system(run.c_str()), 0) << c.what;
+        EXPECT_TRUE(fs::exists(work / "out.png")) << c.what;
+        fs::remove(work / "out.png");
+    }
+    fs::remove_all(work);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small fakes for the widget tests: a fixed-width font, a recording host and
 // a widget that logs the calls it receives.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "widgets/ButtonListener.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetHost.h"
 #include "widgets/WidgetManager.h"
@@ -25,6 +27,23 @@ public:
     }
     int StringWidth(const std::string& s) override { return 6 * static_cast<int>(s.size()); }
     Font* Duplicate() override { return new FakeFont(*this); }
+};
+
+// Records every button event as "press ID COUNT", "click ID", "held ID",
+// "enter ID", "leave ID".
+class ButtonLog : public ButtonListener {
+public:
+    std::vector<std::string> mLog;
+    void ButtonPressedCount(int id, int count) override {
+        mLog.push_back("press " + std::to_string(id) + " " + std::to_string(count));
+    }
+    void ButtonClicked(int id) override { mLog.push_back("click " + std::to_string(id)); }
+    void ButtonHeld(int id) override { mLog.push_back("held " + std::to_string(id)); }
+    void ButtonMouseEnter(int id) override { mLog.push_back("enter " + std::to_string(id)); }
+    void ButtonMouseLeave(int id) override { mLog.push_back("leave " + std::to_string(id)); }
+    int Count(const std::string& s) const {
+        return static_cast<int>(std::count(mLog.begin(), mLog.end(), s));
+    }
 };
 
 class FakeHost : public WidgetHost {

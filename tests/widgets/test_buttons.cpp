@@ -7,21 +7,6 @@ using namespace widget_test;
 
 namespace {
 
-class ButtonLog : public ButtonListener {
-public:
-    std::vector<std::string> mLog;
-    void ButtonPressedCount(int id, int count) override {
-        mLog.push_back("press " + std::to_string(id) + " " + std::to_string(count));
-    }
-    void ButtonClicked(int id) override { mLog.push_back("click " + std::to_string(id)); }
-    void ButtonHeld(int id) override { mLog.push_back("held " + std::to_string(id)); }
-    void ButtonMouseEnter(int id) override { mLog.push_back("enter " + std::to_string(id)); }
-    void ButtonMouseLeave(int id) override { mLog.push_back("leave " + std::to_string(id)); }
-    int Count(const std::string& s) const {
-        return static_cast<int>(std::count(mLog.begin(), mLog.end(), s));
-    }
-};
-
 class ButtonTest : public ::testing::Test {
 protected:
     FakeHost host;

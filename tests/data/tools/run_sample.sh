@@ -9,31 +9,6 @@ SAMPLE=$BUILD/tools/kavosample
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
-# send OUT PATTERN ACTION...: focuses the sample's window and runs the xdotool
-# ACTION until OUT holds one more line matching PATTERN (at most three tries;
-# other programs on the display may take the focus meanwhile).
-send() {
-    local out=$1 pattern=$2
-    shift 2
-    local before tries=0
-    before=$(grep -c "$pattern" "$out")
-    while [ $tries -lt 3 ]; do
-        local win
-        win=$(window)
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
-        sleep 0.2
-        "$@" "$win"
-        local waited=0
-        while [ $waited -lt 10 ]; do
-            sleep 0.1
-            [ "$(grep -c "$pattern" "$out")" -gt "$before" ] && return 0
-            waited=$((waited + 1))
-        done
-        tries=$((tries + 1))
-    done
-    return 1
-}
-
 type_hi() { xdotool type --delay 50 "hi"; }
 click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
 # The button's centre (320, 410 of 640 x 480) on the full-screen window, where
@@ -64,14 +39,7 @@ run_once() {  # $1: output file
     send "$1" '^clicked' click_button_fullscreen
     send "$1" '^windowed 1$' alt_enter
     send "$1" '^shutdown$' escape
-    local waited=0
-    while kill -0 $pid 2>/dev/null && [ $waited -lt 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    kill -0 $pid 2>/dev/null && kill $pid
-    wait $pid
-    echo "exit $?" >> "$1"
+    finish $pid >> "$1"
 }
 
 run_once "$WORK/run1.txt"

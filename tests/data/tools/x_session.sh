@@ -17,3 +17,42 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
 done
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# send OUT PATTERN ACTION...: focuses the window the driver's window()
+# prints and runs ACTION with the window's id until OUT holds one more line
+# matching PATTERN (at most three tries; other programs on the display may
+# take the focus meanwhile).
+send() {
+    local out=$1 pattern=$2
+    shift 2
+    local before tries=0
+    before=$(grep -c "$pattern" "$out")
+    while [ $tries -lt 3 ]; do
+        local win
+        win=$(window)
+        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        sleep 0.2
+        "$@" "$win"
+        local waited=0
+        while [ $waited -lt 20 ]; do
+            sleep 0.1
+            [ "$(grep -c "$pattern" "$out")" -gt "$before" ] && return 0
+            waited=$((waited + 1))
+        done
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
+# finish PID: waits up to ten seconds for the program to end (ends it
+# otherwise) and prints "exit CODE".
+finish() {
+    local pid=$1 waited=0
+    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$pid" 2>/dev/null && kill "$pid"
+    wait "$pid"
+    echo "exit $?"
+}

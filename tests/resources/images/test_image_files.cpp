@@ -493,3 +493,70 @@ TEST(ImageFilePak, FilesComeFromTheArchiveWithAnyCaseAndSeparator) {
     ASSERT_NE(anImage, nullptr);
     EXPECT_EQ(Bits(anImage.get()), (std::vector<uint32_t>{0x80102030, 0x40405060}));
 }
+
+// Every reader reads bytes in binary: a character read would drop the 0x0D
+// bytes of archive entries (a 13-byte GIF sub-block, pixel bytes of 13).
+TEST(ImageFilePak, SameFileDecodesAlikeFromDiskAndFromAnArchive) {
+    ScratchDir d;
+    std::vector<uint8_t> anIndices;
+    std::minstd_rand aRandom(29);
+    for (int i = 0; i < 16 * 8; ++i) anIndices.push_back(uint8_t(aRandom() % 4));
+    // The LZW data again, cut into sub-blocks of 13 bytes.
+    const std::vector<uint8_t> aBlocks = GifLzw(anIndices, 2);
+    std::vector<uint8_t> aData;
+    for (size_t at = 0; at < aBlocks.size() && aBlocks[at] != 0; at += 1 + aBlocks[at])
+        aData.insert(aData.end(), aBlocks.begin() + long(at) + 1, aBlocks.begin() + long(at) + 1 + aBlocks[at]);
+    ASSERT_GT(aData.size(), 26u);
+    GifSpec aGif;
+    aGif.width = 16, aGif.height = 8;
+    aGif.globalTable = {0x0D0D0D, 0x0D200D, 0x300D40, 0xFFFFFF};
+    for (size_t at = 0; at < aData.size(); at += 13) {
+        const size_t n = std::min<size_t>(13, aData.size() - at);
+        aGif.lzw.push_back(uint8_t(n));
+        aGif.lzw.insert(aGif.lzw.end(), aData.begin() + long(at), aData.begin() + long(at + n));
+    }
+    aGif.lzw.push_back(0);
+    WriteBytes(d.Path("x.gif"), MakeGif(aGif));
+
+    std::vector<uint32_t> aPixels;
+    std::vector<uint8_t> aRgb;
+    for (int i = 0; i < 64; ++i) {
+        aPixels.push_back(i % 3 == 0 ? 0x0D0D0D0Du : 0xFF000000u | uint32_t(i * 0x0D0301));
+        for (int k = 0; k < 3; ++k) aRgb.push_back(uint8_t(i % 2 ? 13 : i * 4 + k));
+    }
+    WriteRgbaPng(d.Path("x.png"), 8, 8, aPixels);
+    WriteJpeg(d.Path("x.jpg"), 8, 8, 3, aRgb);
+    WriteBytes(d.Path("x.tga"), MakeTga(8, 8, 32, 0x28, aPixels));
+
+    struct Format {
+        const char* ext;
+        ImageLib::Image* (*read)(const std::string&);
+    } formats[] = {{".gif", ImageLib::ReadGifImage},
+                   {".png", ImageLib::ReadPngImage},
+                   {".jpg", ImageLib::ReadJpegImage},
+                   {".tga", ImageLib::ReadTgaImage}};
+    std::vector<PakWriterEntry> anEntries;
+    for (const Format& f : formats) {
+        PakWriterEntry e;
+        e.name = std::string("pakdiskalike\\x") + f.ext;
+        std::FILE* file = std::fopen(d.Path(std::string("x") + f.ext).c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        int c;
+        while ((c = std::fgetc(file)) != EOF) e.data.push_back(uint8_t(c));
+        std::fclose(file);
+        anEntries.push_back(e);
+    }
+    std::vector<uint8_t> anArchive;
+    ASSERT_TRUE(BuildPakArchive(anEntries, anArchive));
+    WriteBytes(d.Path("alike.pak"), anArchive);
+    ASSERT_TRUE(GetPakInterface()->AddPakFile(d.Path("alike.pak")));
+
+    for (const Format& f : formats) {
+        ImagePtr aDisk(f.read(d.Path(std::string("x") + f.ext)));
+        ImagePtr aPacked(f.read(std::string("pakdiskalike/x") + f.ext));
+        ASSERT_NE(aDisk, nullptr) << f.ext;
+        ASSERT_NE(aPacked, nullptr) << f.ext;
+        EXPECT_EQ(aPacked->mWidth, aDisk->mWidth) << f.ext;
+        EXPECT_EQ(Bits(aPacked.get()), Bits(aDisk.get())) << f.ext;
+    }
+}

@@ -1,0 +1,236 @@
+// The deal against a plain re-telling of it, the pair list, hints and partners.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "BoardTestUtil.h"
+#include "board/RandomOrder.h"
+#include "board/TileDeck.h"
+
+namespace boardtest {
+namespace {
+
+class DealTest : public BoardDataTest {};
+
+struct DealTile {
+    int group, layer, row, column, special;
+    bool present;
+};
+
+// The deal told plainly: the same generator draws in the same order, tile
+// kinds out, and the number of attempts made.
+std::vector<int> OracleDeal(std::vector<DealTile> tiles, std::vector<int> kinds, int groups, int& attempts) {
+    std::vector<int> deck(TileDeck().begin(), TileDeck().end());
+    RandomOrder(deck);
+    for (attempts = 1;; ++attempts) {
+        std::vector<std::vector<int>> lists(static_cast<size_t>(groups));
+        for (size_t t = 0; t < tiles.size(); ++t)
+            if (tiles[t].present && tiles[t].special == 0) lists[size_t(tiles[t].group)].push_back(int(t));
+        for (auto& l : lists) RandomOrder(l);
+        int n = 0;
+        auto near = [&](int a, int b) {
+            return std::abs(tiles[size_t(a)].column - tiles[size_t(b)].column) <= 1 &&
+                   std::abs(tiles[size_t(a)].row - tiles[size_t(b)].row) <= 1;
+        };
+        for (auto& l : lists) {
+            for (size_t k = 1; k < l.size(); ++k) {
+                int kind = deck[size_t(n % 144)];
+                int e = l[k - 1];
+                size_t p = k;
+                if (l.size() > 2)
+                    for (size_t q = k; q < l.size(); ++q)
+                        if (!near(e, l[q])) {
+                            p = q;
+                            break;
+                        }
+                kinds[size_t(e)] = kind;
+                kinds[size_t(l[p])] = kind;
+                l.erase(l.begin() + long(p));
+                ++n;
+            }
+        }
+        std::vector<OracleTile> snap;
+        for (size_t t = 0; t < tiles.size(); ++t)
+            snap.push_back({tiles[t].layer, tiles[t].row, tiles[t].column, kinds[t], tiles[t].special, tiles[t].present});
+        auto pairs = OraclePairs(snap);
+        for (size_t i = pairs.size(); i > 1; --i) plat::CrtRand();  // the pair list's random order
+        if (!pairs.empty() || attempts >= 11) break;
+    }
+    return kinds;
+}
+
+void CheckDealAgainstOracle(Layout_t& m, int groups, unsigned seed) {
+    std::vector<DealTile> tiles;
+    std::vector<int> kinds;
+    for (int t = 0; t < m.GetItemsCount(); ++t) {
+        const CellRecord* c = m.Tile(t);
+        tiles.push_back({c->dealGroup, c->layer, c->row, c->column, c->special, c->present});
+        kinds.push_back(c->kind);
+    }
+    plat::CrtSrand(seed);
+    int attempts = 0;
+    std::vector<int> expected = OracleDeal(tiles, kinds, groups, attempts);
+    int afterOracle = plat::CrtRand();
+    plat::CrtSrand(seed);
+    m.Shuffle(true);
+    int afterModel = plat::CrtRand();
+    for (int t = 0; t < m.GetItemsCount(); ++t) ASSERT_EQ(m.Tile(t)->kind, expected[size_t(t)]) << "seed " << seed << " tile " << t;
+    EXPECT_EQ(afterModel, afterOracle) << "seed " << seed << ": the generator was drawn differently";
+    auto pairs = OraclePairs(Snapshot(m));
+    std::set<std::pair<int, int>> got;
+    for (const TilePair& p : m.GetPairs()) got.insert({p.first, p.second});
+    const std::set<std::pair<int, int>> want(pairs.begin(), pairs.end());
+    EXPECT_TRUE(got == want) << "seed " << seed;
+    EXPECT_TRUE(!m.GetPairs().empty() || attempts == 11) << "seed " << seed;
+}
+
+TEST_F(DealTest, DealsMatchThePlainDealOverManySeeds) {
+    Layout_t m;
+    Prepare(m);
+    for (const char* name : {"five144.lay", "groups.lay", "bonus.lay"}) {
+        ASSERT_TRUE(m.Load(name));
+        for (unsigned seed = 1; seed <= 40; ++seed) CheckDealAgainstOracle(m, m.GetLayerCount(), seed);
+    }
+}
+
+TEST_F(DealTest, GroupsDealPairsWithinThemselves) {
+    Layout_t m;
+    Prepare(m);
+    ASSERT_TRUE(m.Load("groups.lay"));
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        for (int t = 0; t < m.GetItemsCount(); ++t) m.SetTileKind(t, 43);  // a kind the deck never deals
+        plat::CrtSrand(seed);
+        m.Shuffle(true);
+        std::map<int, std::map<int, int>> perGroup;  // group -> kind -> count
+        for (int t = 0; t < m.GetItemsCount(); ++t) ++perGroup[m.Tile(t)->dealGroup][m.Tile(t)->kind];
+        // Group 1 holds three tiles: one keeps its old kind.
+        EXPECT_EQ(perGroup[1][43], 1) << seed;
+        for (auto& [group, counts] : perGroup)
+            for (auto& [kind, count] : counts)
+                if (kind != 43) EXPECT_EQ(count % 2, 0) << "seed " << seed << " group " << group << " kind " << kind;
+        // The stacked pair alone in group 2 still gets one kind.
+        EXPECT_EQ(m.Tile(7)->kind, m.Tile(8)->kind) << seed;
+        EXPECT_NE(m.Tile(7)->kind, 43) << seed;
+    }
+}
+
+TEST_F(DealTest, DealWithSeedOneIsPinned) {
+    Layout_t m;
+    Prepare(m);
+    ASSERT_TRUE(m.Load("six.lay"));
+    plat::CrtSrand(1);
+    m.Shuffle(true);
+    std::vector<int> kinds;
+    for (int t = 0; t < 6; ++t) kinds.push_back(m.Tile(t)->kind);
+    EXPECT_EQ(kinds, (std::vector<int>{17, 35, 22, 35, 22, 17}));
+}
+
+TEST_F(DealTest, NextHintWalksThePairListRoundAndFindsPartners) {
+    Layout_t m;
+    Prepare(m);
+    ASSERT_TRUE(m.Load("six.lay"));
+    EXPECT_FALSE(m.NextHint());
+    // Free tiles are 0, 3, 4 and 5; three of them share a kind: three pairs.
+    for (int t : {0, 3, 4}) m.SetTileKind(t, 1);
+    m.SetTileKind(5, 2);
+    m.FindRemovablePairs();
+    ASSERT_EQ(m.GetPairs().size(), 3u);
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(m.NextHint());
+        seen.push_back(m.GetHintIndex());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
+    const TilePair& p = m.GetPairs()[0];
+    EXPECT_EQ(m.GetHintTile(false)->tileIndex, p.first);
+    EXPECT_EQ(m.GetHintTile(true)->tileIndex, p.second);
+
+    EXPECT_EQ(m.FindPartnerOfSelected(), nullptr);
+    m.SetSelected(0);
+    int expected = -1;
+    for (const TilePair& q : m.GetPairs())
+        if (q.first == 0 || q.second == 0) {
+            expected = q.first == 0 ? q.second : q.first;
+            break;
+        }
+    ASSERT_NE(m.FindPartnerOfSelected(), nullptr);
+    EXPECT_EQ(m.FindPartnerOfSelected()->tileIndex, expected);
+    m.SetSelected(5);
+    EXPECT_EQ(m.FindPartnerOfSelected(), nullptr);
+
+    CellList matching;
+    m.SetSelected(3);
+    m.GetMatchingTiles(matching);
+    std::set<int> ids;
+    for (CellRecord* c : matching) ids.insert(c->tileIndex);
+    EXPECT_EQ(matching.front()->tileIndex, 3);
+    EXPECT_EQ(ids, (std::set<int>{0, 3, 4}));
+    EXPECT_EQ(matching.size(), 3u);
+}
+
+TEST_F(DealTest, ShuffleEffectDealsAtHalfWayAndReportsTheEnd) {
+    Layout_t m;
+    Prepare(m);
+    RecordingListener rec;
+    m.SetListener(&rec);
+    ASSERT_TRUE(m.Load("five144.lay"));
+    plat::CrtSrand(3);
+    m.Shuffle(true);
+    std::vector<int> before;
+    for (int t = 0; t < 144; ++t) before.push_back(m.Tile(t)->kind);
+    m.StartShuffleEffect();
+    EXPECT_EQ(m.GetShufflePhase(), 1);
+    int ticks = 0;
+    while (m.GetShufflePhase() != 0 && ticks < 1000) {
+        m.Update();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, kHeadlessShuffleFrames);
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "ShuffleDealt"), 1);
+    EXPECT_EQ(rec.log.back(), "ShuffleFinished");
+    std::vector<int> after;
+    for (int t = 0; t < 144; ++t) after.push_back(m.Tile(t)->kind);
+    EXPECT_NE(before, after);
+}
+
+TEST_F(DealTest, ReDealExchangesUnpairedKindsIntoTheLastStep) {
+    Layout_t m;
+    Prepare(m);
+    RecordingListener rec;
+    m.SetListener(&rec);
+    ASSERT_TRUE(m.Load("six.lay"));
+    // Kinds 1 1 2 3 4 4: kinds 2 and 3 are alone.
+    const int kinds[] = {1, 1, 2, 3, 4, 4};
+    for (int t = 0; t < 6; ++t) m.SetTileKind(t, kinds[t]);
+    EXPECT_TRUE(m.StartReDealEffect());
+    EXPECT_EQ(m.GetReDealList(), (std::vector<int>{2, 3}));
+    // Nothing happens without a history: the exchange joins the last move.
+    m.ExchangeShuffledKinds();
+    EXPECT_EQ(m.Tile(2)->kind, 2);
+    m.RemoveTile(0, 0, false);
+    m.StartReDealEffect();
+    while (m.GetShufflePhase() != 0) m.Update();
+    EXPECT_EQ(m.Tile(2)->kind, 2);  // still no history
+
+    Layout_t n;
+    Prepare(n);
+    n.SetListener(&rec);
+    ASSERT_TRUE(n.Load("six.lay"));
+    for (int t = 0; t < 6; ++t) n.SetTileKind(t, kinds[t]);
+    n.SetSelected(0);
+    n.SetHovered(1);
+    n.RemoveSelectedPair();
+    ASSERT_EQ(n.GetHistory().size(), 1u);
+    ASSERT_TRUE(n.StartReDealEffect());
+    while (n.GetShufflePhase() != 0) n.Update();
+    EXPECT_EQ(n.Tile(2)->kind, n.Tile(3)->kind);
+    EXPECT_TRUE(rec.Has("TilesExchanged 2 3"));
+    EXPECT_EQ(n.GetHistory().back().moves.size(), 4u);
+    n.Undo();
+    EXPECT_EQ(n.Tile(2)->kind, 2);
+    EXPECT_EQ(n.Tile(3)->kind, 3);
+    EXPECT_TRUE(n.Tile(0)->present);
+}
+
+}  // namespace
+}  // namespace boardtest
