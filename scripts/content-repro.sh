@@ -35,7 +35,9 @@ if ! diff <(list "$A") <(list "$B") > /dev/null; then
 fi
 echo "content-repro: identical bytes ($(list "$A" | wc -l) files)"
 
-out=$(ninja -C "$A" -n content | grep -v "^ninja: " || true)
+# Build again: the only steps allowed are the glob check and CMake's own
+# no-op; no content command may run.
+out=$(cmake --build "$A" --target content | grep "content: " || true)
 if [ -n "$out" ]; then
   echo "content-repro: a rebuild without changes would run:" >&2
   echo "$out" >&2

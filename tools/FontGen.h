@@ -146,7 +146,8 @@ inline Result Generate(const Options& opt) {
             for (int y = 0; y < cellH; ++y)
                 for (int cx = 0; cx < cell.w; ++cx) {
                     uint32_t a = src[size_t(y) * cell.w + cx];
-                    if (a) s.mPixels[size_t(y) * s.mWidth + x + cx] = (a << 24) | (outline ? 0 : 0xFFFFFF);
+                    // An outline is black; a glow is white, tinted by its layer's colour.
+                    if (a) s.mPixels[size_t(y) * s.mWidth + x + cx] = (a << 24) | (outline && !glow ? 0 : 0xFFFFFF);
                 }
             x += cell.w;
         }

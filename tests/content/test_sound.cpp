@@ -16,6 +16,11 @@
 #include <vector>
 
 #include "ContentTestUtil.h"
+#include "resources/FileStg.h"
+#include "resources/Storage.h"
+#include "sound/SoundDescr.h"
+#include "sound/SoundErrors.h"
+#include "sound/WaveFile.h"
 #include "tools/PlayedSounds.h"
 
 namespace {
@@ -141,6 +146,62 @@ TEST(ContentSound, TracksDecodeAndLoopForOneToTwoMinutes) {
         for (int c = 0; c < ch; ++c) jump = std::max(jump, std::abs(int(pcm[pcm.size() - size_t(ch) + size_t(c)]) - int(pcm[size_t(c)])));
         EXPECT_LT(jump, 4000);
     }
+}
+
+// The sound system's own readers over the loose folders: every description
+// is valid, and every wave the game plays opens and yields all its PCM, the
+// tracks through the Ogg decoder.
+TEST(ContentSound, TheSoundSystemReadsEveryDescriptionAndWave) {
+    Stg_t* descr = OpenStorage((BuildDir() / "sounddescr").string(), 0);
+    ASSERT_NE(descr, nullptr);
+    StgNameList names;
+    descr->Enumerate("*.*", true, false, names);
+    EXPECT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        FileDescr_t* file = descr->OpenFile(name, 0);
+        Sound::SoundDescr_t d;
+        EXPECT_TRUE(d.Read(file, name)) << name;
+        descr->CloseFile(file);
+    }
+    descr->Release();
+
+    Stg_t* waves = OpenStorage((BuildDir() / "sounds").string(), 0);
+    ASSERT_NE(waves, nullptr);
+    auto drain = [](Sound::WaveFile_t& w) {
+        std::vector<uint8_t> buf(65536);
+        uint64_t total = 0;
+        unsigned got = 0;
+        do {
+            w.Read(buf.data(), unsigned(buf.size()), &got);
+            total += got;
+        } while (got > 0 && total < (uint64_t(1) << 30));
+        return total;
+    };
+    std::vector<std::string> wanted;
+    for (const char* n : contentcheck::kPlayedSounds) wanted.push_back(n);
+    for (const char* t : {"music/mainmenu", "music/puzzle", "music/board1", "music/board2", "music/board3"}) wanted.push_back(t);
+    for (const std::string& name : wanted) {
+        SCOPED_TRACE(name);
+        const bool ogg = waves->IsFilePresent(name + ".ogg");
+        ASSERT_TRUE(ogg || waves->IsFilePresent(name + ".wav"));
+        FileDescr_t* file = waves->OpenFile(name + (ogg ? ".ogg" : ".wav"), 0);
+        try {
+            if (ogg) {
+                Sound::WaveOggFile_t w;
+                w.Open(file);
+                EXPECT_GE(w.GetDuration(), 60000);
+                EXPECT_EQ(drain(w), w.GetDataSize());
+            } else {
+                Sound::WaveWavFile_t w;
+                w.Open(file);
+                EXPECT_GT(w.GetDataSize(), 0u);
+                EXPECT_EQ(drain(w), w.GetDataSize());
+            }
+        } catch (const errSnd_e& e) {
+            ADD_FAILURE() << "the wave does not decode: error " << e.code;
+        }
+    }
+    waves->Release();
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "game/TermTable.h"
 #include "resources/IniFile.h"
 #include "tools/ContentCheck.h"
+#include "ui/UiLoader.h"
+#include "ui/UiStyleRegistry.h"
+#include "widgets/Dialog.h"
 
 namespace {
 
@@ -63,6 +66,32 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
         }
     }
     Kavo::TermTable::Release();
+}
+
+// The style registry takes every style of ui/interf.txt, and every UI
+// description loads with the game's loader, each control found by its name.
+TEST_F(GameReaders, StylesAndUiFilesLoad) {
+    fs::current_path(PakDir());
+    IniFile_t styles;
+    styles.Load("ui/interf.txt", true);
+    ASSERT_FALSE(styles.sections.empty());
+    Kavo::UiStyleRegistry registry;
+    registry.Load("ui/interf.txt");
+    for (auto& [name, sec] : styles.sections) EXPECT_NE(registry.Find(name), nullptr) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(PakDir() / "ui")) {
+        const std::string rel = fs::relative(entry.path(), PakDir()).generic_string();
+        if (!entry.is_regular_file() || rel == "ui/interf.txt") continue;
+        IniFile_t ini;
+        ini.Load(rel, true);
+        Kavo::Dialog owner(nullptr, nullptr, 1, false, "", "", "", 0);
+        Kavo::UiLoader loader(rel, &owner);
+        for (auto& [name, sec] : ini.sections) {
+            std::string type;
+            sec.GetString("Type", "", type);
+            if (type == "Image" || type == "Point" || type.empty()) continue;
+            EXPECT_NE(loader.GetWidget(name.c_str()), nullptr) << rel << " [" << name << "]";
+        }
+    }
 }
 
 // A copy of the content with one fault: the check names the file at fault.

@@ -186,3 +186,40 @@ TEST(FontGen, FontFilesOnDiskLoadThroughTheApplicationsImages) {
     SysFont sys("DejaVu Sans", 12);
     EXPECT_EQ(font.StringWidth("Fonts on disk"), sys.StringWidth("Fonts on disk"));
 }
+
+// A glow is a white layer under the glyphs, strongest at the ink and fading
+// with the distance, tinted warm by its layer colour; an outline stays black.
+TEST(FontGen, GlowLayerFadesFromTheInk) {
+    fontgen::Options opt;
+    opt.mFace = "DejaVu Sans";
+    opt.mPointSize = 14;
+    opt.mGlow = 3;
+    opt.mChars = "I";
+    opt.mName = "glow14";
+    fontgen::Result res = fontgen::Generate(opt);
+    EXPECT_NE(res.mDescriptor.find("CreateLayerFrom Glow Main;"), std::string::npos) << res.mDescriptor;
+    EXPECT_NE(res.mDescriptor.find("LayerSetImage Glow 'glow14_glow.png';"), std::string::npos);
+    EXPECT_NE(res.mDescriptor.find("LayerSetColorMult Glow"), std::string::npos);
+    ASSERT_EQ(res.mOutline.mWidth, res.mMain.mWidth);
+    // Along the middle row: full alpha on the stem, falling off beside it.
+    const int w = res.mOutline.mWidth, y = res.mOutline.mHeight / 2;
+    int inkX = -1;
+    for (int x = 0; x < w; ++x)
+        if ((res.mMain.mPixels[size_t(y) * w + x] >> 24) == 255) inkX = x;
+    ASSERT_GE(inkX, 0);
+    uint32_t at = res.mOutline.mPixels[size_t(y) * w + inkX];
+    EXPECT_EQ(at & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(at >> 24, 255u);
+    int x = inkX;
+    while (x + 1 < w && (res.mMain.mPixels[size_t(y) * w + x + 1] >> 24) != 0) ++x;
+    uint32_t near = res.mOutline.mPixels[size_t(y) * w + x + 1] >> 24;
+    uint32_t far = x + 3 < w ? res.mOutline.mPixels[size_t(y) * w + x + 3] >> 24 : 0;
+    EXPECT_GT(near, far);
+    EXPECT_GT(near, 0u);
+
+    opt.mGlow = 0;
+    opt.mOutline = 1;
+    fontgen::Result outlined = fontgen::Generate(opt);
+    for (uint32_t p : outlined.mOutline.mPixels)
+        if (p >> 24) EXPECT_EQ(p & 0xFFFFFF, 0u);
+}
