@@ -91,6 +91,8 @@ TEST(FontSample, HugeMetricsAndPointSizesDrawWithoutOverflow) {
         fs::remove(work / "out.png");
     }
     fs::remove_all(work);
+}
+
 namespace {
 
 // The lines of a run up to its end ("shutdown"), without the exit line.
