@@ -113,3 +113,31 @@ TEST(VideoWindow, DoubleClickNeedsTheSecondPressNearTheFirst) {
     }
     DestroyWindow(w);
 }
+
+TEST(PresentationLayout, FromTheRealDrawable) {
+    struct Case {
+        const char* mName;
+        int mClientW, mClientH, mDrawableW, mDrawableH;
+        bool mFullscreen;
+        ScreenRect mExpect;
+    } cases[] = {
+        {"window of the image's size", 1024, 768, 1024, 768, false, {0, 0, 1024, 768}},
+        {"larger window centres 1:1", 1100, 800, 1100, 800, false, {38, 16, 1024, 768}},
+        {"full screen, same aspect, scaled", 1280, 960, 1280, 960, true, {0, 0, 1280, 960}},
+        {"full screen, wider desktop, pillarboxed", 1280, 768, 1280, 768, true, {128, 0, 1024, 768}},
+        {"full screen, taller desktop, letterboxed", 1280, 1024, 1280, 1024, true, {0, 32, 1280, 960}},
+        // A full-screen request without a window manager: SDL reports the desktop
+        // size while the window keeps the image's size; the whole frame is shown.
+        {"full screen the window did not take", 1280, 1024, 1024, 768, true, {0, 0, 1024, 768}},
+        {"drawable larger than reported", 1024, 768, 1280, 1024, true, {128, 128, 1024, 768}},
+        {"drawable smaller than the image", 1280, 1024, 800, 600, true, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = LayoutPresentation(c.mClientW, c.mClientH, c.mDrawableW,
+                                                c.mDrawableH, c.mFullscreen, 1024, 768);
+        EXPECT_EQ(r.x, c.mExpect.x) << c.mName;
+        EXPECT_EQ(r.y, c.mExpect.y) << c.mName;
+        EXPECT_EQ(r.width, c.mExpect.width) << c.mName;
+        EXPECT_EQ(r.height, c.mExpect.height) << c.mName;
+    }
+}

@@ -1,0 +1,29 @@
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/SdlWindow.h"
+
+namespace plat {
+
+bool GetNativeWindowSize(SDL_Window* window, int& width, int& height) {
+    if (window == nullptr) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0)
+        return false;
+    if (attributes.width <= 0 || attributes.height <= 0) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+#else
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
+}  // namespace plat
