@@ -586,6 +586,15 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
                            static_cast<size_t>(src.y) * pitch + static_cast<size_t>(src.x) * 4;
         if (SDL_UpdateTexture(w->texture, &src, base, pitch) != 0) return false;
     }
+    if (w->fullscreen) {
+        // Without a window manager nobody carries out the full-screen request:
+        // the window keeps its size while SDL draws for the desktop's. Give the
+        // window the size SDL draws for.
+        int cw = 0, ch = 0, nw = 0, nh = 0;
+        if (GetClientSize(w, cw, ch) && GetNativeWindowSize(w->sdl, nw, nh) &&
+            (nw != cw || nh != ch))
+            SetNativeWindowArea(w->sdl, 0, 0, cw, ch);
+    }
     const ScreenRect r = GetPresentationRect(w, width, height);
     const SDL_Rect dst{r.x, r.y, r.width, r.height};
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/Desktop.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Window.h"
 
 using namespace plat;
@@ -140,4 +141,41 @@ TEST(PresentationLayout, FromTheRealDrawable) {
         EXPECT_EQ(r.width, c.mExpect.width) << c.mName;
         EXPECT_EQ(r.height, c.mExpect.height) << c.mName;
     }
+}
+
+// Xvfb runs without a window manager: a full-screen request may leave the
+// window at its own size while SDL reports the desktop's. Either way both
+// corners of the frame reach the screen.
+TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
+    if (!InitVideo()) GTEST_SKIP() << "no display";
+    WindowStyle style;
+    style.visible = true;
+    Window* w = CreateWindow("Quillory full screen", 0, 0, 64, 48, style, Ignore);
+    ASSERT_NE(w, nullptr);
+    SetWindowFullscreen(w, true);
+    std::vector<uint32_t> pixels(64 * 48, 0x00000000);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            pixels[size_t(y * 64 + x)] = 0x00FF0000;
+            pixels[size_t((47 - y) * 64 + 63 - x)] = 0x000000FF;
+        }
+    int red = 0, blue = 0;
+    for (int attempt = 0; attempt < 20 && (red == 0 || blue == 0); attempt++) {
+        Msg m;
+        while (PeekMessage(m)) DispatchMessage(m);
+        ASSERT_TRUE(PresentPixels(w, pixels.data(), 64, 48, 64 * 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int dw = 0, dh = 0, bits = 0, hz = 0;
+        if (!GetDesktopMode(dw, dh, bits, hz)) break;
+        std::vector<uint32_t> shot;
+        if (!CaptureDesktopArea(0, 0, dw, dh, shot)) break;
+        red = blue = 0;
+        for (uint32_t p : shot) {
+            red += (p & 0xFFFFFF) == 0xFF0000;
+            blue += (p & 0xFFFFFF) == 0x0000FF;
+        }
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
+    DestroyWindow(w);
 }
