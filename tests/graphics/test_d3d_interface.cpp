@@ -3,6 +3,7 @@
 // screen image gets in 3D mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -619,6 +620,45 @@ TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
                                       << a2D[i] << " 3D " << a3D[i];
         }
     }
+}
+
+// A smooth stretch of a soft-edged image on the 2D screen goes through a clear
+// temporary image; its edge keeps its colour there, so 2D shows no dark ring
+// that 3D lacks.
+TEST_F(D3DFixture, SmoothStretchOfASoftBallLooksTheSameIn2DAnd3D) {
+    MemoryImage* aBall = Image(24, 24, 0);
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 24; x++) {
+            const double r = std::hypot(x - 11.5, y - 11.5);
+            const int a = std::clamp(int(std::lround((11.5 - r) * 24)), 0, 255);
+            aBall->mBits[y * 24 + x] = (uint32_t(a) << 24) | 0xFFFFFFu;
+        }
+    aBall->BitsChanged();
+    std::vector<uint32_t> frames[2];
+    for (const bool is3D : {false, true}) {
+        mDisplay.reset();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = 64;
+        mDisplay->mSettings.mHeight = 48;
+        mDisplay->mIs3D = is3D;
+        ASSERT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
+        {
+            Graphics g(Screen());
+            g.SetColor(Color(60, 60, 60));
+            g.FillRect(0, 0, 64, 48);
+            g.DrawImage(aBall, Rect(4, 4, 36, 36), Rect(0, 0, 24, 24));
+        }
+        EXPECT_TRUE(mDisplay->PresentFrame());
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) frames[is3D].push_back(DrawPixel(x, y));
+    }
+    int aWorst = 0;
+    for (size_t i = 0; i < frames[0].size(); i++)
+        for (int shift = 0; shift < 24; shift += 8)
+            aWorst = std::max(aWorst, std::abs(int((frames[0][i] >> shift) & 255) -
+                                               int((frames[1][i] >> shift) & 255)));
+    EXPECT_LE(aWorst, 4);
 }
 
 // On a 32-bit desktop opaque images keep their 32-bit colours in 3D: a smooth
