@@ -52,6 +52,26 @@ protected:
     D3DInterface& D3D() { return *mDisplay->mD3DInterface; }
     DDImage* Screen() { return mDisplay->GetScreenImage(); }
 
+    // The 64 x 48 frame a drawing gives on a 32-bit desktop, in 2D or in 3D mode.
+    std::vector<uint32_t> Frame32(bool is3D, const std::function<void(Graphics&)>& theDraw) {
+        mDisplay.reset();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = 64;
+        mDisplay->mSettings.mHeight = 48;
+        mDisplay->mIs3D = is3D;
+        EXPECT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
+        {
+            Graphics g(Screen());
+            theDraw(g);
+        }
+        EXPECT_TRUE(mDisplay->PresentFrame());
+        std::vector<uint32_t> aPixels;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) aPixels.push_back(DrawPixel(x, y));
+        return aPixels;
+    }
+
     uint32_t DrawPixel(int x, int y) {
         plat::SurfaceDesc d;
         EXPECT_EQ(mDisplay->mDrawSurface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
@@ -634,25 +654,12 @@ TEST_F(D3DFixture, SmoothStretchOfASoftBallLooksTheSameIn2DAnd3D) {
             aBall->mBits[y * 24 + x] = (uint32_t(a) << 24) | 0xFFFFFFu;
         }
     aBall->BitsChanged();
-    std::vector<uint32_t> frames[2];
-    for (const bool is3D : {false, true}) {
-        mDisplay.reset();
-        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
-        mDisplay = std::make_unique<DDInterface>(nullptr);
-        mDisplay->mSettings.mWidth = 64;
-        mDisplay->mSettings.mHeight = 48;
-        mDisplay->mIs3D = is3D;
-        ASSERT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
-        {
-            Graphics g(Screen());
-            g.SetColor(Color(60, 60, 60));
-            g.FillRect(0, 0, 64, 48);
-            g.DrawImage(aBall, Rect(4, 4, 36, 36), Rect(0, 0, 24, 24));
-        }
-        EXPECT_TRUE(mDisplay->PresentFrame());
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 64; x++) frames[is3D].push_back(DrawPixel(x, y));
-    }
+    auto aDraw = [&](Graphics& g) {
+        g.SetColor(Color(60, 60, 60));
+        g.FillRect(0, 0, 64, 48);
+        g.DrawImage(aBall, Rect(4, 4, 36, 36), Rect(0, 0, 24, 24));
+    };
+    const std::vector<uint32_t> frames[2] = {Frame32(false, aDraw), Frame32(true, aDraw)};
     int aWorst = 0;
     for (size_t i = 0; i < frames[0].size(); i++)
         for (int shift = 0; shift < 24; shift += 8)
@@ -669,23 +676,8 @@ TEST_F(D3DFixture, OpaqueGradientLooksTheSameIn2DAnd3D) {
         for (int x = 0; x < 64; x++)
             aGradient->mBits[y * 64 + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t(x + y);
     aGradient->BitsChanged();
-    std::vector<uint32_t> frames[2];
-    for (const bool is3D : {false, true}) {
-        mDisplay.reset();
-        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
-        mDisplay = std::make_unique<DDInterface>(nullptr);
-        mDisplay->mSettings.mWidth = 64;
-        mDisplay->mSettings.mHeight = 48;
-        mDisplay->mIs3D = is3D;
-        ASSERT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
-        {
-            Graphics g(Screen());
-            g.DrawImage(aGradient, 0, 0);
-        }
-        EXPECT_TRUE(mDisplay->PresentFrame());
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 64; x++) frames[is3D].push_back(DrawPixel(x, y));
-    }
+    auto aDraw = [&](Graphics& g) { g.DrawImage(aGradient, 0, 0); };
+    const std::vector<uint32_t> frames[2] = {Frame32(false, aDraw), Frame32(true, aDraw)};
     for (size_t i = 0; i < frames[0].size(); i++)
         for (int shift = 0; shift < 24; shift += 8) {
             const int d = int((frames[0][i] >> shift) & 255) - int((frames[1][i] >> shift) & 255);
