@@ -609,30 +609,16 @@ TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
             if (x < 3 || y < 3) aTile->mBits[y * 20 + x] = 0x80E0A020;  // translucent edge
     aTile->BitsChanged();
     MemoryImage* anOpaque = Image(16, 16, 0xFF10F010);
-    auto frame = [&](bool is3D) {
-        mDisplay.reset();
-        mDisplay = std::make_unique<DDInterface>(nullptr);
-        mDisplay->mSettings.mWidth = 64;
-        mDisplay->mSettings.mHeight = 48;
-        mDisplay->mIs3D = is3D;
-        EXPECT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
-        {
-            Graphics g(Screen());
-            g.SetColor(Color(40, 50, 60));
-            g.FillRect(0, 0, 64, 48);
-            g.SetColor(Color(200, 0, 0, 128));
-            g.FillRect(5, 5, 30, 10);
-            g.DrawImage(anOpaque, 40, 20);
-            g.DrawImage(aTile, 3, 25);
-            g.DrawImage(aTile, 30, 2, Rect(2, 2, 10, 8));
-        }
-        EXPECT_TRUE(mDisplay->PresentFrame());
-        std::vector<uint32_t> aPixels;
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 64; x++) aPixels.push_back(DrawPixel(x, y));
-        return aPixels;
+    auto aDraw = [&](Graphics& g) {
+        g.SetColor(Color(40, 50, 60));
+        g.FillRect(0, 0, 64, 48);
+        g.SetColor(Color(200, 0, 0, 128));
+        g.FillRect(5, 5, 30, 10);
+        g.DrawImage(anOpaque, 40, 20);
+        g.DrawImage(aTile, 3, 25);
+        g.DrawImage(aTile, 30, 2, Rect(2, 2, 10, 8));
     };
-    const std::vector<uint32_t> a2D = frame(false), a3D = frame(true);
+    const std::vector<uint32_t> a2D = Frame32(false, aDraw), a3D = Frame32(true, aDraw);
     for (size_t i = 0; i < a2D.size(); i++) {
         for (int shift = 0; shift < 24; shift += 8) {
             const int d = int((a2D[i] >> shift) & 255) - int((a3D[i] >> shift) & 255);
