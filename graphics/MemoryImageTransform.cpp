@@ -337,15 +337,22 @@ void MemoryImage::SlowStretchBlit(uint32_t* theDestBits, int theDestPitchWords, 
             if (u <= 0) continue;
             uint32_t& d = theDestBits[size_t(D.mY + y) * size_t(theDestPitchWords) +
                                       size_t(D.mX + x)];
+            const int dA = int(d >> 24);
+            if (dA != 255) {
+                // The cell holds straight colour with coverage u: a destination that
+                // keeps transparency takes it with the over rule, so its colour stays
+                // straight (white text stays white at its soft edges).
+                d = blend::Over(d, (aCell.c[2] >> 16) & 0xFF, (aCell.c[1] >> 16) & 0xFF,
+                                (aCell.c[0] >> 16) & 0xFF, u);
+                continue;
+            }
             auto ch = [&](int theIndex) {
                 int c = (aCell.c[theIndex] >> 16) & 0xFFFF;
                 int dc = int((d >> (8 * theIndex)) & 0xFF);
                 return uint32_t((((c * u) >> 8) + ((dc * (256 - u)) >> 8)) & 0xFF)
                        << (8 * theIndex);
             };
-            const int dA = int(d >> 24);
-            const int A = dA + (255 - dA) * u / 255;
-            d = (uint32_t(A & 0xFF) << 24) | ch(2) | ch(1) | ch(0);
+            d = 0xFF000000u | ch(2) | ch(1) | ch(0);
         }
     }
 }

@@ -7,3 +7,12 @@ class Window;
 // Null for message-only windows and without a display.
 SDL_Window* SdlWindowOf(Window* window);
 }  // namespace plat
+
+namespace plat {
+// The size the windowing system really gave the SDL window (which can differ
+// from what SDL reports after a full-screen request no window manager
+// carried out). False when it cannot be asked.
+bool GetNativeWindowSize(SDL_Window* window, int& width, int& height);
+// Moves and sizes the window through the windowing system itself.
+bool SetNativeWindowArea(SDL_Window* window, int x, int y, int width, int height);
+}  // namespace plat

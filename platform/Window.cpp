@@ -524,10 +524,17 @@ bool GetClientSize(const Window* w, int& width, int& height) {
     return true;
 }
 
-ScreenRect GetPresentationRect(const Window* w, int width, int height) {
-    int cw = width, ch = height;
-    if (!GetClientSize(w, cw, ch) || width <= 0 || height <= 0) return {0, 0, width, height};
-    if (!w->fullscreen || (cw == width && ch == height))
+ScreenRect LayoutPresentation(int clientWidth, int clientHeight, int drawableWidth,
+                              int drawableHeight, bool fullscreen, int width, int height) {
+    if (width <= 0 || height <= 0) return {0, 0, width, height};
+    if (drawableWidth != clientWidth || drawableHeight != clientHeight) {
+        // The window did not take the size it reports: show the image 1:1 in
+        // what it really has, so nothing is cropped by a layout for another size.
+        return {std::max(0, (drawableWidth - width) / 2), std::max(0, (drawableHeight - height) / 2),
+                width, height};
+    }
+    const int cw = clientWidth, ch = clientHeight;
+    if (!fullscreen || (cw == width && ch == height))
         return {(cw - width) / 2, (ch - height) / 2, width, height};
     // Scale to fit, keeping the aspect ratio.
     int sw = cw, sh = static_cast<int>(static_cast<int64_t>(cw) * height / width);
@@ -536,6 +543,18 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
         sw = static_cast<int>(static_cast<int64_t>(ch) * width / height);
     }
     return {(cw - sw) / 2, (ch - sh) / 2, sw, sh};
+}
+
+ScreenRect GetPresentationRect(const Window* w, int width, int height) {
+    int cw = width, ch = height;
+    if (!GetClientSize(w, cw, ch) || width <= 0 || height <= 0) return {0, 0, width, height};
+    int dw = cw, dh = ch;
+    if (w->sdl && !GetNativeWindowSize(w->sdl, dw, dh) && w->renderer &&
+        SDL_GetRendererOutputSize(w->renderer, &dw, &dh) != 0) {
+        dw = cw;
+        dh = ch;
+    }
+    return LayoutPresentation(cw, ch, dw, dh, w->fullscreen, width, height);
 }
 
 bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int pitch,
@@ -566,6 +585,15 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
         const auto* base = reinterpret_cast<const uint8_t*>(pixels) +
                            static_cast<size_t>(src.y) * pitch + static_cast<size_t>(src.x) * 4;
         if (SDL_UpdateTexture(w->texture, &src, base, pitch) != 0) return false;
+    }
+    if (w->fullscreen) {
+        // Without a window manager nobody carries out the full-screen request:
+        // the window keeps its size while SDL draws for the desktop's. Give the
+        // window the size SDL draws for.
+        int cw = 0, ch = 0, nw = 0, nh = 0;
+        if (GetClientSize(w, cw, ch) && GetNativeWindowSize(w->sdl, nw, nh) &&
+            (nw != cw || nh != ch))
+            SetNativeWindowArea(w->sdl, 0, 0, cw, ch);
     }
     const ScreenRect r = GetPresentationRect(w, width, height);
     const SDL_Rect dst{r.x, r.y, r.width, r.height};

@@ -96,7 +96,14 @@ bool PresentPixels(Window* window, const uint32_t* pixels, int width, int height
                    const ScreenRect* area = nullptr);
 // Where a logical image of width x height appears in the window's client area:
 // centred, scaled with its aspect kept in full screen, 1:1 in a window.
+// When the window's drawable is not the size the window reports (a full-screen
+// request no window manager carried out), the image is shown unscaled.
 ScreenRect GetPresentationRect(const Window* window, int width, int height);
+// The layout behind GetPresentationRect: a width x height image in a client
+// area of clientWidth x clientHeight whose real drawable is drawableWidth x
+// drawableHeight.
+ScreenRect LayoutPresentation(int clientWidth, int clientHeight, int drawableWidth,
+                              int drawableHeight, bool fullscreen, int width, int height);
 // Client size of the window in pixels.
 bool GetClientSize(const Window* window, int& width, int& height);
 

@@ -3,6 +3,7 @@
 // screen image gets in 3D mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -50,6 +51,26 @@ protected:
     }
     D3DInterface& D3D() { return *mDisplay->mD3DInterface; }
     DDImage* Screen() { return mDisplay->GetScreenImage(); }
+
+    // The 64 x 48 frame a drawing gives on a 32-bit desktop, in 2D or in 3D mode.
+    std::vector<uint32_t> Frame32(bool is3D, const std::function<void(Graphics&)>& theDraw) {
+        mDisplay.reset();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        mDisplay = std::make_unique<DDInterface>(nullptr);
+        mDisplay->mSettings.mWidth = 64;
+        mDisplay->mSettings.mHeight = 48;
+        mDisplay->mIs3D = is3D;
+        EXPECT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
+        {
+            Graphics g(Screen());
+            theDraw(g);
+        }
+        EXPECT_TRUE(mDisplay->PresentFrame());
+        std::vector<uint32_t> aPixels;
+        for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) aPixels.push_back(DrawPixel(x, y));
+        return aPixels;
+    }
 
     uint32_t DrawPixel(int x, int y) {
         plat::SurfaceDesc d;
@@ -588,30 +609,16 @@ TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
             if (x < 3 || y < 3) aTile->mBits[y * 20 + x] = 0x80E0A020;  // translucent edge
     aTile->BitsChanged();
     MemoryImage* anOpaque = Image(16, 16, 0xFF10F010);
-    auto frame = [&](bool is3D) {
-        mDisplay.reset();
-        mDisplay = std::make_unique<DDInterface>(nullptr);
-        mDisplay->mSettings.mWidth = 64;
-        mDisplay->mSettings.mHeight = 48;
-        mDisplay->mIs3D = is3D;
-        EXPECT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
-        {
-            Graphics g(Screen());
-            g.SetColor(Color(40, 50, 60));
-            g.FillRect(0, 0, 64, 48);
-            g.SetColor(Color(200, 0, 0, 128));
-            g.FillRect(5, 5, 30, 10);
-            g.DrawImage(anOpaque, 40, 20);
-            g.DrawImage(aTile, 3, 25);
-            g.DrawImage(aTile, 30, 2, Rect(2, 2, 10, 8));
-        }
-        EXPECT_TRUE(mDisplay->PresentFrame());
-        std::vector<uint32_t> aPixels;
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 64; x++) aPixels.push_back(DrawPixel(x, y));
-        return aPixels;
+    auto aDraw = [&](Graphics& g) {
+        g.SetColor(Color(40, 50, 60));
+        g.FillRect(0, 0, 64, 48);
+        g.SetColor(Color(200, 0, 0, 128));
+        g.FillRect(5, 5, 30, 10);
+        g.DrawImage(anOpaque, 40, 20);
+        g.DrawImage(aTile, 3, 25);
+        g.DrawImage(aTile, 30, 2, Rect(2, 2, 10, 8));
     };
-    const std::vector<uint32_t> a2D = frame(false), a3D = frame(true);
+    const std::vector<uint32_t> a2D = Frame32(false, aDraw), a3D = Frame32(true, aDraw);
     for (size_t i = 0; i < a2D.size(); i++) {
         for (int shift = 0; shift < 24; shift += 8) {
             const int d = int((a2D[i] >> shift) & 255) - int((a3D[i] >> shift) & 255);
@@ -619,6 +626,32 @@ TEST_F(D3DFixture, ThreeDFrameMatchesTheTwoDFrame) {
                                       << a2D[i] << " 3D " << a3D[i];
         }
     }
+}
+
+// A smooth stretch of a soft-edged image on the 2D screen goes through a clear
+// temporary image; its edge keeps its colour there, so 2D shows no dark ring
+// that 3D lacks.
+TEST_F(D3DFixture, SmoothStretchOfASoftBallLooksTheSameIn2DAnd3D) {
+    MemoryImage* aBall = Image(24, 24, 0);
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x < 24; x++) {
+            const double r = std::hypot(x - 11.5, y - 11.5);
+            const int a = std::clamp(int(std::lround((11.5 - r) * 24)), 0, 255);
+            aBall->mBits[y * 24 + x] = (uint32_t(a) << 24) | 0xFFFFFFu;
+        }
+    aBall->BitsChanged();
+    auto aDraw = [&](Graphics& g) {
+        g.SetColor(Color(60, 60, 60));
+        g.FillRect(0, 0, 64, 48);
+        g.DrawImage(aBall, Rect(4, 4, 36, 36), Rect(0, 0, 24, 24));
+    };
+    const std::vector<uint32_t> frames[2] = {Frame32(false, aDraw), Frame32(true, aDraw)};
+    int aWorst = 0;
+    for (size_t i = 0; i < frames[0].size(); i++)
+        for (int shift = 0; shift < 24; shift += 8)
+            aWorst = std::max(aWorst, std::abs(int((frames[0][i] >> shift) & 255) -
+                                               int((frames[1][i] >> shift) & 255)));
+    EXPECT_LE(aWorst, 4);
 }
 
 // On a 32-bit desktop opaque images keep their 32-bit colours in 3D: a smooth
@@ -629,23 +662,8 @@ TEST_F(D3DFixture, OpaqueGradientLooksTheSameIn2DAnd3D) {
         for (int x = 0; x < 64; x++)
             aGradient->mBits[y * 64 + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 5) << 8 | uint32_t(x + y);
     aGradient->BitsChanged();
-    std::vector<uint32_t> frames[2];
-    for (const bool is3D : {false, true}) {
-        mDisplay.reset();
-        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
-        mDisplay = std::make_unique<DDInterface>(nullptr);
-        mDisplay->mSettings.mWidth = 64;
-        mDisplay->mSettings.mHeight = 48;
-        mDisplay->mIs3D = is3D;
-        ASSERT_EQ(mDisplay->InitDisplay(&gWindowTag, true), RESULT_OK);
-        {
-            Graphics g(Screen());
-            g.DrawImage(aGradient, 0, 0);
-        }
-        EXPECT_TRUE(mDisplay->PresentFrame());
-        for (int y = 0; y < 48; y++)
-            for (int x = 0; x < 64; x++) frames[is3D].push_back(DrawPixel(x, y));
-    }
+    auto aDraw = [&](Graphics& g) { g.DrawImage(aGradient, 0, 0); };
+    const std::vector<uint32_t> frames[2] = {Frame32(false, aDraw), Frame32(true, aDraw)};
     for (size_t i = 0; i < frames[0].size(); i++)
         for (int shift = 0; shift < 24; shift += 8) {
             const int d = int((frames[0][i] >> shift) & 255) - int((frames[1][i] >> shift) & 255);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -192,5 +193,62 @@ TEST(MemoryImageStretch, SmoothClippedPartMatchesTheWhole) {
     for (int y = 0; y < 8; y++) {
         for (int x = 0; x < 3; x++) EXPECT_NEAR(int(p[y * 10 + x] & 0xFF), int(w[y * 10 + x] & 0xFF), 40);
         EXPECT_EQ(p[y * 10 + 5], 0xFF000000u);
+    }
+}
+
+namespace {
+// A white disc with a soft edge a few pixels wide; its transparent pixels are
+// white too, as in image font layers.
+Img SoftWhiteDisc(int theSize) {
+    std::vector<uint32_t> aPixels;
+    const double c = (theSize - 1) / 2.0;
+    for (int y = 0; y < theSize; y++)
+        for (int x = 0; x < theSize; x++) {
+            double r = std::hypot(x - c, y - c);
+            int a = std::clamp(int(std::lround((c - r) * 80)), 0, 255);
+            aPixels.push_back((uint32_t(a) << 24) | 0xFFFFFFu);
+        }
+    return Img(MakeImage(theSize, theSize, aPixels));
+}
+}  // namespace
+
+TEST(MemoryImageStretch, SmoothIntoATransparentDestinationKeepsStraightColour) {
+    // Scaled by 1.5 (growing) and by 2/3 (shrinking) into a clear image: every
+    // pixel the stretch covers stays white (within the weights' truncation),
+    // whatever its coverage.
+    struct Case {
+        int mFrom, mTo;
+    } cases[] = {{12, 18}, {18, 12}};
+    for (const Case& c : cases) {
+        Img aSrc = SoftWhiteDisc(c.mFrom);
+        Img aDest(MakeFilled(c.mTo, c.mTo, 0x00000000));
+        aDest->StretchBlit(aSrc.get(), Rect(0, 0, c.mTo, c.mTo), Rect(0, 0, c.mFrom, c.mFrom),
+                           Rect(0, 0, c.mTo, c.mTo), Color::White, 0, false);
+        int aSoft = 0;
+        for (uint32_t p : Pixels(aDest.get())) {
+            if ((p >> 24) == 0) continue;
+            if ((p >> 24) < 255) aSoft++;
+            for (int s : {0, 8, 16}) EXPECT_GE(int((p >> s) & 0xFF), 250) << std::hex << p;
+        }
+        EXPECT_GT(aSoft, 0) << c.mFrom << " -> " << c.mTo;
+    }
+}
+
+TEST(MemoryImageStretch, SmoothThroughAClearImageMatchesTheDirectStretch) {
+    // Stretching into a clear image and blitting that onto black gives what the
+    // stretch straight onto black gives, within rounding: no dark ring.
+    Img aSrc = SoftWhiteDisc(12);
+    Img aDirect(MakeFilled(18, 18, 0xFF000000));
+    aDirect->StretchBlit(aSrc.get(), Rect(0, 0, 18, 18), Rect(0, 0, 12, 12), Rect(0, 0, 18, 18),
+                         Color::White, 0, false);
+    Img aClear(MakeFilled(18, 18, 0x00000000));
+    aClear->StretchBlit(aSrc.get(), Rect(0, 0, 18, 18), Rect(0, 0, 12, 12), Rect(0, 0, 18, 18),
+                        Color::White, 0, false);
+    Img aVia(MakeFilled(18, 18, 0xFF000000));
+    aVia->Blit(aClear.get(), 0, 0, Rect(0, 0, 18, 18), Color::White, 0);
+    auto d = Pixels(aDirect.get()), v = Pixels(aVia.get());
+    for (size_t i = 0; i < d.size(); i++) {
+        EXPECT_EQ(v[i] >> 24, 0xFFu) << i;
+        EXPECT_NEAR(int(v[i] & 0xFF), int(d[i] & 0xFF), 3) << i;
     }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/Desktop.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Window.h"
 
 using namespace plat;
@@ -111,5 +112,70 @@ TEST(VideoWindow, DoubleClickNeedsTheSecondPressNearTheFirst) {
         }
         EXPECT_TRUE(seen) << c.dx;
     }
+    DestroyWindow(w);
+}
+
+TEST(PresentationLayout, FromTheRealDrawable) {
+    struct Case {
+        const char* mName;
+        int mClientW, mClientH, mDrawableW, mDrawableH;
+        bool mFullscreen;
+        ScreenRect mExpect;
+    } cases[] = {
+        {"window of the image's size", 1024, 768, 1024, 768, false, {0, 0, 1024, 768}},
+        {"larger window centres 1:1", 1100, 800, 1100, 800, false, {38, 16, 1024, 768}},
+        {"full screen, same aspect, scaled", 1280, 960, 1280, 960, true, {0, 0, 1280, 960}},
+        {"full screen, wider desktop, pillarboxed", 1280, 768, 1280, 768, true, {128, 0, 1024, 768}},
+        {"full screen, taller desktop, letterboxed", 1280, 1024, 1280, 1024, true, {0, 32, 1280, 960}},
+        // A full-screen request without a window manager: SDL reports the desktop
+        // size while the window keeps the image's size; the whole frame is shown.
+        {"full screen the window did not take", 1280, 1024, 1024, 768, true, {0, 0, 1024, 768}},
+        {"drawable larger than reported", 1024, 768, 1280, 1024, true, {128, 128, 1024, 768}},
+        {"drawable smaller than the image", 1280, 1024, 800, 600, true, {0, 0, 1024, 768}},
+    };
+    for (const Case& c : cases) {
+        const ScreenRect r = LayoutPresentation(c.mClientW, c.mClientH, c.mDrawableW,
+                                                c.mDrawableH, c.mFullscreen, 1024, 768);
+        EXPECT_EQ(r.x, c.mExpect.x) << c.mName;
+        EXPECT_EQ(r.y, c.mExpect.y) << c.mName;
+        EXPECT_EQ(r.width, c.mExpect.width) << c.mName;
+        EXPECT_EQ(r.height, c.mExpect.height) << c.mName;
+    }
+}
+
+// Xvfb runs without a window manager: a full-screen request may leave the
+// window at its own size while SDL reports the desktop's. Either way both
+// corners of the frame reach the screen.
+TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
+    if (!InitVideo()) GTEST_SKIP() << "no display";
+    WindowStyle style;
+    style.visible = true;
+    Window* w = CreateWindow("Quillory full screen", 0, 0, 64, 48, style, Ignore);
+    ASSERT_NE(w, nullptr);
+    SetWindowFullscreen(w, true);
+    std::vector<uint32_t> pixels(64 * 48, 0x00000000);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            pixels[size_t(y * 64 + x)] = 0x00FF0000;
+            pixels[size_t((47 - y) * 64 + 63 - x)] = 0x000000FF;
+        }
+    int red = 0, blue = 0;
+    for (int attempt = 0; attempt < 20 && (red == 0 || blue == 0); attempt++) {
+        Msg m;
+        while (PeekMessage(m)) DispatchMessage(m);
+        ASSERT_TRUE(PresentPixels(w, pixels.data(), 64, 48, 64 * 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        int dw = 0, dh = 0, bits = 0, hz = 0;
+        if (!GetDesktopMode(dw, dh, bits, hz)) break;
+        std::vector<uint32_t> shot;
+        if (!CaptureDesktopArea(0, 0, dw, dh, shot)) break;
+        red = blue = 0;
+        for (uint32_t p : shot) {
+            red += (p & 0xFFFFFF) == 0xFF0000;
+            blue += (p & 0xFFFFFF) == 0x0000FF;
+        }
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(blue, 0);
     DestroyWindow(w);
 }

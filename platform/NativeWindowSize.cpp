@@ -1,0 +1,47 @@
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/SdlWindow.h"
+
+namespace plat {
+
+bool GetNativeWindowSize(SDL_Window* window, int& width, int& height) {
+    if (window == nullptr) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0)
+        return false;
+    if (attributes.width <= 0 || attributes.height <= 0) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+#else
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
+bool SetNativeWindowArea(SDL_Window* window, int x, int y, int width, int height) {
+    if (window == nullptr || width <= 0 || height <= 0) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, x, y, unsigned(width),
+                      unsigned(height));
+    XSync(info.info.x11.display, False);
+    return true;
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
+}  // namespace plat
