@@ -26,6 +26,17 @@ std::vector<double> SolveTridiagonal(const std::vector<double>& bb, const std::v
     return x;
 }
 
+// Speed, centre and size of a box-form line.
+template <typename Line>
+void ReadBox(Line& line, const std::string& points) {
+    const BoxForm box = ParseBoxForm(points);
+    line.speed = box.speed;
+    line.cx = box.cx;
+    line.cy = box.cy;
+    line.w = box.w;
+    line.h = box.h;
+}
+
 }  // namespace
 
 // ---- TrajectoryCurve ----
@@ -222,12 +233,7 @@ void SplineTrajectory::MoveToLength(float s) {
 OvalTrajectory::OvalTrajectory() { Build(); }
 
 void OvalTrajectory::Parse(const std::string& points) {
-    const BoxForm box = ParseBoxForm(points);
-    speed = box.speed;
-    cx = box.cx;
-    cy = box.cy;
-    w = box.w;
-    h = box.h;
+    ReadBox(*this, points);
     Build();
 }
 
@@ -244,12 +250,7 @@ void OvalTrajectory::Build() {
 RectangleTrajectory::RectangleTrajectory() { Build(); }
 
 void RectangleTrajectory::Parse(const std::string& points) {
-    const BoxForm box = ParseBoxForm(points);
-    speed = box.speed;
-    cx = box.cx;
-    cy = box.cy;
-    w = box.w;
-    h = box.h;
+    ReadBox(*this, points);
     Build();
 }
 
