@@ -1,0 +1,51 @@
+#pragma once
+// Effects that wrap particle scenes so they can live in an effect list, and
+// the screen shadow behind the board's panels.
+#include <string>
+
+#include "effects/DrawObject.h"
+#include "effects/ParticleSystem.h"
+
+namespace Kavo {
+
+// One scene file played at a point; finished when the scene is.
+class EffectParticle : public DrawObject {
+public:
+    EffectParticle(int x, int y, const std::string& sceneFile);
+    void Draw(Graphics* g) override;
+    bool Update() override;
+    void UpdateF(float frac) override;
+
+    ParticleSystem mScene;
+};
+
+// The scene of a removed item, chosen by its type.
+class EffectMultiply : public DrawObject {
+public:
+    EffectMultiply(int x, int y, int type);
+    static const char* SceneFor(int type);
+    void Draw(Graphics* g) override;
+    bool Update() override;
+    void UpdateF(float frac) override;
+
+    float mX;
+    float mY;
+    ParticleSystem mScene;
+};
+
+// Darkens the whole screen; rises to alpha 80 and falls back after FadeOut.
+class Shadow {
+public:
+    virtual ~Shadow() = default;
+    virtual void Draw(Graphics* g);
+    virtual void Update();
+    void FadeOut() { mFallingOut = true; }
+
+    float mAlpha = 0;
+    bool mFallingOut = false;
+    bool mDone = false;  // the alpha is back at 0; the owner reads it
+    float mMaxAlpha = 80.0f;
+    float mStep = 4.0f;
+};
+
+}  // namespace Kavo

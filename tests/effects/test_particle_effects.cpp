@@ -1,0 +1,61 @@
+// Effects wrapping particle scenes, and the screen shadow.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EffectsTestUtil.h"
+#include "effects/ParticleEffects.h"
+
+using Kavo::EffectMultiply;
+
+namespace {
+class ParticleEffectsTest : public fxtest::EffectsTest {};
+}  // namespace
+
+TEST(EffectMultiply, SceneByType) {
+    struct Case {
+        int type;
+        const char* file;
+    } cases[] = {
+        {0, "particles/doneitemstrawberry.ini"},
+        {1, "particles/doneitembilberry.ini"},
+        {2, "particles/doneitemmushroom.ini"},
+        {7, "particles/doneitem.ini"},
+        {-1, "particles/doneitem.ini"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(EffectMultiply::SceneFor(c.type), c.file) << c.type;
+}
+
+TEST_F(ParticleEffectsTest, MissingSceneFinishesAndStopsForwarding) {
+    Kavo::EffectParticle effect(10, 20, "particles/nosuchscene.ini");
+    EXPECT_FALSE(effect.IsFinished());
+    EXPECT_TRUE(effect.Update());
+    EXPECT_TRUE(effect.IsFinished());
+    Kavo::Graphics g(&target);
+    effect.Draw(&g);
+    effect.UpdateF(1.0f);
+    EXPECT_TRUE(Near(10, 20, fxtest::kBlack));
+}
+
+TEST_F(ParticleEffectsTest, ShadowRisesFallsAndCovers) {
+    Kavo::Shadow shadow;
+    for (int i = 0; i < 25; ++i) shadow.Update();
+    EXPECT_FLOAT_EQ(shadow.mAlpha, 80.0f);
+    shadow.FadeOut();
+    int updates = 0;
+    while (!shadow.mDone && updates < 100) {
+        shadow.Update();
+        ++updates;
+    }
+    EXPECT_EQ(updates, 20);
+    EXPECT_FLOAT_EQ(shadow.mAlpha, 0.0f);
+
+    Kavo::Shadow dark;
+    dark.mAlpha = 255;
+    app.mWidth = 64;
+    app.mHeight = 64;
+    Clear(fxtest::kWhite);
+    Kavo::Graphics g(&target);
+    dark.Draw(&g);
+    EXPECT_TRUE(Near(63, 63, fxtest::kBlack));
+}
