@@ -2,6 +2,7 @@
 
 #include "app/KavoAppBase.h"
 #include "effects/ParticleNumbers.h"
+#include "game/ResourceIds.h"
 #include "graphics/Graphics.h"
 
 namespace Kavo {
@@ -55,6 +56,58 @@ bool EffectMultiply::Update() { return UpdateScene(*this, mScene); }
 
 void EffectMultiply::UpdateF(float frac) {
     if (!mFinished) mScene.UpdateF(frac);
+}
+
+namespace {
+Font* NamedFont(const char* name) { return ResourceFontById(ResourceIdByName(name)); }
+}  // namespace
+
+BonusText::BonusText(int value, int x, int y) : mY(float(y)), mX(float(x)), mText(std::to_string(value)) {}
+
+bool BonusText::Update() {
+    ++mTicks;
+    if (mTicks >= 50) mAlpha -= 4;
+    mFinished = mAlpha <= 0;
+    return mFinished;
+}
+
+void BonusText::Draw(Graphics* g) {
+    Font* font = NamedFont("FONT_DEFAULT");
+    if (font == nullptr) return;  // fonts not loaded: nothing to write with
+    g->SetFont(font);
+    Color c = mColor;
+    c.mAlpha = SaturateToInt(mAlpha);
+    g->SetColor(c);
+    g->DrawString(mText, SaturateToInt(mX), SaturateToInt(mY));
+}
+
+ScoreEffect2::ScoreEffect2(const Record& record)
+    : mText(std::to_string(record.value)), mX(float(record.x)), mY(float(record.y)), mScore(record.value) {}
+
+bool ScoreEffect2::Update() {
+    if (mFinished) return true;
+    ++mTicks;
+    if (mTicks >= 40) mFadeStep = 4;
+    mAlpha -= mFadeStep;
+    if (mAlpha < 0) mAlpha = 0;
+    mFinished = mAlpha == 0;
+    return mFinished;
+}
+
+void ScoreEffect2::UpdateF(float frac) {
+    if (!mFinished) mY -= frac * 0.5f;
+}
+
+void ScoreEffect2::Draw(Graphics* g) {
+    if (mFinished) return;
+    Font* font = NamedFont("FONT_NUMBERS");
+    if (font == nullptr) return;
+    g->PushState();
+    g->SetFont(font);
+    g->SetColorizeImages(true);
+    g->SetColor(Color(255, 255, 255, SaturateToInt(mAlpha)));
+    g->DrawString(mText, SaturateToInt(mX), SaturateToInt(mY));
+    g->PopState();
 }
 
 void Shadow::Update() {

@@ -33,6 +33,45 @@ public:
     ParticleSystem mScene;
 };
 
+// The time bonus floating up in blue and fading from tick 50; leaves its
+// font and colour set on the graphics it draws with.
+class BonusText : public DrawObject {
+public:
+    BonusText(int value, int x, int y);
+    void Draw(Graphics* g) override;
+    bool Update() override;
+    void UpdateF(float frac) override { mY -= frac; }
+
+    Color mColor{0, 0, 255, 255};
+    float mY;
+    float mX;
+    float mAlpha = 255.0f;
+    int mTicks = 0;
+    std::string mText;
+};
+
+// Points at a tile, rising half a pixel per frame unit, fading from tick 40.
+class ScoreEffect2 : public DrawObject {
+public:
+    struct Record {
+        int value = 0;
+        int x = 0;
+        int y = 0;
+    };
+    explicit ScoreEffect2(const Record& record);
+    void Draw(Graphics* g) override;
+    bool Update() override;
+    void UpdateF(float frac) override;
+
+    std::string mText;
+    float mX;
+    float mY;
+    int mScore;
+    float mAlpha = 255.0f;
+    float mFadeStep = 0;
+    int mTicks = 0;
+};
+
 // Darkens the whole screen; rises to alpha 80 and falls back after FadeOut.
 class Shadow {
 public:

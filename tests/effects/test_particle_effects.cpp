@@ -59,3 +59,32 @@ TEST_F(ParticleEffectsTest, ShadowRisesFallsAndCovers) {
     dark.Draw(&g);
     EXPECT_TRUE(Near(63, 63, fxtest::kBlack));
 }
+
+TEST(FloatingNumbers, RiseFadeAndFinishOnTheirTick) {
+    Kavo::ScoreEffect2 score({40, 100, 200});
+    EXPECT_EQ(score.mText, "40");
+    score.UpdateF(2.0f);
+    EXPECT_FLOAT_EQ(score.mY, 199.0f);
+    int updates = 0;
+    while (!score.IsFinished() && updates < 500) {
+        score.Update();
+        ++updates;
+        if (updates <= 39) {
+            EXPECT_FLOAT_EQ(score.mAlpha, 255.0f) << updates;
+        }
+    }
+    EXPECT_EQ(updates, 103);
+    score.UpdateF(2.0f);
+    EXPECT_FLOAT_EQ(score.mY, 199.0f);  // no longer rising
+
+    Kavo::BonusText bonus(1000, 5, 50);
+    EXPECT_EQ(bonus.mText, "1000");
+    bonus.UpdateF(3.0f);
+    EXPECT_FLOAT_EQ(bonus.mY, 47.0f);
+    updates = 0;
+    while (!bonus.IsFinished() && updates < 500) {
+        bonus.Update();
+        ++updates;
+    }
+    EXPECT_EQ(updates, 113);
+}
