@@ -1,6 +1,7 @@
 #include "effects/ParticleEffects.h"
 
 #include "app/KavoAppBase.h"
+#include "board/Layout.h"
 #include "effects/ParticleNumbers.h"
 #include "game/ResourceIds.h"
 #include "graphics/Graphics.h"
@@ -56,6 +57,39 @@ bool EffectMultiply::Update() { return UpdateScene(*this, mScene); }
 
 void EffectMultiply::UpdateF(float frac) {
     if (!mFinished) mScene.UpdateF(frac);
+}
+
+EffectBonusChange::EffectBonusChange(const std::vector<const CellRecord*>& tiles, BonusChangeListener* listener)
+    : mListener(listener) {
+    static const char* const kFlashes[] = {"particles/flashfxred.ini", "particles/flashfxblue.ini",
+                                           "particles/flashfxgreen.ini", "particles/flashfxyellow.ini"};
+    for (const CellRecord* tile : tiles) {
+        for (const char* file : kFlashes)
+            mFlashes.push_back(new EffectParticle(SaturateToInt(tile->x), SaturateToInt(tile->y), file));
+    }
+}
+
+EffectBonusChange::~EffectBonusChange() {
+    if (mListener != nullptr) mListener->OnBonusChangeDone();
+    for (EffectParticle* flash : mFlashes) delete flash;
+}
+
+bool EffectBonusChange::Update() {
+    if (mFinished) return true;
+    mFinished = true;
+    for (EffectParticle* flash : mFlashes) {
+        flash->Update();
+        if (!flash->IsFinished()) mFinished = false;
+    }
+    return mFinished;
+}
+
+void EffectBonusChange::Draw(Graphics* g) {
+    for (EffectParticle* flash : mFlashes) flash->Draw(g);
+}
+
+void EffectBonusChange::UpdateF(float frac) {
+    for (EffectParticle* flash : mFlashes) flash->UpdateF(frac);
 }
 
 namespace {

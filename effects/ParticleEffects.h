@@ -2,6 +2,7 @@
 // Effects that wrap particle scenes so they can live in an effect list, and
 // the screen shadow behind the board's panels.
 #include <string>
+#include <vector>
 
 #include "effects/DrawObject.h"
 #include "effects/ParticleSystem.h"
@@ -31,6 +32,31 @@ public:
     float mX;
     float mY;
     ParticleSystem mScene;
+};
+
+struct CellRecord;
+
+class BonusChangeListener {
+public:
+    virtual ~BonusChangeListener() = default;
+    // The change-bonus effect is being deleted.
+    virtual void OnBonusChangeDone() = 0;
+};
+
+// Four coloured flashes over each tile of a change bonus; tells its listener
+// when it is deleted.
+class EffectBonusChange : public DrawObject {
+public:
+    EffectBonusChange(const std::vector<const CellRecord*>& tiles, BonusChangeListener* listener);
+    EffectBonusChange(const EffectBonusChange&) = delete;
+    EffectBonusChange& operator=(const EffectBonusChange&) = delete;
+    ~EffectBonusChange() override;
+    void Draw(Graphics* g) override;
+    bool Update() override;
+    void UpdateF(float frac) override;
+
+    BonusChangeListener* mListener;
+    std::vector<EffectParticle*> mFlashes;  // owned; red, blue, green, yellow per tile
 };
 
 // The time bonus floating up in blue and fading from tick 50; leaves its

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "EffectsTestUtil.h"
+#include "board/Layout.h"
 #include "effects/ParticleEffects.h"
 
 using Kavo::EffectMultiply;
@@ -87,4 +88,21 @@ TEST(FloatingNumbers, RiseFadeAndFinishOnTheirTick) {
         ++updates;
     }
     EXPECT_EQ(updates, 113);
+}
+
+TEST_F(ParticleEffectsTest, BonusChangeOwnsFourFlashesPerTileAndTellsItsListener) {
+    struct Listener : Kavo::BonusChangeListener {
+        int done = 0;
+        void OnBonusChangeDone() override { ++done; }
+    } listener;
+    Kavo::CellRecord tiles[3];
+    {
+        Kavo::EffectBonusChange effect({&tiles[0], &tiles[1], &tiles[2]}, &listener);
+        ASSERT_EQ(effect.mFlashes.size(), 12u);
+        EXPECT_TRUE(effect.Update());  // every (empty) flash finished after its first tick
+        EXPECT_EQ(listener.done, 0);
+    }
+    EXPECT_EQ(listener.done, 1);
+    Kavo::EffectBonusChange none({}, nullptr);
+    EXPECT_TRUE(none.Update());
 }
