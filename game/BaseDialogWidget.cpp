@@ -9,8 +9,10 @@ BaseDialogWidget::BaseDialogWidget(int dialogId, bool modal)
 
 BaseDialogWidget::~BaseDialogWidget() = default;
 
-int RandomInRange(int a, int b) {
-    const int r = plat::CrtRand();
+int RandomInRange(int a, int b) { return RandomInRange(plat::ProcessCrtLcg(), a, b); }
+
+int RandomInRange(plat::CrtLcg& gen, int a, int b) {
+    const int r = gen.Next();
     const double span = double(b) - double(a);
     const int result = a + int(double(r) * span / double(plat::CRT_RAND_MAX));
     return result == b ? a : result;

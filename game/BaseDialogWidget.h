@@ -10,6 +10,10 @@
 #include "widgets/ListListener.h"
 #include "widgets/SliderListener.h"
 
+namespace plat {
+class CrtLcg;
+}
+
 namespace Kavo {
 
 // Told by the screen transitions; the game application mixes it in as well.
@@ -49,5 +53,7 @@ public:
 // An integer from a up to b excluded, from the C runtime generator:
 // a + trunc(r * (b - a) / 32767), where a result equal to b becomes a.
 int RandomInRange(int a, int b);
+// The same from a generator of the caller's own.
+int RandomInRange(plat::CrtLcg& gen, int a, int b);
 
 }  // namespace Kavo
