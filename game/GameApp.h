@@ -101,7 +101,7 @@ public:
     void MusicNudgeTick();
 
     BaseDialogWidget* mBoardScreen = nullptr;
-    MainScreen* mMainScreen = nullptr;
+    BaseDialogWidget* mMainScreen = nullptr;  // the MainScreen
     BaseDialogWidget* mHighScores = nullptr;
     BaseDialogWidget* mMapScreen = nullptr;
     BaseDialogWidget* mSimpleScreen = nullptr;
