@@ -14,6 +14,7 @@
 #include "game/FlyWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
 #include "game/ScoreTable.h"
@@ -468,7 +469,7 @@ void GameApp::ShowSelectGamePanel(DialogListener* listener) {
     AddDialogObject(panel);
 }
 
-void GameApp::ShowOptions() {}
+void GameApp::ShowOptions() { AddDialogObject(new OptionsDialog("ui/options.txt", this)); }
 
 void GameApp::ShowHelp() {}
 

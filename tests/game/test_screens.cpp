@@ -13,6 +13,9 @@
 #include "game/IceWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/OptionsDialog.h"
+#include "game/UsersManager.h"
+#include "widgets/Checkbox.h"
 #include "game/TitleScreen.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
@@ -330,4 +333,34 @@ TEST(LogosScreen, WithoutSplashesTheFirstUpdateEndsTheShow) {
     logos.mOnFinished = [&] { finished = true; };
     logos.Update();
     EXPECT_TRUE(finished);
+}
+
+TEST(OptionsPanel, WithoutAPlayerOnlyTheApplicationsVolumesChange) {
+    TempFolder folder;
+    GameApp app;
+    UsersManager::Instance();  // no players
+    OptionsDialog options(kUi + "options.txt", &app);
+    ASSERT_NE(options.mMusic, nullptr);
+    EXPECT_DOUBLE_EQ(options.mMusic->mVal, app.GetMusicVolume());
+    options.SliderValueChanged(1, 0.25);
+    options.SliderValueChanged(2, 0.5);
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.25);
+    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.5);
+    EXPECT_EQ(UsersManager::Instance().UserCount(), 0);
+}
+
+TEST(OptionsPanel, AVolumeGoesToTheCurrentPlayer) {
+    TempFolder folder;
+    GameApp app;
+    auto* player = new PlayerProfile();
+    player->mName = "Ada";
+    player->mMusicVolume = 0.75f;
+    UsersManager::Instance().AddUser(player);
+    OptionsDialog options(kUi + "options.txt", &app);
+    EXPECT_DOUBLE_EQ(options.mMusic->mVal, 0.75);
+    options.SliderValueChanged(1, 0.5);
+    EXPECT_FLOAT_EQ(player->mMusicVolume, 0.5f);
+    options.ButtonClicked(3);  // not the accepting button
+    EXPECT_EQ(options.mState, 0);
+    UsersManager::Release();
 }
