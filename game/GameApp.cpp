@@ -259,6 +259,7 @@ void GameApp::LoadingThreadCompleted() {
 void GameApp::UpdateFrames() {
     MusicNudgeTick();
     KavoAppBase::UpdateFrames();
+    mStateDumper.Tick(*this);
 }
 
 void GameApp::MusicNudgeTick() {

@@ -8,6 +8,7 @@
 #include "game/BaseDialogWidget.h"
 #include "game/IceWidget.h"
 #include "game/StageList.h"
+#include "game/StateDump.h"
 #include "resources/IniFile.h"
 
 class Stg_t;
@@ -132,6 +133,7 @@ public:
     std::atomic<bool> mGameLoadFailed{false};
     // Off when the window does not fit the desktop: full screen only.
     bool mWindowedAvailable = true;
+    StateDumper mStateDumper;
     // Tests build the screens themselves; start-up is then theirs.
     bool mBuildScreens = true;
 };

@@ -6,6 +6,7 @@
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
 #include "sound/SoundSystem.h"
+#include "game/StateDump.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
@@ -196,5 +197,7 @@ void MainScreen::DialogButtonClicked(int dialogId, int buttonId) {
     }
     mApp->KillDialog(dialogId);
 }
+
+void MainScreen::DumpState(std::string& controls) { DumpControls("menu", mLoader.get(), controls); }
 
 }  // namespace Kavo

@@ -20,6 +20,7 @@ public:
     void OnEnter() override;
     void OnLeave() override;
     void Draw(Graphics* g) override;
+    void DumpState(std::string& controls) override;
     void Update() override;
     void UpdateF(float fraction);
     void UpdateFrac(float fraction) override;

@@ -5,6 +5,7 @@
 #include "game/TermTable.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "game/StateDump.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
 
@@ -58,5 +59,7 @@ void TitleScreen::LoadingDone() {
     mLoaded = true;
     ButtonClicked(0);
 }
+
+void TitleScreen::DumpState(std::string& controls) { DumpControls("title", mLoader.get(), controls); }
 
 }  // namespace Kavo

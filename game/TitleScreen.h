@@ -20,6 +20,7 @@ public:
     ~TitleScreen() override;
 
     void Draw(Graphics* g) override;
+    void DumpState(std::string& controls) override;
     void MouseDownCode(int x, int y, int clickCode) override;
     void ButtonClicked(int id) override;
     void ButtonMouseEnter(int id) override;
