@@ -131,8 +131,6 @@ public:
     int mNudgeSaved = 0;
     // The loading thread found an error in the "Game" group.
     std::atomic<bool> mGameLoadFailed{false};
-    // Off when the window does not fit the desktop: full screen only.
-    bool mWindowedAvailable = true;
     StateDumper mStateDumper;
     // Tests build the screens themselves; start-up is then theirs.
     bool mBuildScreens = true;

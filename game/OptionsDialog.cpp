@@ -50,7 +50,7 @@ void OptionsDialog::CheckboxChecked(int id, bool checked) {
         } else if (!mApp->Is3DRecommended()) {
             mApp->ShowMessageBox(6);
         }
-    } else if (id == 2 && !checked && !mApp->mWindowedAvailable) {
+    } else if (id == 2 && !checked && mApp->mForceFullscreen) {
         mApp->ShowMessageBox(7);
         if (mFullScreen != nullptr) mFullScreen->SetChecked(true, true);
     }

@@ -5,7 +5,8 @@
 # screen, accepts, quits with Escape and Enter; starts again and checks that the
 # player is current, no name dialog opens, the volume and the window are kept.
 # Saves a screenshot of the menu (WORK/menu.png) and the dumps. Exit 77 without
-# a display or xdotool.
+# a display or xdotool. The screen must be larger than 1024 x 768 (a window
+# that does not fit is not offered).
 set -u
 BUILD=$1
 WORK=$2
@@ -27,11 +28,12 @@ PY
 }
 # until EXPR: waits (up to 120 s) until the expression holds.
 until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
-# click NAME: clicks the centre of the control of that name (plus dx).
+# click NAME [DX]: clicks the control of that name (its centre, or DX from its
+# left), through the full-screen window's presentation rectangle.
 click() {
     local x y
-    x=$(q "c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}")
-    y=$(q "c['$1']['rect'][1] + c['$1']['rect'][3] // 2")
+    x=$(q "int(d['window']['rect'][0] + (c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}) * d['window']['rect'][2] / 1024)")
+    y=$(q "int(d['window']['rect'][1] + (c['$1']['rect'][1] + c['$1']['rect'][3] // 2) * d['window']['rect'][3] / 768)")
     xdotool mousemove "$x" "$y" click 1
 }
 
@@ -43,7 +45,8 @@ xdotool type --delay 50 "Ada"
 xdotool key Return
 until_true "len(d['players']) == 1 and d['current'] == 0 and not d['dialogs']"
 until_true "d['screen'] == 'menu'"
-"$BUILD/tools/xshot" 0 0 1024 768 "$WORK/menu.png"
+eval "$(xdotool getdisplaygeometry --shell)"
+"$BUILD/tools/xshot" 0 0 "$WIDTH" "$HEIGHT" "$WORK/menu.png"
 cp "$QUILLORY_STATE_DUMP" "$WORK/menu.json"
 click Options
 until_true "any(x['fly'] == 1 for x in d['dialogs'])"
