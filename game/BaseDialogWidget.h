@@ -3,6 +3,8 @@
 // without texts or buttons that listens to every kind of control with empty
 // defaults, so a UI description can connect any control to the screen that
 // owns it. Screens override only what they need.
+#include <string>
+
 #include "widgets/CheckboxListener.h"
 #include "widgets/Dialog.h"
 #include "widgets/DialogListener.h"
@@ -48,6 +50,9 @@ public:
     virtual void OnEnter() {}
     // The screen has been left (after it was hidden, before it is removed).
     virtual void OnLeave() {}
+    // Appends the screen's controls to the test state dump (a JSON array
+    // being written); nothing by default.
+    virtual void DumpState(std::string& controls) { (void)controls; }
 };
 
 // An integer from a up to b excluded, from the C runtime generator:

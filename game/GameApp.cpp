@@ -1,15 +1,69 @@
 #include "game/GameApp.h"
 
+#include <algorithm>
+
+#include "app/Common.h"
+#include "board/Layout.h"
+#include "board/LayoutMemory.h"
+#include "board/LayoutOneColl.h"
+#include "board/LayoutSwapColl.h"
+#include "board/Tileset.h"
+#include "effects/SpriteDescription.h"
+#include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
+#include "game/FlyWidget.h"
+#include "game/LogosScreen.h"
+#include "game/MainScreen.h"
+#include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
+#include "game/ResourceIds.h"
+#include "game/ScoreTable.h"
 #include "game/TermTable.h"
+#include "game/TitleScreen.h"
+#include "game/UsersManager.h"
 #include "graphics/rasteriser/Rasteriser.h"
-#include "ui/UiStyleRegistry.h"
+#include "platform/Folders.h"
+#include "resources/FileStg.h"
+#include "resources/ImagesManager.h"
 #include "sound/SoundSystem.h"
+#include "ui/UiLoader.h"
+#include "ui/UiStyleRegistry.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
 
 namespace Kavo {
 
+GameApp* gGameApp = nullptr;
+int gGameExitCode = 0;
+
+void GameBonuses::Read(IniFile_t& settings) {
+    const IniSection* s = settings.GetSection("Bonuses");
+    mTimeBonus = s->GetInt("TimeBonus", 1000);
+    mBonusSimple = s->GetInt("BonusSimple", 150);
+    mBonusSeason = s->GetInt("BonusSeason", 400);
+    mBonusFlower = s->GetInt("BonusFlower", 350);
+    mBonusGold = s->GetInt("BonusGold", 500);
+    mBonusMinigame = s->GetInt("BonusMinigame", 2000);
+}
+
 GameApp::GameApp() {
+    gGameApp = this;
+    mMusicVolume = 0.4;
+    mSfxVolume = 0.85;
+    mColorDepth = 32;
+    mVSyncUpdates = true;
+    mWaitForVSync = true;
+    mSoftVSyncWait = false;
+    mAutoEnable3D = true;
+    mIsWindowed = false;
+    mAutoStartLoadingThread = false;
+    // Matrix, transformed and triangle draws of software images go through
+    // this table; until it is filled they draw nothing.
+    InitTriangleFuncTable();
+    const std::string programFolder = plat::GetProgramFolder();
+    mDescrStorage = OpenStorage(programFolder + "/sounddescr", 0);
+    mWaveStorage = OpenStorage(programFolder + "/sounds", 0);
+    mNoSoundNeeded = true;
     mCompanyName = "Halverno";
     mProdName = "Quillory";
     mRegKey = "Tessaroy";
@@ -22,22 +76,41 @@ GameApp::GameApp() {
     if (!gameName.empty()) mTitle = gameName + " - " + mProductVersion;
     mWidth = 1024;
     mHeight = 768;
-    mColorDepth = 32;
-    mIsWindowed = false;
-    mMusicVolume = 0.4;
-    mSfxVolume = 0.85;
-    mVSyncUpdates = true;
-    mWaitForVSync = true;
-    mSoftVSyncWait = false;
-    mAutoStartLoadingThread = false;
-    mNoSoundNeeded = true;
-    mAutoEnable3D = true;
-    // Matrix, transformed and triangle draws of software images go through
-    // this table; until it is filled they draw nothing.
-    InitTriangleFuncTable();
+    mDebugKeysEnabled = false;
+    mImagesManager = new ImagesManager(this);
+    SpriteCache::SetImagesManager(mImagesManager);
 }
 
-GameApp::~GameApp() { TermTable::Release(); }
+GameApp::~GameApp() {
+    delete mMainScreen;
+    delete mHistoryScreen;
+    delete mTitleScreen;
+    delete mHighScores;
+    delete mMapScreen;
+    delete mBoardScreen;
+    delete mSimpleScreen;
+    delete mIceWidget;
+    delete mGameOverScreen;
+    delete mLogosScreen;
+    delete mComicScreen;
+    delete mClothesScreen;
+    mMainScreen = nullptr, mHistoryScreen = nullptr, mTitleScreen = nullptr, mHighScores = nullptr;
+    mMapScreen = nullptr, mBoardScreen = nullptr, mSimpleScreen = nullptr, mIceWidget = nullptr;
+    mGameOverScreen = nullptr, mLogosScreen = nullptr, mComicScreen = nullptr, mClothesScreen = nullptr;
+    GetTilesetRegistry().Clear();
+    SpriteCache::FreeAll();
+    SpriteCache::SetImagesManager(nullptr);
+    delete mImagesManager;
+    mImagesManager = nullptr;
+    delete gTrajectories;
+    gTrajectories = nullptr;
+    UsersManager::Instance().Save();
+    UsersManager::Release();
+    ScoreTable::Instance().Save();
+    ScoreTable::Release();
+    TermTable::Release();
+    if (gGameApp == this) gGameApp = nullptr;
+}
 
 Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                            const std::string& footer, int buttonMode) {
@@ -48,11 +121,173 @@ Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const 
 void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
+    if (mWidgetManager != nullptr) mWidgetManager->mDefaultBelowModalFlagsMod.mRemoveFlags |= WIDGETFLAGS_UPDATE;
     mAdventureStages.Load("stages/stages.txt");
     mSimpleStages.Load("stages/stagessimple.txt");
+    delete gTrajectories;
+    gTrajectories = new TrajectorySet("data/trajectories.dat");
+    mSettings.Load("data/settings.txt", true);
+    UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
-    UiStyleRegistry::Global().Load("ui/interf.txt");
+    mBonuses.Read(mSettings);
+    if (!mBuildScreens) return;
+    mLogosScreen = new LogosScreen();
+    mLogosScreen->mOnFinished = [this] { StartAfterLogos(); };
+    mLogosScreen->Resize(0, 0, mWidth, mHeight);
+    mWidgetManager->AddWidget(mLogosScreen);
+}
+
+namespace {
+
+// A player's tile set, stage and level inside the lists there are.
+void ClampProgress(GameApp& app) {
+    PlayerProfile* player = UsersManager::Instance().CurrentUser();
+    if (player == nullptr) return;
+    const int sets = GetTilesetRegistry().Count();
+    for (int m = 0; m < 2; ++m) {
+        ModeProgress& mode = player->mModes[m];
+        StageList& list = m == 1 ? app.mAdventureStages : app.mSimpleStages;
+        mode.mTileSet = sets > 0 ? std::clamp(mode.mTileSet, 0, sets - 1) : 0;
+        const int stages = static_cast<int>(list.mStages.size());
+        mode.mStage = stages > 0 ? std::clamp(mode.mStage, 0, stages - 1) : 0;
+        if (mode.mLevel < 0) mode.mLevel = 0;
+    }
+}
+
+}  // namespace
+
+void GameApp::StartAfterLogos() {
+    if (mLogosScreen != nullptr) mWidgetManager->RemoveWidget(mLogosScreen);
+    LoadResourceManifest();
+    bool ok = mResourceManager->LoadResources("Init") && TakeInitResources(*mResourceManager);
+    if (ok) {
+        GetTilesetRegistry().Load("tilesets/tilesets.set");
+        const char* cursors[4] = {"IMAGE_CUSTOM_POINTER", "IMAGE_CUSTOM_HAND", "IMAGE_CUSTOM_DRAGGING",
+                                  "IMAGE_CUSTOM_TEXT"};
+        for (int i = 0; i < 4; ++i) SetCursorImage(i, ResourceImageById(ResourceIdByName(cursors[i])));
+        EnableCustomCursors(true);
+    }
+    ok = ok && mResourceManager->LoadResources("TitleScreen") && TakeTitleScreenResources(*mResourceManager);
+    if (!ok) {
+        mShutdownRequested = true;
+        ShowResourceError(true);
+    }
+    mTitleScreen = new TitleScreen();
+    mTitleScreen->mOnContinue = [this] {
+        ReleaseTitleResources();
+        SwitchScreen(13);
+    };
+    mTitleScreen->Resize(0, 0, mWidth, mHeight);
+    mWidgetManager->AddWidget(mTitleScreen);
+    mNumLoadingThreadTasks = mImagesManager->GetNumResources("") + mResourceManager->GetNumResources("Tolvane") +
+                             mResourceManager->GetNumResources("Game");
+    mWidgetManager->mDefaultBelowModalFlagsMod.mRemoveFlags |= WIDGETFLAGS_UPDATE;
+    GetBoardModel().Init();
+    GetSwapCollBoardModel().Init();
+    GetOneCollBoardModel().Init();
+    GetMemoryBoardModel().Init();
+    MkDir(GetAppDataFolder());
+    UsersManager& users = UsersManager::Instance();
+    users.SetStageSource([this] { return CurrentStageList(); });
+    users.LoadUsers(GetAppDataFolder() + "users.dat");
+    ClampProgress(*this);
+    ModeProgress* mode = users.CurrentMode();
+    mAdventureStages.mGameType = mode != nullptr ? mode->mGameType : 0;
+    mSimpleStages.mGameType = mode != nullptr ? mode->mGameType : 0;
+    ScoreTable::Instance().Load(GetAppDataFolder() + "scoretable.dat");
+    GetTilesetRegistry().Select(mode != nullptr ? mode->mTileSet : 0);
+    Sound::SetWaveStorage(mWaveStorage);
+    Sound::SetDescrStorage(mDescrStorage);
+    StartLoadingThread();
+    TheMusicList().Load("sounds/music/music.txt");
+}
+
+void GameApp::ReleaseTitleResources() {
+    ReleaseResourceGroup(ResourceGroup::TitleScreen);
+    if (mTitleScreen != nullptr) mTitleScreen->mBarImage = nullptr;
+    mResourceManager->DeleteResources("TitleScreen");
+}
+
+void GameApp::LoadingThreadProc() {
+    // Loads one group; false when the application is shutting down.
+    auto loadGroup = [this](ResourceManager* manager, const std::string& group) {
+        manager->StartLoadResources(group);
+        while (manager->LoadNextResource()) {
+            ++mCompletedLoadingThreadTasks;
+            if (mShutdown || mShutdownRequested) return false;
+        }
+        return !(mShutdown || mShutdownRequested);
+    };
+    if (!loadGroup(mResourceManager, "Game")) return;
+    if (mResourceManager->HadError() || !TakeGameResources(*mResourceManager)) {
+        mGameLoadFailed = true;
+        gGameExitCode = 1;
+        ShowResourceError(false);
+        mShutdownRequested = true;
+        Shutdown();
+        return;
+    }
+    if (!loadGroup(mResourceManager, "Tolvane")) return;
+    if (!loadGroup(mImagesManager, "")) return;
+    SpriteCache::LoadAllImages();
+    if (!mBuildScreens) return;
+    auto place = [this](BaseDialogWidget* screen) {
+        screen->Resize(0, 0, mWidth, mHeight);
+        screen->SetVisible(false);
+    };
+    mMainScreen = new MainScreen(this);
+    place(mMainScreen);
+    mIceWidget = new IceWidget(this);
+    mIceWidget->Resize(0, 0, mWidth, mHeight);
+    mIceWidget->SetVisible(false);
+    TheClothesCatalogue().LoadImages();
+}
+
+void GameApp::LoadingThreadCompleted() {
+    if (Sound::SoundInit(mHWnd, IsVistaOrLater())) {
+        Sound::SetGroupVolume(1, static_cast<int>(mSfxVolume * 100));
+        Sound::SetGroupVolume(3, static_cast<int>(mMusicVolume * 100));
+    }
+    if (mShutdownRequested || mGameLoadFailed) return;
+    if (mTitleScreen != nullptr) {
+        mTitleScreen->LoadingDone();
+        mTitleScreen->MarkDirty();
+    }
+}
+
+void GameApp::UpdateFrames() {
+    MusicNudgeTick();
+    KavoAppBase::UpdateFrames();
+    mStateDumper.Tick(*this);
+}
+
+void GameApp::MusicNudgeTick() {
+    if (mUpdateCount % 25 != 0 || mNudgeSteps <= 0) return;
+    int v = Sound::GetGroupVolume(3);
+    if (mNudgeSteps-- == 1) v = mNudgeSaved;
+    else v += mNudgeStep;
+    mNudgeStep = -mNudgeStep;
+    Sound::SetGroupVolume(3, v);
+}
+
+void GameApp::GotFocus() {
+    if (!Sound::SoundIsInitialized()) return;
+    Sound::SetGroupVolume(1, static_cast<int>(mSfxVolume * 100));
+    mNudgeSaved = Sound::GetGroupVolume(3);
+    if (mNudgeSaved > 0) {
+        mNudgeStep = 1;
+        mNudgeSteps = 2;
+    }
+}
+
+void GameApp::LostFocus() {
+    // The board screen pauses itself; it is not part of this program yet.
+}
+
+void GameApp::ShutdownHook() {
+    Sound::SoundShutdown();
+    if (mWidgetManager != nullptr) mWidgetManager->RemoveAllWidgets(false, false);
 }
 
 int GameApp::PlaySound(const std::string& name, bool base) {
@@ -63,5 +298,182 @@ int GameApp::PlaySound(const std::string& name, bool base) {
 void GameApp::FadeOutEffects() { Sound::StopGroup(1, 300); }
 
 void GameApp::StopMusic() { Sound::StopBackgroundMusic(500); }
+
+BaseDialogWidget* GameApp::TransitionScreen(int id, bool incoming) {
+    BaseDialogWidget* main = mMainScreen;
+    BaseDialogWidget* from = nullptr;
+    BaseDialogWidget* to = nullptr;
+    switch (id) {
+        case 2: from = main, to = mHighScores; break;
+        case 3: from = mHighScores, to = main; break;
+        case 4: from = mGameOverScreen, to = mHighScores; break;
+        case 7: from = main, to = mBoardScreen; break;
+        case 8: from = mBoardScreen, to = main; break;
+        case 13: from = mTitleScreen, to = main; break;
+        case 14: from = mBoardScreen, to = mMapScreen; break;
+        case 15: from = mMapScreen, to = mBoardScreen; break;
+        case 16: from = mMapScreen, to = main; break;
+        case 17: from = main, to = mMapScreen; break;
+        case 18: from = main, to = mSimpleScreen; break;
+        case 19: from = mSimpleScreen, to = main; break;
+        case 20: from = mSimpleScreen, to = mBoardScreen; break;
+        case 21: from = mBoardScreen, to = mSimpleScreen; break;
+        case 22: from = main, to = mHistoryScreen; break;
+        case 23: from = mBoardScreen, to = mHistoryScreen; break;
+        case 24: from = mHistoryScreen, to = mMapScreen; break;
+        case 25: from = mBoardScreen, to = mGameOverScreen; break;
+        case 26: from = mGameOverScreen, to = main; break;
+        case 27: from = main, to = mComicScreen; break;
+        case 28: from = mComicScreen, to = mMapScreen; break;
+        case 29: from = mBoardScreen, to = mClothesScreen; break;
+        case 30: from = mIncoming, to = mOutgoing; break;
+        default: from = mOutgoing, to = mIncoming; break;
+    }
+    return incoming ? to : from;
+}
+
+void GameApp::SwitchScreen(int id) {
+    BaseDialogWidget* to = TransitionScreen(id, true);
+    BaseDialogWidget* from = TransitionScreen(id, false);
+    if (to == nullptr) {
+        OutputDebug("SwitchScreen %d: the screen does not exist\r\n", id);
+        return;
+    }
+    mLastTransition = id;
+    mIncoming = to;
+    mOutgoing = from;
+    if (id == 2) to->mScreenArgs[0] = to->mScreenArgs[1] = 0;
+    if (id == 14) to->mScreenArgs[0] = 1;
+    if (id == 17) to->mScreenArgs[0] = 0;
+    if (id == 29) to->mScreenArgs[0] = 1;
+    to->OnTransitionStart(0);
+    to->SetVisible(false);
+    to->Resize(0, 0, mWidth, mHeight);
+    if (id != 13 && mIceWidget != nullptr) {
+        mIceWidget->SetVisible(true);
+        mWidgetManager->AddWidget(mIceWidget);
+        mIceWidget->Start();
+    } else {
+        OnIceCovered();
+        OnIceMelted();
+    }
+    if (from != nullptr) {
+        from->SetVisible(false);
+        from->OnLeave();
+        mWidgetManager->RemoveWidget(from);
+    }
+}
+
+void GameApp::OnIceCovered() {
+    if (mIncoming == nullptr) return;
+    mIncoming->SetVisible(true);
+    mWidgetManager->AddWidget(mIncoming);
+    if (mIceWidget != nullptr && mIceWidget->mParent != nullptr) mWidgetManager->BringToFront(mIceWidget);
+    mIncoming->OnEnter();
+}
+
+void GameApp::OnIceMelted() {
+    if (mIceWidget != nullptr) {
+        mIceWidget->SetVisible(false);
+        if (mIceWidget->mParent != nullptr) mWidgetManager->RemoveWidget(mIceWidget);
+    }
+    if (mIncoming != nullptr) mWidgetManager->SetFocus(mIncoming);
+}
+
+bool GameApp::ShowMessageBox(int kind) {
+    static const struct {
+        const char* mFile;
+        const char* mCaption;
+        const char* mMessage;
+    } kKinds[7] = {
+        {"UI/messageboxOKC.txt", "Quit", "SureExit"},
+        {"UI/messagebox.txt", "Warning", "EnterCorrectName"},
+        {"UI/messageboxOKC.txt", "", "DeleteWarning"},
+        {"UI/messageboxOKC.txt", "", "ResetHighScores"},
+        {"UI/messagebox.txt", "NotSupported", "Error1"},
+        {"UI/messagebox.txt", "NotSupported", "Error2"},
+        {"UI/messagebox.txt", "NoWindowedMode", "Error3"},
+    };
+    if (kind < 1 || kind > 7) return false;
+    const auto& k = kKinds[kind - 1];
+    TermTable* terms = TermTable::Instance();
+    auto* box = new MessageDialog(k.mFile, terms->GetText(k.mCaption), terms->GetText(k.mMessage));
+    box->mDialogListener = nullptr;
+    AddDialogObject(box);
+    mWidgetManager->SetFocus(box);
+    return box->WaitForResult(true) == 1;
+}
+
+void GameApp::ShowUserNameDialog(DialogListener* listener, int purpose) {
+    auto* dialog = new UserNameDialog("UI/NewUser.txt");
+    dialog->mDialogListener = listener;
+    dialog->mTag = purpose;
+    AddDialogObject(dialog);
+    mNameDialog = dialog;
+}
+
+UserNameDialog* GameApp::CurrentNameDialog() {
+    // A killed name dialog is deleted later: only the one still open counts.
+    if (mNameDialog != nullptr && GetDialog(101) != mNameDialog) mNameDialog = nullptr;
+    return mNameDialog;
+}
+
+std::string GameApp::NameDialogText() {
+    UserNameDialog* dialog = CurrentNameDialog();
+    return dialog != nullptr ? dialog->Text() : std::string();
+}
+
+int GameApp::NameDialogPurpose() {
+    UserNameDialog* dialog = CurrentNameDialog();
+    return dialog != nullptr ? dialog->mTag : 0;
+}
+
+bool GameApp::CreatePlayer(const std::string& name) {
+    UsersManager& users = UsersManager::Instance();
+    if (!UsersManager::IsValidName(name) || users.HasUser(name)) {
+        // The name dialog goes first: it would repeat its report while the
+        // box waits.
+        KillDialog(101);
+        ShowMessageBox(2);
+        return false;
+    }
+    auto* profile = new PlayerProfile();
+    profile->mName = name;
+    profile->mSfxVolume = static_cast<float>(mSfxVolume);
+    profile->mMusicVolume = static_cast<float>(mMusicVolume);
+    profile->mFileKnown = true;
+    users.AddUser(profile);
+    users.Save();
+    return true;
+}
+
+void GameApp::ShowSelectGamePanel(DialogListener* listener) {
+    UsersManager& users = UsersManager::Instance();
+    ModeProgress* mode = users.CurrentMode();
+    auto* panel = new FlyWidget_t("UI/SelectGame.txt", 303, true);
+    UiLoader* ui = panel->GetUiLoader();
+    auto label = [ui](const char* name) { return dynamic_cast<ButtonWidget*>(ui->GetWidget(name)); };
+    if (mode != nullptr) {
+        if (ButtonWidget* w = label("ScoreLbl")) w->mLabel = CommaSeparate(mode->mScore);
+        StageList* list = CurrentStageList();
+        Stage* stage = list->GetStage(mode->mStage);
+        const LevelEntry* level = stage != nullptr ? stage->GetLevel(mode->mLevel, list->mGameType) : nullptr;
+        if (ButtonWidget* w = label("LevelNameLbl"))
+            w->mLabel = level != nullptr ? TermTable::Instance()->GetText(level->mName) : std::string();
+        if (ButtonWidget* w = label("StageLbl")) w->mLabel = StrFormat("%d-%d", mode->mStage + 1, mode->mLevel + 1);
+    }
+    if (mGameMode == 0) {
+        for (const char* name : {"ScoreLbl", "LevelNameLbl", "StageLbl"})
+            if (Widget* w = ui->GetWidget(name)) w->SetVisible(false);
+    }
+    panel->mDialogListener = listener;
+    AddDialogObject(panel);
+}
+
+void GameApp::ShowOptions() { AddDialogObject(new OptionsDialog("ui/options.txt", this)); }
+
+void GameApp::ShowHelp() {}
+
+void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
 
 }  // namespace Kavo

@@ -1,0 +1,203 @@
+#include "game/MainScreen.h"
+
+#include "app/Common.h"
+#include "board/Tileset.h"
+#include "game/GameApp.h"
+#include "game/TermTable.h"
+#include "game/UsersManager.h"
+#include "sound/SoundSystem.h"
+#include "game/StateDump.h"
+#include "ui/UiLoader.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+
+namespace Kavo {
+
+namespace {
+
+const char* const kMenuButtons[6] = {"Game_Adventure", "Game_Simple", "Scores", "Help", "Options", "Exit"};
+
+}  // namespace
+
+std::vector<int> MainScreen::ColumnTops(int top, int height, const std::vector<int>& buttonHeights) {
+    int sum = 0;
+    for (int h : buttonHeights) sum += h;
+    const int count = static_cast<int>(buttonHeights.size());
+    const int gap = count > 0 ? (height - sum) / count : 0;
+    std::vector<int> tops;
+    int y = top;
+    for (int h : buttonHeights) {
+        tops.push_back(y);
+        y += h + gap;
+    }
+    return tops;
+}
+
+MainScreen::MainScreen(GameApp* app) : BaseDialogWidget(1, false), mApp(app) {
+    mLoader = std::make_unique<UiLoader>("ui/main.txt", this);
+    mNameLabel = mLoader->GetWidget("NameLbl");
+    Point* corner = mLoader->GetPoint("ButtonsXY");
+    Point* size = mLoader->GetPoint("ButtonsWH");
+    if (corner != nullptr && size != nullptr) {
+        std::vector<Widget*> buttons;
+        std::vector<int> heights;
+        for (const char* name : kMenuButtons) {
+            if (Widget* w = mLoader->GetWidget(name)) {
+                buttons.push_back(w);
+                heights.push_back(w->mHeight);
+            }
+        }
+        const std::vector<int> tops = ColumnTops(corner->mY, size->mY, heights);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            Widget* w = buttons[i];
+            w->Resize(corner->mX + (size->mX - w->mWidth) / 2, tops[i], w->mWidth, w->mHeight);
+        }
+    }
+}
+
+MainScreen::~MainScreen() { mLoader.reset(); }
+
+void MainScreen::OnEnter() {
+    mStopMusicOnLeave = false;
+    const char* playing = Sound::GetBackgroundMusicName();
+    if (playing == nullptr || std::string(playing) != "music/mainmenu") {
+        mApp->StopMusic();
+        Sound::PlayBackgroundMusic("music/mainmenu", 2000, 1000);
+    }
+}
+
+void MainScreen::OnLeave() {
+    if (mStopMusicOnLeave) mApp->StopMusic();
+}
+
+void MainScreen::Draw(Graphics* g) {
+    mLoader->DrawLevelImages(g, 0);
+    mLoader->DrawLevelImages(g, 1);
+    mLoader->DrawLevelImages(g, 2);
+}
+
+void MainScreen::Update() {
+    BaseDialogWidget::Update();
+    if (!gAppBase->mVSyncUpdates) UpdateF(1.0f);
+}
+
+void MainScreen::UpdateFrac(float fraction) {
+    BaseDialogWidget::UpdateFrac(fraction);
+    UpdateF(fraction);
+}
+
+void MainScreen::UpdateF(float fraction) {
+    (void)fraction;
+    PlayerProfile* player = UsersManager::Instance().CurrentUser();
+    if (auto* label = dynamic_cast<ButtonWidget*>(mNameLabel)) {
+        const std::string name = player != nullptr ? player->mName : std::string();
+        if (label->mLabel != name) {
+            label->mLabel = name;
+            label->MarkDirty();
+        }
+    }
+    if (mAskForName && UsersManager::Instance().UserCount() == 0) {
+        mAskForName = false;
+        mApp->ShowUserNameDialog(this, 0);
+    }
+}
+
+void MainScreen::KeyUp(int key) {
+    BaseDialogWidget::KeyUp(key);
+    if (key == 27) ButtonClicked(5);
+    else if (key == 112) ButtonClicked(3);
+}
+
+void MainScreen::ButtonMouseEnter(int id) {
+    if (id != -1) mApp->PlaySound("MouseEnter", true);
+}
+
+void MainScreen::ButtonClicked(int id) {
+    mApp->PlaySound("MouseDown", true);
+    UsersManager& users = UsersManager::Instance();
+    switch (id) {
+        case 1:
+        case 11: {
+            mApp->mGameMode = id == 11 ? 1 : 0;
+            users.mCurrentMode = mApp->mGameMode;
+            PlayerProfile* player = users.CurrentUser();
+            if (player == nullptr) {
+                mApp->ShowUserNameDialog(this, 1);
+                return;
+            }
+            ModeProgress* mode = users.CurrentMode();
+            if (mode != nullptr) GetTilesetRegistry().Select(mode->mTileSet);
+            if (mode != nullptr && mode->mInProgress) {
+                mApp->ShowSelectGamePanel(this);
+            } else {
+                DialogButtonClicked(302, 1);
+            }
+            return;
+        }
+        case 2: mApp->ShowOptions(); return;
+        case 3: mApp->ShowHelp(); return;
+        case 4: mApp->SwitchScreen(2); return;
+        case 5:
+            if (mApp->ShowMessageBox(1)) mApp->Shutdown();
+            return;
+        case 33: mApp->ShowChangeUser(this); return;
+        case 777: mApp->OpenURL(TermTable::Instance()->GetText("SponsorLink")); return;
+        default: return;
+    }
+}
+
+void MainScreen::DialogButtonClicked(int dialogId, int buttonId) {
+    mApp->mWidgetManager->SetFocus(this);
+    UsersManager& users = UsersManager::Instance();
+    switch (dialogId) {
+        case 101: {
+            const std::string name = mApp->NameDialogText();
+            const int purpose = mApp->NameDialogPurpose();
+            if (buttonId == 1 && !name.empty()) {
+                if (mApp->CreatePlayer(name)) {
+                    mApp->KillDialog(dialogId);
+                    if (purpose == 1) ButtonClicked(mApp->mGameMode == 1 ? 11 : 1);
+                    return;
+                }
+            }
+            break;
+        }
+        case 302: {
+            if (buttonId < 1 || buttonId > 3) break;
+            ModeProgress* mode = users.CurrentMode();
+            if (mode == nullptr) break;
+            users.ResetProgress();
+            users.SetGameType(buttonId - 1);
+            mApp->CurrentStageList()->mGameType = buttonId - 1;
+            if (mApp->mGameMode == 1) {
+                mApp->SwitchScreen(27);
+            } else {
+                users.AddLevelResult(0);
+                users.AddLevelResult(1);
+                mApp->SwitchScreen(18);
+            }
+            break;
+        }
+        case 303:
+            if (buttonId == 1) {
+                ModeProgress* mode = users.CurrentMode();
+                if (mode != nullptr && mode->mSavedBoard) {
+                    mStopMusicOnLeave = true;
+                    mApp->SwitchScreen(7);
+                } else {
+                    mApp->SwitchScreen(mApp->mGameMode == 1 ? 17 : 18);
+                }
+            } else if (buttonId == 2) {
+                mApp->KillDialog(dialogId);
+                DialogButtonClicked(302, 1);
+                return;
+            }
+            break;
+        default: break;
+    }
+    mApp->KillDialog(dialogId);
+}
+
+void MainScreen::DumpState(std::string& controls) { DumpControls("menu", mLoader.get(), controls); }
+
+}  // namespace Kavo

@@ -1,0 +1,43 @@
+#pragma once
+// The main menu: the picture of "ui/main.txt", the current player's name and
+// the six menu buttons laid out in a column, plus the buttons the file places
+// itself (change player, sponsor link).
+#include <memory>
+#include <vector>
+
+#include "game/BaseDialogWidget.h"
+
+namespace Kavo {
+
+class GameApp;
+class UiLoader;
+
+class MainScreen : public BaseDialogWidget {
+public:
+    explicit MainScreen(GameApp* app);
+    ~MainScreen() override;
+
+    void OnEnter() override;
+    void OnLeave() override;
+    void Draw(Graphics* g) override;
+    void DumpState(std::string& controls) override;
+    void Update() override;
+    void UpdateF(float fraction);
+    void UpdateFrac(float fraction) override;
+    void KeyUp(int key) override;
+    void ButtonClicked(int id) override;
+    void ButtonMouseEnter(int id) override;
+    void DialogButtonClicked(int dialogId, int buttonId) override;
+
+    // The six menu buttons' tops within the column: each button followed by
+    // an equal share of the height the buttons leave free.
+    static std::vector<int> ColumnTops(int top, int height, const std::vector<int>& buttonHeights);
+
+    GameApp* mApp;
+    bool mAskForName = true;
+    Widget* mNameLabel = nullptr;
+    std::unique_ptr<UiLoader> mLoader;
+    bool mStopMusicOnLeave = false;
+};
+
+}  // namespace Kavo

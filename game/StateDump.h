@@ -1,0 +1,32 @@
+#pragma once
+// The test hook QUILLORY_STATE_DUMP=FILE: the game's state as JSON (screen,
+// open dialogs, every control of them, the window's presentation rectangle,
+// players and the current mode record), written atomically once per update
+// when it changed. Off unless the variable is set.
+#include <string>
+
+namespace Kavo {
+
+class GameApp;
+class UiLoader;
+
+// Appends the controls a loader built, one JSON object each, with a leading
+// comma unless out ends with '['.
+void DumpControls(const std::string& owner, UiLoader* loader, std::string& out);
+// The JSON text of the game's state.
+std::string BuildStateDump(GameApp& app);
+// A string as a JSON string literal.
+std::string JsonString(const std::string& text);
+
+class StateDumper {
+public:
+    // Reads the variable once.
+    StateDumper();
+    // Writes the state when it differs from the last one written.
+    void Tick(GameApp& app);
+
+    std::string mPath;
+    std::string mLast;
+};
+
+}  // namespace Kavo

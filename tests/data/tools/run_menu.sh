@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The first start of the game, driven by its state dump: run_menu.sh BUILD_DIR
+# WORK_DIR. Types a name into the dialog that opens on first start, opens
+# Options, sets the music volume with a click on its track, unchecks full
+# screen, accepts, quits with Escape and Enter; starts again and checks that the
+# player is current, no name dialog opens, the volume and the window are kept.
+# Saves a screenshot of the menu (WORK/menu.png) and the dumps. Exit 77 without
+# a display or xdotool. The screen must be larger than 1024 x 768 (a window
+# that does not fit is not offered).
+set -u
+BUILD=$1
+WORK=$2
+. "$(dirname "$0")/x_session.sh"
+export QUILLORY_STATE_DUMP=$WORK/state.json SDL_AUDIODRIVER=dummy
+cd "$BUILD"
+
+# q EXPR: evaluates a Python expression over the dump d (false while no dump).
+q() { python3 - "$QUILLORY_STATE_DUMP" "$1" <<'PY' 2>/dev/null
+import json, sys
+try:
+    d = json.load(open(sys.argv[1]))
+except Exception:
+    print(""); sys.exit(1)
+c = {x["name"]: x for x in d["controls"]}
+v = eval(sys.argv[2])
+print(v if not isinstance(v, bool) else int(v))
+PY
+}
+# until EXPR: waits (up to 120 s) until the expression holds.
+until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
+# click NAME [DX]: clicks the control of that name (its centre, or DX from its
+# left), through the full-screen window's presentation rectangle.
+click() {
+    local x y
+    x=$(q "int(d['window']['rect'][0] + (c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}) * d['window']['rect'][2] / 1024)")
+    y=$(q "int(d['window']['rect'][1] + (c['$1']['rect'][1] + c['$1']['rect'][3] // 2) * d['window']['rect'][3] / 768)")
+    xdotool mousemove "$x" "$y" click 1
+}
+
+rm -f "$QUILLORY_STATE_DUMP"
+./quillory > "$WORK/game1.txt" 2>&1 &
+pid=$!
+until_true "any(x['id'] == 101 and x['fly'] == 1 for x in d['dialogs'])"
+xdotool type --delay 50 "Ada"
+xdotool key Return
+until_true "len(d['players']) == 1 and d['current'] == 0 and not d['dialogs']"
+until_true "d['screen'] == 'menu'"
+eval "$(xdotool getdisplaygeometry --shell)"
+"$BUILD/tools/xshot" 0 0 "$WIDTH" "$HEIGHT" "$WORK/menu.png"
+cp "$QUILLORY_STATE_DUMP" "$WORK/menu.json"
+click Options
+until_true "any(x['fly'] == 1 for x in d['dialogs'])"
+click MusicVolume 150
+until_true "abs(d['music'] - 0.4) > 0.05"
+music=$(q "round(d['music'], 2)")
+click FullScreen
+until_true "c['FullScreen']['value'] is False"
+click Accept
+until_true "not d['dialogs'] and d['window']['windowed']"
+xdotool key Escape
+until_true "any(x['fly'] == 1 for x in d['dialogs'])"
+xdotool key Return
+wait $pid
+echo "exit $?" > "$WORK/exit1.txt"
+
+rm -f "$QUILLORY_STATE_DUMP"
+./quillory > "$WORK/game2.txt" 2>&1 &
+pid=$!
+until_true "d['screen'] == 'menu' and d['current'] == 0"
+sleep 1  # a name dialog would open within the menu's first updates
+echo "dialogs $(q "len(d['dialogs'])") windowed $(q "d['window']['windowed']") music $(q "round(d['music'], 2)") was $music" > "$WORK/second.txt"
+kill -TERM $pid
+wait $pid
+echo "exit $?" > "$WORK/exit2.txt"
+exit 0

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/FlyWidget.h"
+#include "game/GameApp.h"
+#include "game/IceWidget.h"
+#include "game/LogosScreen.h"
+#include "game/MainScreen.h"
+#include "game/OptionsDialog.h"
+#include "game/UsersManager.h"
+#include "widgets/Checkbox.h"
+#include "game/TitleScreen.h"
+#include "ui/UiLoader.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Kavo;
+
+namespace {
+
+const std::string kUi = std::string(QUILLORY_TEST_DATA) + "/game/ui/";
+
+// Runs the test in an empty folder of its own (the game reads relative paths).
+struct TempFolder {
+    std::filesystem::path mOld = std::filesystem::current_path();
+    std::filesystem::path mPath;
+    TempFolder() {
+        char pattern[] = "/tmp/quillory-screens-XXXXXX";
+        mPath = mkdtemp(pattern);
+        std::filesystem::current_path(mPath);
+    }
+    ~TempFolder() {
+        std::filesystem::current_path(mOld);
+        std::filesystem::remove_all(mPath);
+    }
+    void Touch(const std::string& rel) {
+        std::filesystem::create_directories((mPath / rel).parent_path());
+        std::ofstream(mPath / rel) << "x";
+    }
+};
+
+// A screen that logs what the switcher tells it.
+class LogScreen : public BaseDialogWidget {
+public:
+    LogScreen(std::string name, std::vector<std::string>* log) : BaseDialogWidget(1, false), mName(name), mLog(log) {}
+    void OnEnter() override { mLog->push_back("enter " + mName + " " + std::to_string(mScreenArgs[0])); }
+    void OnLeave() override { mLog->push_back("leave " + mName); }
+    std::string mName;
+    std::vector<std::string>* mLog;
+};
+
+struct SwitchFixture {
+    TempFolder mFolder;
+    GameApp mApp;
+    std::vector<std::string> mLog;
+    LogScreen mMenu{"menu", &mLog}, mScores{"scores", &mLog}, mTitle{"title", &mLog}, mClothes{"clothes", &mLog},
+        mBoard{"board", &mLog};
+    IceWidget* mIce = new IceWidget(&mApp);
+    SwitchFixture() {
+        mApp.mMainScreen = &mMenu;
+        mApp.mHighScores = &mScores;
+        mApp.mClothesScreen = &mClothes;
+        mApp.mBoardScreen = &mBoard;
+        mApp.mIceWidget = mIce;
+    }
+    ~SwitchFixture() {
+        mApp.mWidgetManager->RemoveAllWidgets(false, false);
+        mApp.mMainScreen = mApp.mHighScores = mApp.mClothesScreen = mApp.mBoardScreen = nullptr;
+    }
+    bool Shown(Widget* w) { return w->mParent == mApp.mWidgetManager && w->mVisible; }
+    // Runs the cover to its end; the number of ticks it took.
+    int RunCover() {
+        int ticks = 0;
+        while (mIce->mParent != nullptr && ticks < 1000) {
+            mIce->Update();
+            ++ticks;
+        }
+        return ticks;
+    }
+};
+
+}  // namespace
+
+TEST(GameStartup, WithoutTermsTheTitleNamesTheKey) {
+    TempFolder folder;
+    GameApp app;
+    EXPECT_EQ(app.mTitle, "GameName - 1.0");
+}
+
+TEST(GameStartup, MissingSettingsGiveTheDefaultBonuses) {
+    IniFile_t empty;
+    GameBonuses bonuses;
+    bonuses.mTimeBonus = 0;
+    bonuses.Read(empty);
+    EXPECT_EQ(bonuses.mTimeBonus, 1000);
+    EXPECT_EQ(bonuses.mBonusMinigame, 2000);
+    IniFile_t file;
+    const std::string text = "[Bonuses]\nTimeBonus=70\nBonusGold=x\n";
+    file.Parse(text.data(), text.size(), true);
+    bonuses.Read(file);
+    EXPECT_EQ(bonuses.mTimeBonus, 70);
+    EXPECT_EQ(bonuses.mBonusGold, 0);  // atoi of a word, the default only when missing
+    EXPECT_EQ(bonuses.mBonusSeason, 400);
+}
+
+TEST(ScreenSwitch, TitleToMenuIsAtOnceWithoutCover) {
+    SwitchFixture f;
+    f.mApp.mTitleScreen = nullptr;
+    f.mApp.mWidgetManager->AddWidget(&f.mTitle);
+    // The title screen is a TitleScreen in the game; the pair is what counts.
+    f.mApp.mIncoming = &f.mTitle;
+    f.mApp.SwitchScreen(13);
+    EXPECT_TRUE(f.Shown(&f.mMenu));
+    EXPECT_EQ(f.mIce->mParent, nullptr);
+    EXPECT_EQ(f.mLog, (std::vector<std::string>{"enter menu 0"}));
+}
+
+TEST(ScreenSwitch, CoverEntersAtTick85AndLeavesAt170) {
+    SwitchFixture f;
+    f.mApp.mWidgetManager->AddWidget(&f.mMenu);
+    f.mApp.SwitchScreen(2);
+    EXPECT_EQ(f.mLog, (std::vector<std::string>{"leave menu"}));
+    EXPECT_FALSE(f.Shown(&f.mScores));
+    for (int tick = 1; tick <= 85; ++tick) {
+        f.mIce->Update();
+        EXPECT_EQ(f.Shown(&f.mScores), tick == 85) << tick;
+    }
+    EXPECT_EQ(f.mLog, (std::vector<std::string>{"leave menu", "enter scores 0"}));
+    EXPECT_EQ(f.RunCover(), 85);
+    EXPECT_EQ(f.mIce->mParent, nullptr);
+    EXPECT_EQ(f.mIce->mOverlay.mAlpha, 0);
+}
+
+TEST(ScreenSwitch, BackGoesBetweenTheLastPair) {
+    SwitchFixture f;
+    f.mApp.mWidgetManager->AddWidget(&f.mMenu);
+    const struct {
+        int id;
+        Widget* shown;
+    } steps[] = {{2, &f.mScores}, {30, &f.mMenu}, {30, &f.mScores}, {9, &f.mScores}};
+    for (const auto& s : steps) {
+        f.mApp.SwitchScreen(s.id);
+        f.RunCover();
+        EXPECT_TRUE(f.Shown(s.shown)) << s.id;
+        EXPECT_EQ(f.mApp.mLastTransition, s.id);
+    }
+    // The unknown id 9 ran the last pair (menu -> scores) again.
+    EXPECT_FALSE(f.Shown(&f.mMenu));
+}
+
+TEST(ScreenSwitch, ClothesArgumentIsSetBeforeEnter) {
+    SwitchFixture f;
+    f.mApp.mWidgetManager->AddWidget(&f.mBoard);
+    f.mApp.SwitchScreen(29);
+    f.RunCover();
+    EXPECT_EQ(f.mLog, (std::vector<std::string>{"leave board", "enter clothes 1"}));
+}
+
+TEST(ScreenSwitch, AMissingScreenSwitchesNothing) {
+    SwitchFixture f;
+    f.mApp.mWidgetManager->AddWidget(&f.mMenu);
+    f.mApp.SwitchScreen(17);  // no map screen
+    EXPECT_TRUE(f.Shown(&f.mMenu));
+    EXPECT_TRUE(f.mLog.empty());
+    EXPECT_EQ(f.mIce->mParent, nullptr);
+}
+
+namespace {
+
+class DialogLog : public DialogListener {
+public:
+    std::vector<std::pair<int, int>> mReports;
+    void DialogButtonClicked(int dialogId, int buttonId) override { mReports.push_back({dialogId, buttonId}); }
+};
+
+int CentreY(const FlyWidget_t& w) { return w.mY + w.mHeight / 2; }
+
+}  // namespace
+
+TEST(SlidingPanel, FliesInAtSpeedAndArrivesOnTheFourthUpdate) {
+    FlyWidget_t panel(kUi + "fly.txt", 77, true);
+    EXPECT_EQ(panel.mId, 0);  // no ID in the file
+    EXPECT_FALSE(panel.mIsModal);
+    EXPECT_EQ(CentreY(panel), 550);
+    const int expected[] = {450, 350, 250, 200};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(panel.mState, 0) << i;
+        panel.Update();
+        EXPECT_EQ(CentreY(panel), expected[i]) << i;
+    }
+    EXPECT_EQ(panel.mState, 1);
+}
+
+TEST(SlidingPanel, ReportsTheClosingButtonOnEveryUpdateAfterFlyingOut) {
+    FlyWidget_t panel(kUi + "fly.txt", 0, false);
+    DialogLog log;
+    panel.mDialogListener = &log;
+    panel.ButtonClicked(-1);
+    EXPECT_EQ(panel.mState, 0);
+    panel.ButtonClicked(4);  // while flying in: out at once
+    EXPECT_EQ(panel.mState, 2);
+    for (int i = 0; i < 4; ++i) panel.Update();
+    EXPECT_EQ(panel.mState, 3);
+    EXPECT_EQ(panel.mResult, 4);
+    panel.Update();
+    panel.Update();
+    EXPECT_EQ(log.mReports, (std::vector<std::pair<int, int>>{{0, 4}, {0, 4}}));
+}
+
+TEST(SlidingPanel, AMissingFileGivesTheFallbackPanel) {
+    FlyWidget_t panel(kUi + "none.txt", 9, false);
+    EXPECT_EQ(panel.mRest[0], 400);
+    EXPECT_EQ(panel.mRest[1], 300);
+    EXPECT_EQ(panel.mSpeed, 10);
+    EXPECT_EQ(panel.mWidth, 200);
+    EXPECT_EQ(panel.mHeight, 250);
+}
+
+TEST(SlidingPanel, MessageLeavesAfter100ShownUpdates) {
+    FlyMessage message(kUi + "message.txt", "Well done");
+    EXPECT_TRUE(message.mIsModal);
+    auto* label = dynamic_cast<ButtonWidget*>(message.GetUiLoader()->GetWidget("Label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->mLabel, "Well done");
+    message.Update();  // begins at its rest centre: shown and counted at once
+    EXPECT_EQ(message.mState, 1);
+    for (int i = 0; i < 98; ++i) message.Update();
+    EXPECT_EQ(message.mState, 1);
+    message.Update();
+    EXPECT_EQ(message.mState, 2);
+}
+
+TEST(MessageBox, KeysAnswerByTheButtonsTheBoxHas) {
+    const struct {
+        const char* file;
+        int key;
+        int result;
+    } cases[] = {
+        {"box1.txt", 13, 1},
+        {"box1.txt", 27, Dialog::NO_RESULT},
+        {"box2.txt", 27, 1001},
+        {"box2.txt", 13, 1},
+        {"box2.txt", 65, Dialog::NO_RESULT},
+    };
+    for (const auto& c : cases) {
+        MessageDialog box(kUi + c.file, "Caption", "Message");
+        box.KeyUp(c.key);
+        EXPECT_EQ(box.mResult, c.result) << c.file << " key " << c.key;
+    }
+}
+
+TEST(MessageBox, CancelAnswersOnlyAfterFlyingOut) {
+    MessageDialog box(kUi + "box2.txt", "Caption", "Message");
+    box.Update();
+    box.ButtonClicked(2);
+    EXPECT_EQ(box.mResult, Dialog::NO_RESULT);
+    for (int i = 0; i < 20 && box.mState != 3; ++i) box.Update();
+    EXPECT_EQ(box.mResult, 2);
+}
+
+TEST(PlayerNames, OnlyLettersAndDigitsAreTyped) {
+    UserNameDialog dialog(kUi + "none.txt");
+    const struct {
+        char c;
+        bool allowed;
+    } cases[] = {{'a', true}, {'Z', true}, {'7', true}, {' ', false}, {',', false}, {'_', false}, {'\xe9', false}};
+    for (const auto& c : cases) EXPECT_EQ(dialog.AllowChar(5, c.c), c.allowed) << int(c.c);
+}
+
+TEST(MainMenu, ButtonsShareTheColumnsFreeHeight) {
+    EXPECT_EQ(MainScreen::ColumnTops(200, 456, {56, 56, 56, 56, 56, 56}),
+              (std::vector<int>{200, 276, 352, 428, 504, 580}));
+    EXPECT_EQ(MainScreen::ColumnTops(0, 100, {40, 60}), (std::vector<int>{0, 40}));
+    EXPECT_EQ(MainScreen::ColumnTops(10, 300, {40, 60}), (std::vector<int>{10, 150}));
+}
+
+TEST(TitleScreen, BarFillsWithTheProgress) {
+    EXPECT_EQ(TitleScreen::BarFill(0.5, 400), 200);
+    EXPECT_EQ(TitleScreen::BarFill(0.0, 400), 0);
+    EXPECT_EQ(TitleScreen::BarFill(0.999, 400), 399);
+    EXPECT_EQ(TitleScreen::BarFill(1.0, 400), 400);
+}
+
+TEST(LogosScreen, FindsNumberedSplashesUntilTheFirstGap) {
+    const struct {
+        std::vector<std::string> files;
+        std::vector<std::string> found;
+    } cases[] = {
+        {{"branding/splash1.jpg", "branding/splash2.png"}, {"branding/splash1.jpg", "branding/splash2.png"}},
+        {{"branding/splash2.jpg"}, {}},
+        {{"branding/splash1.jpg", "branding/splash1.png"}, {"branding/splash1.jpg"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        for (const auto& file : c.files) folder.Touch(file);
+        GameApp app;
+        LogosScreen logos;
+        std::vector<std::string> found;
+        for (const auto& s : logos.mSplashes) found.push_back(s.mPath);
+        EXPECT_EQ(found, c.found);
+    }
+}
+
+TEST(LogosScreen, APressInTheHoldGivesFiftyBlackTicksThenTheTitle) {
+    TempFolder folder;
+    folder.Touch("branding/splash1.jpg");
+    GameApp app;
+    LogosScreen logos;
+    int finishedAt = 0, tick = 0;
+    logos.mOnFinished = [&] { finishedAt = tick; };
+    for (tick = 1; tick <= 150; ++tick) logos.Update();  // 100 to fade in, then holding
+    EXPECT_EQ(logos.mState, 1);
+    logos.MouseDownCode(5, 5, 1);
+    EXPECT_EQ(logos.mState, 2);
+    logos.MouseDownCode(5, 5, 1);  // ignored while fading out
+    for (tick = 1; tick <= 60 && finishedAt == 0; ++tick) logos.Update();
+    EXPECT_EQ(logos.mPicture.mAlpha, 0);
+    EXPECT_EQ(finishedAt, 50);  // the image vanishes in the first of 50 black ticks
+}
+
+TEST(LogosScreen, WithoutSplashesTheFirstUpdateEndsTheShow) {
+    TempFolder folder;
+    GameApp app;
+    LogosScreen logos;
+    bool finished = false;
+    logos.mOnFinished = [&] { finished = true; };
+    logos.Update();
+    EXPECT_TRUE(finished);
+}
+
+TEST(OptionsPanel, WithoutAPlayerOnlyTheApplicationsVolumesChange) {
+    TempFolder folder;
+    GameApp app;
+    UsersManager::Instance();  // no players
+    OptionsDialog options(kUi + "options.txt", &app);
+    ASSERT_NE(options.mMusic, nullptr);
+    EXPECT_DOUBLE_EQ(options.mMusic->mVal, app.GetMusicVolume());
+    options.SliderValueChanged(1, 0.25);
+    options.SliderValueChanged(2, 0.5);
+    EXPECT_DOUBLE_EQ(app.GetMusicVolume(), 0.25);
+    EXPECT_DOUBLE_EQ(app.GetSfxVolume(), 0.5);
+    EXPECT_EQ(UsersManager::Instance().UserCount(), 0);
+}
+
+TEST(OptionsPanel, AVolumeGoesToTheCurrentPlayer) {
+    TempFolder folder;
+    GameApp app;
+    auto* player = new PlayerProfile();
+    player->mName = "Ada";
+    player->mMusicVolume = 0.75f;
+    UsersManager::Instance().AddUser(player);
+    OptionsDialog options(kUi + "options.txt", &app);
+    EXPECT_DOUBLE_EQ(options.mMusic->mVal, 0.75);
+    options.SliderValueChanged(1, 0.5);
+    EXPECT_FLOAT_EQ(player->mMusicVolume, 0.5f);
+    options.ButtonClicked(3);  // not the accepting button
+    EXPECT_EQ(options.mState, 0);
+    UsersManager::Release();
+}
