@@ -17,8 +17,11 @@ click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
 # the picture is scaled to fit the window and centred (without a window
 # manager the window may keep the picture's size).
 click_button_fullscreen() {
-    local pos
-    pos=$(xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] }
+    local pos win=$1
+    # Right after the switch the window may not be found by its name yet.
+    [ -n "$win" ] || win=$(timeout 5 xdotool search --sync --name "^Kavo Sample$" 2>/dev/null | head -1)
+    [ -n "$win" ] || return 0
+    pos=$(xdotool getwindowgeometry "$win" | awk '/Position/ { split($2, p, ","); x = p[1]; y = p[2] }
         /Geometry/ { split($2, g, "x"); w = g[1]; h = g[2] }
         END { s = w / 640; if (h / 480 < s) s = h / 480;
               printf "%d %d", x + (w - 640 * s) / 2 + 320 * s, y + (h - 480 * s) / 2 + 410 * s }')
