@@ -37,7 +37,8 @@ run_once() {  # $1: output file
     sleep 0.5
     send "$1" '^char 105$' type_hi
     send "$1" '^clicked' click_button
-    "$SAMPLE" > "$1.second" 2>&1
+    # A second start hands over to the first and ends; never wait on it for ever.
+    timeout 30 "$SAMPLE" > "$1.second" 2>&1
     echo "second exit $?" >> "$1.second"
     sleep 0.5
     send "$1" '^windowed 0$' alt_enter
