@@ -12,7 +12,6 @@ DEMO=$WORK/sample.dmo
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
-. "$(dirname "$0")/x_send.sh"
 
 wait_end() {  # PID: waits up to SECONDS (default 10) for it to end, then kills it
     local waited=0 limit=$((${2:-10} * 10))

@@ -9,8 +9,6 @@ SAMPLE=$BUILD/tools/kavosample
 
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
-. "$(dirname "$0")/x_send.sh"
-
 type_hi() { xdotool type --delay 50 "hi"; }
 click_button() { xdotool mousemove --window "$1" 320 410 click 1; }
 # The button's centre (320, 410 of 640 x 480) on the full-screen window, where
