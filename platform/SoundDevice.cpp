@@ -549,26 +549,13 @@ int32_t SoundDevice::CreateSoundBuffer(const BufferDesc& desc, SoundBuffer** out
     c->frequency.store(fmt->samplesPerSec);
     {
         std::lock_guard<std::mutex> lock(mShared->mEdit);
-        for (int i = 0; i < kSlots; ++i) {
-            if (mSlots[i].load() == nullptr) {
-                c->slot = i;
-                break;
-            }
-        }
-        if (c->slot < 0) {
+        if (!PlaceCore(c)) {
             delete c;
             return DSERR_OUTOFMEMORY;
         }
-        if (c->flags & DSBCAPS_CTRL3D) mShared->m3D.push_back(c);
-        mSlots[c->slot].store(c);
-        if (c->slot >= mSlotEnd.load()) mSlotEnd.store(c->slot + 1);
     }
     if (c->flags & DSBCAPS_CTRL3D) Update3D(c);
-    auto* b = new SoundBuffer();
-    b->mDevice = this;
-    b->mCore = c;
-    AddRef();
-    *out = b;
+    *out = WrapCore(c);
     return DS_OK;
 }
 
@@ -591,30 +578,39 @@ int32_t SoundDevice::DuplicateSoundBuffer(SoundBuffer* source, SoundBuffer** out
     {
         std::lock_guard<std::mutex> lock(mShared->mEdit);
         c->params3D = s->params3D;
-        for (int i = 0; i < kSlots; ++i) {
-            if (mSlots[i].load() == nullptr) {
-                c->slot = i;
-                break;
-            }
-        }
-        if (c->slot < 0) {
+        if (!PlaceCore(c)) {
             delete c;
             return DSERR_OUTOFMEMORY;
         }
-        if (c->flags & DSBCAPS_CTRL3D) mShared->m3D.push_back(c);
-        mSlots[c->slot].store(c);
-        if (c->slot >= mSlotEnd.load()) mSlotEnd.store(c->slot + 1);
     }
     if (c->flags & DSBCAPS_CTRL3D)
         Update3D(c);
     else
         UpdateGains(c);
+    *out = WrapCore(c);
+    return DS_OK;
+}
+
+bool SoundDevice::PlaceCore(BufferCore* c) {
+    for (int i = 0; i < kSlots; ++i) {
+        if (mSlots[i].load() == nullptr) {
+            c->slot = i;
+            break;
+        }
+    }
+    if (c->slot < 0) return false;
+    if (c->flags & DSBCAPS_CTRL3D) mShared->m3D.push_back(c);
+    mSlots[c->slot].store(c);
+    if (c->slot >= mSlotEnd.load()) mSlotEnd.store(c->slot + 1);
+    return true;
+}
+
+SoundBuffer* SoundDevice::WrapCore(BufferCore* c) {
     auto* b = new SoundBuffer();
     b->mDevice = this;
     b->mCore = c;
     AddRef();
-    *out = b;
-    return DS_OK;
+    return b;
 }
 
 void SoundDevice::RemoveCore(BufferCore* core) {

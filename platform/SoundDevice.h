@@ -244,6 +244,11 @@ private:
     friend class SoundBuffer;
     SoundDevice(uint32_t rate, uint32_t sdlDevice);
     ~SoundDevice();
+    // Puts a new buffer into the first free mixer slot (edit lock held);
+    // false when every slot is taken.
+    bool PlaceCore(BufferCore* core);
+    // The buffer object handed out for a placed core; holds a device reference.
+    SoundBuffer* WrapCore(BufferCore* core);
     void RemoveCore(BufferCore* core);
     // Returns once no mix pass that began before the call is still running.
     void WaitMixPass();
