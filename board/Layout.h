@@ -267,6 +267,9 @@ protected:
     void SetSpecial(int t, int special);
     void AdvanceShuffleEffects();
     void ReleaseShuffleEffect(int t);
+    // Gives each listed tile with an open cell above it a running shuffle
+    // animation (the earlier ones released); the number started.
+    size_t PlaceShuffleAnims(const std::vector<int>& tiles);
     void DeleteBlink(int t);
     void StartSwap();
     void StartRemover();

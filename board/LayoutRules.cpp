@@ -197,12 +197,16 @@ void Layout_t::ReleaseShuffleEffect(int t) {
 void Layout_t::StartShuffleEffect() {
     mShuffleHalfway = false;
     mShufflePhase = 1;
-    for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
-    mShuffleEffects.clear();
     std::vector<int> tiles;
     for (int t = 0; t < mItemsCount; ++t)
         if (C(t).present && C(t).special != kSpecialGold) tiles.push_back(t);
-    if (tiles.empty()) return;
+    PlaceShuffleAnims(tiles);
+}
+
+size_t Layout_t::PlaceShuffleAnims(const std::vector<int>& tiles) {
+    for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
+    mShuffleEffects.clear();
+    if (tiles.empty()) return 0;
     auto first = mArt->MakeShuffleAnim();
     for (size_t i = 1; i < tiles.size(); ++i) mShuffleEffects.push_back(first->Clone());
     mShuffleEffects.insert(mShuffleEffects.begin(), std::move(first));
@@ -214,6 +218,7 @@ void Layout_t::StartShuffleEffect() {
         anim->Restart();
         for (CellRecord& cell : mTiles[size_t(t)].cell) cell.shuffleEffect = anim;
     }
+    return next;
 }
 
 bool Layout_t::StartReDealEffect() {
@@ -240,20 +245,7 @@ bool Layout_t::StartReDealEffect() {
     if (mReDealList.empty() || mReDealList.size() % 2 == 1) return false;
     mShuffleHalfway = false;
     mShufflePhase = 2;
-    for (int t = 0; t < kMaxTiles; ++t) ReleaseShuffleEffect(t);
-    mShuffleEffects.clear();
-    auto first = mArt->MakeShuffleAnim();
-    for (size_t i = 1; i < mReDealList.size(); ++i) mShuffleEffects.push_back(first->Clone());
-    mShuffleEffects.insert(mShuffleEffects.begin(), std::move(first));
-    size_t next = 0;
-    for (int t : mReDealList) {
-        if (!HasOpenCellAbove(t)) continue;
-        BoardAnim* anim = mShuffleEffects[next++].get();
-        anim->SetPos(C(t).x + 5.0f, C(t).y - 5.0f);
-        anim->Restart();
-        for (CellRecord& cell : mTiles[size_t(t)].cell) cell.shuffleEffect = anim;
-    }
-    return next > 0;
+    return PlaceShuffleAnims(mReDealList) > 0;
 }
 
 void Layout_t::ExchangeShuffledKinds() {
