@@ -442,24 +442,17 @@ void SoundEngine::Close() {
     ReleaseDevice();
 }
 
-void SoundEngine::Tick() {
-    if (mWorkerDone.load()) return;
-    const uint32_t target = mTicksHandled.load() + 1;
-    Post(kTick);
-    for (;;) {
-        const uint32_t seen = mDoneSignal.Value();
-        if (int32_t(mTicksHandled.load() - target) >= 0 || mWorkerDone.load()) return;
-        mDoneSignal.Wait(seen, 100);
-    }
-}
+void SoundEngine::Tick() { PostAndWait(kTick, mTicksHandled); }
 
-void SoundEngine::WaitIdle() {
+void SoundEngine::WaitIdle() { PostAndWait(kPing, mPongs); }
+
+void SoundEngine::PostAndWait(uint32_t flag, const std::atomic<uint32_t>& handled) {
     if (mWorkerDone.load()) return;
-    const uint32_t target = mPongs.load() + 1;
-    Post(kPing);
+    const uint32_t target = handled.load() + 1;
+    Post(flag);
     for (;;) {
         const uint32_t seen = mDoneSignal.Value();
-        if (int32_t(mPongs.load() - target) >= 0 || mWorkerDone.load()) return;
+        if (int32_t(handled.load() - target) >= 0 || mWorkerDone.load()) return;
         mDoneSignal.Wait(seen, 100);
     }
 }

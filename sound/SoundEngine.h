@@ -83,6 +83,9 @@ private:
     void ReleaseDevice();
     void StopWorker();
     void Post(uint32_t flag);
+    // Posts the flag and waits until the worker has counted it in `handled`
+    // (or has ended).
+    void PostAndWait(uint32_t flag, const std::atomic<uint32_t>& handled);
 
     enum : uint32_t { kQuit = 1, kRebuild = 2, kTick = 4, kPing = 8, kRun = 16, kAbandon = 32 };
 
