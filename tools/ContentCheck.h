@@ -212,6 +212,7 @@ public:
         CheckStages();
         CheckLayouts();
         CheckSounds();
+        CheckParticles();
         return mProblems;
     }
 
@@ -578,6 +579,36 @@ private:
             }
             if (types->second.count(1) && layers != 1)
                 Add(rel, "a swap-collection board is played on one layer");
+        }
+    }
+
+    // Every particle scene under particles/ (the ones the game names must be
+    // there) with the images and shapes its sections name; the high-score
+
+    void CheckParticles() {
+        static const char* const kNamed[] = {
+            "particles/doneitem.ini",       "particles/doneitemstrawberry.ini", "particles/doneitembilberry.ini",
+            "particles/doneitemmushroom.ini", "particles/flashfxred.ini",       "particles/flashfxblue.ini",
+            "particles/flashfxgreen.ini",   "particles/flashfxyellow.ini",     "particles/girlwings.ini",
+            "particles/girlgreatwings2.ini", "particles/highscores.ini",       "data/remover.anim",
+        };
+        for (const char* rel : kNamed)
+            if (!mPak.Has(rel)) Add(rel, "missing");
+        for (const std::string& rel : mPak.Under("particles")) {
+            IniFile_t ini;
+            if (!Ini(rel, ini)) continue;
+            if (Lower(rel) == "particles/highscores.ini") {
+                IniSection* section = ini.GetSection("Default");
+                if (section == nullptr) Add(rel, "no section Default");
+                else NeedImage(rel, Get(*section, "ImageFile"), "images/", "[Default] ImageFile");
+                continue;
+            }
+            for (auto& [name, section] : ini.sections) {
+                for (const char* key : {"Image", "ShapeName"}) {
+                    const std::string image = Get(section, key);
+                    if (!image.empty()) NeedImage(rel, image, "", "[" + name + "] " + key);
+                }
+            }
         }
     }
 
