@@ -22,6 +22,7 @@
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
@@ -130,6 +131,7 @@ void GameApp::InitHook() {
     UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    PuzzleCatalogue::Load("data/puzzles.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();
