@@ -19,6 +19,7 @@
 #include "game/ResourceIds.h"
 #include "game/ScoreTable.h"
 #include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/rasteriser/Rasteriser.h"
@@ -472,7 +473,22 @@ void GameApp::ShowSelectGamePanel(DialogListener* listener) {
 
 void GameApp::ShowOptions() { AddDialogObject(new OptionsDialog("ui/options.txt", this)); }
 
-void GameApp::ShowHelp() {}
+void GameApp::ShowHelp(bool focus) { (void)focus; }
+
+int GameApp::CurrentTipNumber() {
+    auto* tip = dynamic_cast<TipWidget*>(GetDialog(TipWidget::kDialogId));
+    return tip != nullptr ? tip->mTipNumber : TipWidget::kNoTip;
+}
+
+void GameApp::CloseTip(bool onlyIfOld) {
+    auto* tip = dynamic_cast<TipWidget*>(GetDialog(TipWidget::kDialogId));
+    if (tip == nullptr) return;
+    if (onlyIfOld && tip->mTicksShown <= 500) return;
+    ModeProgress* mode = UsersManager::Instance().CurrentMode();
+    if (mode != nullptr && tip->mTipNumber >= 0 && tip->mTipNumber < ModeProgress::TIP_COUNT)
+        mode->mTipsShown[tip->mTipNumber] = true;
+    KillDialog(TipWidget::kDialogId);
+}
 
 void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
 
