@@ -12,6 +12,7 @@
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
 #include "game/FlyWidget.h"
+#include "game/HelpWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
 #include "game/OptionsDialog.h"
@@ -22,6 +23,7 @@
 #include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
@@ -473,7 +475,16 @@ void GameApp::ShowSelectGamePanel(DialogListener* listener) {
 
 void GameApp::ShowOptions() { AddDialogObject(new OptionsDialog("ui/options.txt", this)); }
 
-void GameApp::ShowHelp(bool focus) { (void)focus; }
+HelpWidget_t* GameApp::ShowHelp(bool focus) {
+    auto* help = new HelpWidget_t(this, false);
+    Image* back = ResourceImageById(ResourceIdByName("IMAGE_HELP_BACK"));
+    const int w = back != nullptr ? back->GetWidth() : mWidth;
+    const int h = back != nullptr ? back->GetHeight() : mHeight;
+    help->Resize((mWidth - w) / 2, (mHeight - h) / 2, w, h);
+    AddDialogObject(help);
+    if (focus) mWidgetManager->SetFocus(help);
+    return help;
+}
 
 int GameApp::CurrentTipNumber() {
     auto* tip = dynamic_cast<TipWidget*>(GetDialog(TipWidget::kDialogId));

@@ -15,6 +15,7 @@ class Stg_t;
 
 namespace Kavo {
 
+class HelpWidget_t;
 class ImagesManager;
 class LogosScreen;
 class MainScreen;
@@ -95,7 +96,7 @@ public:
     void ShowOptions();
     // The help book, centred, over everything (the main menu also gives it
     // the focus).
-    void ShowHelp(bool focus);
+    HelpWidget_t* ShowHelp(bool focus);
     void ShowChangeUser(DialogListener* listener);
 
     // Closes the open tip (dialog 1024) and marks it shown for the current
