@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/Common.h"
+#include "board/Backgrounds.h"
+#include "board/BoardJewels.h"
+#include "board/BoardWidjet.h"
 #include "board/Layout.h"
 #include "board/LayoutMemory.h"
 #include "board/LayoutOneColl.h"
@@ -23,6 +26,7 @@
 #include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/DDImage.h"
 #include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
 #include "minigames/PuzzleCatalogue.h"
@@ -102,6 +106,8 @@ GameApp::~GameApp() {
     mMapScreen = nullptr, mBoardScreen = nullptr, mSimpleScreen = nullptr, mIceWidget = nullptr;
     mGameOverScreen = nullptr, mLogosScreen = nullptr, mComicScreen = nullptr, mClothesScreen = nullptr;
     GetTilesetRegistry().Clear();
+    TheJewelCatalogue().Clear();
+    TheBackgrounds().mCurrent.ReleaseImage();
     SpriteCache::FreeAll();
     SpriteCache::SetImagesManager(nullptr);
     delete mImagesManager;
@@ -134,6 +140,8 @@ void GameApp::InitHook() {
     UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    TheJewelCatalogue().Load("data/jewels.txt");
+    TheBackgrounds().Load("data/backs.txt");
     PuzzleCatalogue::Load("data/puzzles.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
@@ -167,6 +175,7 @@ void GameApp::StartAfterLogos() {
     LoadResourceManifest();
     bool ok = mResourceManager->LoadResources("Init") && TakeInitResources(*mResourceManager);
     if (ok) {
+        GetTilesetRegistry().SetImageLoader([this](const std::string& name) -> Image* { return GetImage(name, true); });
         GetTilesetRegistry().Load("tilesets/tilesets.set");
         const char* cursors[4] = {"IMAGE_CUSTOM_POINTER", "IMAGE_CUSTOM_HAND", "IMAGE_CUSTOM_DRAGGING",
                                   "IMAGE_CUSTOM_TEXT"};
@@ -247,6 +256,9 @@ void GameApp::LoadingThreadProc() {
     mIceWidget->Resize(0, 0, mWidth, mHeight);
     mIceWidget->SetVisible(false);
     TheClothesCatalogue().LoadImages();
+    TheJewelCatalogue().LoadImages();
+    mBoardScreen = new BoardWidjet_t(this);
+    place(mBoardScreen);
 }
 
 void GameApp::LoadingThreadCompleted() {
@@ -256,6 +268,11 @@ void GameApp::LoadingThreadCompleted() {
     }
     if (mShutdownRequested || mGameLoadFailed) return;
     if (mTitleScreen != nullptr) {
+        if (TestBoardRequested())
+            mTitleScreen->mOnContinue = [this] {
+                ReleaseTitleResources();
+                StartTestBoard(*this);
+            };
         mTitleScreen->LoadingDone();
         mTitleScreen->MarkDirty();
     }
@@ -340,6 +357,10 @@ BaseDialogWidget* GameApp::TransitionScreen(int id, bool incoming) {
 void GameApp::SwitchScreen(int id) {
     BaseDialogWidget* to = TransitionScreen(id, true);
     BaseDialogWidget* from = TransitionScreen(id, false);
+    // Until the map, free-play and comic screens are part of the game, play
+    // starts on the board and the board's way back leads to the main menu.
+    if (to == nullptr && (id == 17 || id == 18 || id == 27)) to = mBoardScreen;
+    if (to == nullptr && (id == 14 || id == 21 || id == 25)) to = mMainScreen;
     if (to == nullptr) {
         OutputDebug("SwitchScreen %d: the screen does not exist\r\n", id);
         return;
