@@ -11,9 +11,12 @@
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
+#include "game/ComixWidget.h"
 #include "game/FlyWidget.h"
+#include "game/GameOverWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/MapWidget.h"
 #include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
@@ -242,6 +245,15 @@ void GameApp::LoadingThreadProc() {
     mIceWidget->Resize(0, 0, mWidth, mHeight);
     mIceWidget->SetVisible(false);
     TheClothesCatalogue().LoadImages();
+    // The adventure's screens.
+    mMapScreen = new MapWidget_t(this);
+    place(mMapScreen);
+    mComicScreen = new ComixWidget(this);
+    place(mComicScreen);
+    mHistoryScreen = new HistoryWidjet2_t(this);
+    place(mHistoryScreen);
+    mGameOverScreen = new GameOverWidget(this);
+    place(mGameOverScreen);
 }
 
 void GameApp::LoadingThreadCompleted() {
