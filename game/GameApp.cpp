@@ -14,10 +14,13 @@
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
+#include "game/ComixWidget.h"
 #include "game/FlyWidget.h"
+#include "game/GameOverWidget.h"
 #include "game/HelpWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/MapWidget.h"
 #include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
@@ -259,6 +262,15 @@ void GameApp::LoadingThreadProc() {
     TheJewelCatalogue().LoadImages();
     mBoardScreen = new BoardWidjet_t(this);
     place(mBoardScreen);
+    // The adventure's screens.
+    mMapScreen = new MapWidget_t(this);
+    place(mMapScreen);
+    mComicScreen = new ComixWidget(this);
+    place(mComicScreen);
+    mHistoryScreen = new HistoryWidjet2_t(this);
+    place(mHistoryScreen);
+    mGameOverScreen = new GameOverWidget(this);
+    place(mGameOverScreen);
 }
 
 void GameApp::LoadingThreadCompleted() {
