@@ -22,6 +22,7 @@
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "minigames/MemoryCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
@@ -109,6 +110,7 @@ GameApp::~GameApp() {
     ScoreTable::Instance().Save();
     ScoreTable::Release();
     TermTable::Release();
+    MemoryCatalogue::Clear();
     if (gGameApp == this) gGameApp = nullptr;
 }
 
@@ -130,6 +132,7 @@ void GameApp::InitHook() {
     UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    MemoryCatalogue::Load("data/memories.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();
