@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "MinigameTestUtil.h"
+#include "PlayTestUtil.h"
 #include "graphics/Graphics.h"
 #include "minigames/AmuletModel.h"
 

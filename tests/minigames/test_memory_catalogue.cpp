@@ -1,7 +1,7 @@
 // The memory definitions: defaults of an empty section, lists, points.
 #include <gtest/gtest.h>
 
-#include "MinigameTestUtil.h"
+#include "PlayTestUtil.h"
 #include "minigames/MemoryCatalogue.h"
 
 using Kavo::MemoryDef;
