@@ -18,7 +18,7 @@ namespace {
 class AmuletModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        model.Load(512, 384, mgtest::kDataDir + "/jewels.xml", &events);
+        model.Load(512, 384, mgtest::kDataDir + "/data/jewels.xml", &events);
         ASSERT_EQ(model.ItemCount(), 5);
         model.LoadImages(mgtest::FixturePieces);
         s1 = model.mItems[0];
@@ -88,7 +88,7 @@ TEST_F(AmuletModelTest, ADropTakesTheFirstFreeOwnSocketUnderTheCentre) {
     for (const auto& c : cases) {
         mgtest::AmuletEvents fresh;
         AmuletModel m;
-        m.Load(0, 0, mgtest::kDataDir + "/jewels.xml", &fresh);
+        m.Load(0, 0, mgtest::kDataDir + "/data/jewels.xml", &fresh);
         m.LoadImages(mgtest::FixturePieces);
         AmuletItem* stone = m.mItems[size_t(c.stone - 1)];
         m.PickUp(stone->mX, stone->mY);
