@@ -32,6 +32,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "minigames/MemoryCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
@@ -122,6 +123,7 @@ GameApp::~GameApp() {
     ScoreTable::Instance().Save();
     ScoreTable::Release();
     TermTable::Release();
+    MemoryCatalogue::Clear();
     if (gGameApp == this) gGameApp = nullptr;
 }
 
@@ -146,6 +148,7 @@ void GameApp::InitHook() {
     TheJewelCatalogue().Load("data/jewels.txt");
     TheBackgrounds().Load("data/backs.txt");
     PuzzleCatalogue::Load("data/puzzles.txt");
+    MemoryCatalogue::Load("data/memories.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();
