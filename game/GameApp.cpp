@@ -22,6 +22,7 @@
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "minigames/ISpy/RoomCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
@@ -231,6 +232,7 @@ void GameApp::LoadingThreadProc() {
     if (!loadGroup(mResourceManager, "Tolvane")) return;
     if (!loadGroup(mImagesManager, "")) return;
     SpriteCache::LoadAllImages();
+    RoomCatalogue::Instance().Load("data/rooms.txt");
     if (!mBuildScreens) return;
     auto place = [this](BaseDialogWidget* screen) {
         screen->Resize(0, 0, mWidth, mHeight);
@@ -286,6 +288,7 @@ void GameApp::LostFocus() {
 }
 
 void GameApp::ShutdownHook() {
+    RoomCatalogue::Instance().Clear();
     Sound::SoundShutdown();
     if (mWidgetManager != nullptr) mWidgetManager->RemoveAllWidgets(false, false);
 }
