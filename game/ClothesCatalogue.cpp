@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/KavoAppBase.h"
+#include "effects/ResourceImages.h"
 #include "game/ResourceIds.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
@@ -150,7 +151,22 @@ void DressedGirl::Sort() {
                      [](const ClothesItem* a, const ClothesItem* b) { return a->mZOrder < b->mZOrder; });
 }
 
+void DressedGirl::AddWings() {
+    mWings = std::make_unique<EffectWings>(mX + 135, mY + 118, ResourceImageByName("IMAGE_WINGS"));
+}
+
+void DressedGirl::Update() {
+    if (mWings != nullptr) mWings->Update();
+    mEffects.Update();
+}
+
+void DressedGirl::UpdateF(float frac) {
+    mEffects.UpdateF(frac);
+    if (mWings != nullptr) mWings->UpdateF(frac);
+}
+
 void DressedGirl::Draw(Graphics* g) {
+    if (mWings != nullptr) mWings->Draw(g);
     // The offsets are whole numbers in the catalogue.
     for (const ClothesItem* item : mWorn) {
         if (item->mImage == nullptr || item->mDrawCount <= 0) continue;

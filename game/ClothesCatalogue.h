@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/DrawObject.h"
+#include "effects/EffectWings.h"
 
 class IniFile_t;
 
@@ -83,15 +84,18 @@ public:
     void Clear() { mWorn.clear(); }
     void Sort();
     bool IsWorn(const ClothesItem* item) const;
-    // Each worn garment with an image, once per draw position, then the
-    // figure's effects.
+    // The wings, each worn garment with an image once per draw position,
+    // then the figure's effects.
     void Draw(Graphics* g);
-    // The figure's effects move on.
-    void Update() { mEffects.Update(); }
-    void UpdateF(float frac) { mEffects.UpdateF(frac); }
+    // The wings and the figure's effects move on.
+    void Update();
+    void UpdateF(float frac);
+    // Wings at (x + 135, y + 118), replacing any the figure had.
+    void AddWings();
 
     std::vector<ClothesItem*> mWorn;  // not owned, by z order
     ObjectsManager mEffects;          // effects shown on the figure
+    std::unique_ptr<EffectWings> mWings;
     int mX = 0;
     int mY = 0;
 };

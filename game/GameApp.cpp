@@ -12,6 +12,7 @@
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
 #include "game/FlyWidget.h"
+#include "game/HelpWidget.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
 #include "game/OptionsDialog.h"
@@ -19,10 +20,13 @@
 #include "game/ResourceIds.h"
 #include "game/ScoreTable.h"
 #include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
 #include "minigames/ISpy/RoomCatalogue.h"
+#include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
@@ -131,6 +135,7 @@ void GameApp::InitHook() {
     UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    PuzzleCatalogue::Load("data/puzzles.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();
@@ -475,7 +480,31 @@ void GameApp::ShowSelectGamePanel(DialogListener* listener) {
 
 void GameApp::ShowOptions() { AddDialogObject(new OptionsDialog("ui/options.txt", this)); }
 
-void GameApp::ShowHelp() {}
+HelpWidget_t* GameApp::ShowHelp(bool focus) {
+    auto* help = new HelpWidget_t(this, false);
+    Image* back = ResourceImageById(ResourceIdByName("IMAGE_HELP_BACK"));
+    const int w = back != nullptr ? back->GetWidth() : mWidth;
+    const int h = back != nullptr ? back->GetHeight() : mHeight;
+    help->Resize((mWidth - w) / 2, (mHeight - h) / 2, w, h);
+    AddDialogObject(help);
+    if (focus) mWidgetManager->SetFocus(help);
+    return help;
+}
+
+int GameApp::CurrentTipNumber() {
+    auto* tip = dynamic_cast<TipWidget*>(GetDialog(TipWidget::kDialogId));
+    return tip != nullptr ? tip->mTipNumber : TipWidget::kNoTip;
+}
+
+void GameApp::CloseTip(bool onlyIfOld) {
+    auto* tip = dynamic_cast<TipWidget*>(GetDialog(TipWidget::kDialogId));
+    if (tip == nullptr) return;
+    if (onlyIfOld && tip->mTicksShown <= 500) return;
+    ModeProgress* mode = UsersManager::Instance().CurrentMode();
+    if (mode != nullptr && tip->mTipNumber >= 0 && tip->mTipNumber < ModeProgress::TIP_COUNT)
+        mode->mTipsShown[tip->mTipNumber] = true;
+    KillDialog(TipWidget::kDialogId);
+}
 
 void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
 

@@ -2,6 +2,7 @@
 
 #include "app/Common.h"
 #include "board/Tileset.h"
+#include "effects/EffectWings.h"
 #include "game/GameApp.h"
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
@@ -36,6 +37,11 @@ std::vector<int> MainScreen::ColumnTops(int top, int height, const std::vector<i
 MainScreen::MainScreen(GameApp* app) : BaseDialogWidget(1, false), mApp(app) {
     mLoader = std::make_unique<UiLoader>("ui/main.txt", this);
     mNameLabel = mLoader->GetWidget("NameLbl");
+    mWingsEffect = std::make_unique<EffectWingsMainMenu>();
+    if (Point* girl = mLoader->GetPoint("Girl")) {
+        mWingsEffect->mX = girl->mX;
+        mWingsEffect->mY = girl->mY;
+    }
     Point* corner = mLoader->GetPoint("ButtonsXY");
     Point* size = mLoader->GetPoint("ButtonsWH");
     if (corner != nullptr && size != nullptr) {
@@ -73,11 +79,13 @@ void MainScreen::OnLeave() {
 void MainScreen::Draw(Graphics* g) {
     mLoader->DrawLevelImages(g, 0);
     mLoader->DrawLevelImages(g, 1);
+    mWingsEffect->Draw(g);
     mLoader->DrawLevelImages(g, 2);
 }
 
 void MainScreen::Update() {
     BaseDialogWidget::Update();
+    mWingsEffect->Update();
     if (!gAppBase->mVSyncUpdates) UpdateF(1.0f);
 }
 
@@ -87,7 +95,6 @@ void MainScreen::UpdateFrac(float fraction) {
 }
 
 void MainScreen::UpdateF(float fraction) {
-    (void)fraction;
     PlayerProfile* player = UsersManager::Instance().CurrentUser();
     if (auto* label = dynamic_cast<ButtonWidget*>(mNameLabel)) {
         const std::string name = player != nullptr ? player->mName : std::string();
@@ -100,6 +107,7 @@ void MainScreen::UpdateF(float fraction) {
         mAskForName = false;
         mApp->ShowUserNameDialog(this, 0);
     }
+    mWingsEffect->UpdateF(fraction);
 }
 
 void MainScreen::KeyUp(int key) {
@@ -135,7 +143,7 @@ void MainScreen::ButtonClicked(int id) {
             return;
         }
         case 2: mApp->ShowOptions(); return;
-        case 3: mApp->ShowHelp(); return;
+        case 3: mApp->ShowHelp(true); return;
         case 4: mApp->SwitchScreen(2); return;
         case 5:
             if (mApp->ShowMessageBox(1)) mApp->Shutdown();

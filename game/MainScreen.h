@@ -9,6 +9,7 @@
 
 namespace Kavo {
 
+class EffectWingsMainMenu;
 class GameApp;
 class UiLoader;
 
@@ -38,6 +39,8 @@ public:
     Widget* mNameLabel = nullptr;
     std::unique_ptr<UiLoader> mLoader;
     bool mStopMusicOnLeave = false;
+    // The floating, winged heroine at the point "Girl".
+    std::unique_ptr<EffectWingsMainMenu> mWingsEffect;
 };
 
 }  // namespace Kavo

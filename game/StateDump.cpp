@@ -84,6 +84,7 @@ std::string BuildStateDump(GameApp& app) {
         out += StrFormat("%s{\"id\":%d,\"fly\":%d}", first ? "" : ",", id, fly != nullptr ? fly->mState : -1);
         first = false;
         if (fly != nullptr) DumpControls(StrFormat("dialog %d", id), fly->GetUiLoader(), controls);
+        else if (auto* other = dynamic_cast<BaseDialogWidget*>(dialog)) other->DumpState(controls);
     }
     out += "],\n\"controls\":";
     if (auto* screen = dynamic_cast<BaseDialogWidget*>(app.mIncoming)) screen->DumpState(controls);
