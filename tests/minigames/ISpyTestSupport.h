@@ -34,6 +34,15 @@ inline void FillWithMargin(Kavo::MemoryImage* image, const FakeImage& spec) {
     image->SetBits(bits.data(), spec.w, spec.h, true);
 }
 
+// Drawing may be a step or two off per channel.
+inline bool NearPixel(uint32_t a, uint32_t b, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
 // Images by exact path; every other path is missing. Loads are recorded.
 class FakeImageApp : public Kavo::KavoAppBase {
 public:

@@ -33,9 +33,11 @@ protected:
 
 TEST_F(CatalogueTest, DefinitionsComeFromTheSections) {
     // Sections in the file's name order; "ISPY1" is the same section as "ispy1".
-    ASSERT_EQ(catalogue.mDefinitions.size(), 4u);
-    ASSERT_EQ(catalogue.mRooms.size(), 4u);
-    const Kavo::RoomDefinition& one = catalogue.mDefinitions[0];
+    std::vector<std::string> names;
+    for (const Kavo::RoomDefinition& d : catalogue.mDefinitions) names.push_back(d.mName);
+    ASSERT_EQ(names, (std::vector<std::string>{"big", "blind", "ispy1", "ispy2", "nosets", "three"}));
+    ASSERT_EQ(catalogue.mRooms.size(), names.size());
+    const Kavo::RoomDefinition& one = catalogue.mDefinitions[2];
     EXPECT_EQ(one.mName, "ispy1");
     EXPECT_EQ(one.mFolder, "roomA/");
     EXPECT_EQ(one.mBackgroundPath, "roomA/back");
@@ -44,12 +46,12 @@ TEST_F(CatalogueTest, DefinitionsComeFromTheSections) {
     EXPECT_EQ(one.mEndX, 700);
     EXPECT_EQ(one.mEndY, 50);
 
-    const Kavo::RoomDefinition& two = catalogue.mDefinitions[1];
+    const Kavo::RoomDefinition& two = catalogue.mDefinitions[3];
     EXPECT_EQ(two.mName, "ispy2");
     EXPECT_EQ(two.mEndX, 512);  // half the application's screen
     EXPECT_EQ(two.mEndY, 384);
 
-    const Kavo::RoomDefinition& none = catalogue.mDefinitions[2];
+    const Kavo::RoomDefinition& none = catalogue.mDefinitions[4];
     EXPECT_EQ(none.mName, "nosets");
     EXPECT_TRUE(none.mSets.empty());
 
@@ -137,7 +139,7 @@ TEST_F(CatalogueTest, ClearDeletesTheRoomsAndKeepsTheDefinitions) {
     PrepareGame("ispy1");
     catalogue.Clear();
     EXPECT_TRUE(catalogue.mRooms.empty());
-    EXPECT_EQ(catalogue.mDefinitions.size(), 4u);
+    EXPECT_EQ(catalogue.mDefinitions.size(), 6u);
     EXPECT_EQ(catalogue.CurrentRoom(), nullptr);
     EXPECT_EQ(catalogue.FindRoom("ispy1"), nullptr);
     catalogue.ActivateRooms({"ispy1"}, true);  // nothing left to activate
@@ -168,7 +170,7 @@ TEST_F(CatalogueTest, LoadsOnAnotherThread) {
     std::thread loader([&] { loaded = other.Load("rooms.txt"); });
     loader.join();  // the main thread waits for the loading thread's end
     EXPECT_TRUE(loaded);
-    ASSERT_EQ(other.mRooms.size(), 4u);
+    ASSERT_EQ(other.mRooms.size(), 6u);
     other.ActivateRooms({"ispy2"}, true);
     EXPECT_EQ(other.FindRoom("ispy2")->mItems.Count(), 2);
 }
