@@ -33,6 +33,7 @@
 #include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
 #include "minigames/MemoryCatalogue.h"
+#include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
@@ -251,6 +252,7 @@ void GameApp::LoadingThreadProc() {
     if (!loadGroup(mResourceManager, "Tolvane")) return;
     if (!loadGroup(mImagesManager, "")) return;
     SpriteCache::LoadAllImages();
+    RoomCatalogue::Instance().Load("data/rooms.txt");
     if (!mBuildScreens) return;
     auto place = [this](BaseDialogWidget* screen) {
         screen->Resize(0, 0, mWidth, mHeight);
@@ -323,6 +325,7 @@ void GameApp::LostFocus() {
 }
 
 void GameApp::ShutdownHook() {
+    RoomCatalogue::Instance().Clear();
     Sound::SoundShutdown();
     if (mWidgetManager != nullptr) mWidgetManager->RemoveAllWidgets(false, false);
 }
