@@ -15,6 +15,7 @@ class Stg_t;
 
 namespace Kavo {
 
+class HelpWidget_t;
 class ImagesManager;
 class LogosScreen;
 class MainScreen;
@@ -93,8 +94,16 @@ public:
     // The main menu's panels.
     void ShowSelectGamePanel(DialogListener* listener);
     void ShowOptions();
-    void ShowHelp();
+    // The help book, centred, over everything (the main menu also gives it
+    // the focus).
+    HelpWidget_t* ShowHelp(bool focus);
     void ShowChangeUser(DialogListener* listener);
+
+    // Closes the open tip (dialog 1024) and marks it shown for the current
+    // player; with onlyIfOld a tip open for 500 ticks or fewer stays.
+    void CloseTip(bool onlyIfOld);
+    // The open tip's number; 22 when none is open.
+    int CurrentTipNumber();
 
     // The screen a transition goes to / comes from; null when not built.
     BaseDialogWidget* TransitionScreen(int transitionId, bool incoming);

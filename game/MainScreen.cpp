@@ -144,7 +144,7 @@ void MainScreen::ButtonClicked(int id) {
             return;
         }
         case 2: mApp->ShowOptions(); return;
-        case 3: mApp->ShowHelp(); return;
+        case 3: mApp->ShowHelp(true); return;
         case 4: mApp->SwitchScreen(2); return;
         case 5:
             if (mApp->ShowMessageBox(1)) mApp->Shutdown();

@@ -1,0 +1,77 @@
+#include "minigames/PuzzleParts.h"
+
+#include <cmath>
+
+#include "app/Common.h"
+#include "app/KavoAppBase.h"
+#include "game/BaseDialogWidget.h"
+#include "graphics/DDImage.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+namespace Kavo {
+
+void BoardFade::SetFade(float from, float to, float ticks) {
+    alpha = from;
+    targetAlpha = to;
+    alphaStep = std::fabs(to - from) / ticks;
+    if (to < from) alphaStep = -alphaStep;
+}
+
+void BoardFade::StepFade() {
+    if (alpha == targetAlpha) return;
+    alpha += alphaStep;
+    if (alpha < 0.0f) alpha = 0.0f;
+    if (alpha > 255.0f) alpha = 255.0f;
+}
+
+float QuarterTurnAngle(int quarters) {
+    return static_cast<float>(-1.5707963267948966 * static_cast<double>(quarters));
+}
+
+Point ScreenCentre() {
+    if (gAppBase == nullptr) return Point(512, 384);
+    return Point(gAppBase->mWidth / 2, gAppBase->mHeight / 2);
+}
+
+int DealQuarters() { return RandomInRange(0, 4); }
+
+bool StepTurn(float& angle, float target) {
+    if (angle <= target) return false;
+    angle -= kTurnStep;
+    if (angle <= target) {
+        angle = target;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<MemoryImage> CutFramedPiece(Image* picture, int x, int y, int width, int height) {
+    std::unique_ptr<MemoryImage> piece(gAppBase->CopyImageRect(picture, Rect(x, y, width, height)));
+    Graphics g(piece.get());
+    g.SetColor(Color::Black);
+    g.DrawRect(Rect(0, 0, width, height));
+    return piece;
+}
+
+std::string GridProblem(Image* picture, int rows, int cols) {
+    if (picture == nullptr) return "the picture is not loaded";
+    if (rows < 1 || cols < 1) return StrFormat("a grid of %d x %d", rows, cols);
+    if (picture->GetWidth() / cols < 1 || picture->GetHeight() / rows < 1)
+        return StrFormat("pieces of a %d x %d picture in %d x %d are empty", picture->GetWidth(),
+                         picture->GetHeight(), rows, cols);
+    return "";
+}
+
+void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle) {
+    const int w = image->GetWidth(), h = image->GetHeight();
+    if (gAppBase != nullptr && gAppBase->Is3DAccelerated()) {
+        if (angle != 0.0f) g->DrawImageRotatedF(image, x, y, angle, w * 0.5f, h * 0.5f);
+        else g->DrawImageF(image, x, y);
+    } else {
+        if (angle != 0.0f) g->DrawImageRotated(image, int(x), int(y), angle, w / 2, h / 2);
+        else g->DrawImage(image, int(x), int(y));
+    }
+}
+
+}  // namespace Kavo

@@ -1,0 +1,79 @@
+#pragma once
+// What the three picture-puzzle boards share: their listener, the fade of
+// the whole board, quarter turns, and the cutting of a picture into framed
+// pieces.
+#include <memory>
+#include <string>
+
+#include "graphics/Color.h"
+
+namespace Kavo {
+
+class Graphics;
+class Image;
+class MemoryImage;
+
+// The screen's view of a board: four events without arguments.
+class PuzzleListener {
+public:
+    virtual ~PuzzleListener() = default;
+    // The clicked piece cannot go where the player asked.
+    virtual void OnWrongMove() {}
+    // A swap or slide starts.
+    virtual void OnMoved() {}
+    // A piece was selected (or turned, on the neighbour-swap board).
+    virtual void OnSelected() {}
+    // The picture is whole.
+    virtual void OnComplete() {}
+};
+// The any-swap and the fifteen board report the same four events.
+using PuzzleAnyListener = PuzzleListener;
+using P15Listener = PuzzleListener;
+
+// The fade of a whole board, 0..255.
+class BoardFade {
+public:
+    // alpha = from, heading for to by |to - from| / ticks a tick.
+    void SetFade(float from, float to, float ticks);
+    // One tick: alpha moves by its step while it differs from the target,
+    // kept within 0..255.
+    void StepFade();
+
+    float alpha = 255.0f;
+    float targetAlpha = 255.0f;
+    float alphaStep = 0.0f;
+};
+
+// Turns are whole quarters, counted clockwise from upright; the angle a
+// count stands for is worked out from the count each time, so any number of
+// turns comes back to exactly upright.
+float QuarterTurnAngle(int quarters);
+inline bool IsUprightCount(int quarters) { return quarters % 4 == 0; }
+// 0..3 from the C runtime generator, the quarters a turning piece is dealt.
+int DealQuarters();
+// The turn step of a tick, in radians.
+constexpr float kTurnStep = 0.05f;
+// Moves angle toward target by one turn step; true when it arrived now.
+bool StepTurn(float& angle, float target);
+
+// A new image of the picture's rectangle with a black outline drawn over it;
+// the outline covers one pixel more than the image each way, so only the top
+// row and the left column turn black: the seams of the grid.
+std::unique_ptr<MemoryImage> CutFramedPiece(Image* picture, int x, int y, int width, int height);
+
+// Why a picture of that grid cannot be played ("" when it can): no picture,
+// fewer than one row or column, pieces under one pixel.
+std::string GridProblem(Image* picture, int rows, int cols);
+
+// Draws an image at (x, y), turned by angle about its centre when the angle
+// is not 0; float positions on the 3D display, whole pixels otherwise.
+void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle);
+
+// Half the application's width and height: where the games centre their
+// tips and effects.
+Point ScreenCentre();
+
+inline int Sign(int v) { return (v > 0) - (v < 0); }
+inline int Sign(float v) { return (v > 0) - (v < 0); }
+
+}  // namespace Kavo

@@ -1,0 +1,295 @@
+// The panels over the game: pause, in-game menu and its quit question, tips.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/GameApp.h"
+#include "game/GameMenuWidjet.h"
+#include "game/PauseDialog.h"
+#include "game/TipWidget.h"
+#include "game/UsersManager.h"
+#include "graphics/MemoryImage.h"
+#include "ui/UiLoader.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Kavo;
+
+namespace {
+
+const std::string kUi = std::string(QUILLORY_TEST_DATA) + "/game/ui/";
+
+// Runs the test in an empty folder of its own with the named fixtures copied
+// in under the paths the game opens.
+struct PanelFolder {
+    std::filesystem::path mOld = std::filesystem::current_path();
+    std::filesystem::path mPath;
+    PanelFolder() {
+        char pattern[] = "/tmp/quillory-panels-XXXXXX";
+        mPath = mkdtemp(pattern);
+        std::filesystem::current_path(mPath);
+    }
+    ~PanelFolder() {
+        std::filesystem::current_path(mOld);
+        std::filesystem::remove_all(mPath);
+    }
+    void Copy(const std::string& fixture, const std::string& rel) {
+        std::filesystem::create_directories((mPath / rel).parent_path());
+        std::filesystem::copy_file(kUi + fixture, mPath / rel);
+    }
+};
+
+// A board stand-in that says whether a level is in play.
+class FakeBoard : public BaseDialogWidget {
+public:
+    explicit FakeBoard(bool running) : BaseDialogWidget(2, false), mRunning(running) {}
+    bool IsLevelRunning() const override { return mRunning; }
+    bool mRunning;
+};
+
+// Updates the panel until it has flown out (at most 100 updates).
+void FlyOut(FlyWidget_t* panel) {
+    for (int i = 0; i < 100 && panel->mState != 3; ++i) panel->Update();
+}
+
+PlayerProfile* AddPlayer(const std::string& name) {
+    auto* player = new PlayerProfile();
+    player->mName = name;
+    player->mFileKnown = true;
+    UsersManager::Instance().AddUser(player);
+    return player;
+}
+
+}  // namespace
+
+TEST(PausePanel, AnyInputSendsItOutWithResultOne) {
+    const struct {
+        const char* what;
+        int key;        // 0: a mouse release instead
+        int clickCode;  // of the release
+        bool closes;
+    } cases[] = {
+        {"space", 32, 0, true},
+        {"enter", 13, 0, false},
+        {"left release", 0, 1, true},
+        {"right release", 0, -1, true},
+    };
+    for (const auto& c : cases) {
+        PauseDialog pause(kUi + "pause.txt");
+        pause.Update();  // still flying in
+        ASSERT_EQ(pause.mState, 0);
+        if (c.key != 0) pause.KeyUp(c.key);
+        else pause.MouseUpCode(10, 10, c.clickCode);
+        EXPECT_EQ(pause.mState, c.closes ? 2 : 0) << c.what;
+        if (!c.closes) continue;
+        FlyOut(&pause);
+        EXPECT_EQ(pause.mResult, 1) << c.what;
+    }
+    PauseDialog pause(kUi + "pause.txt");
+    pause.ButtonClicked(7);
+    FlyOut(&pause);
+    EXPECT_EQ(pause.mResult, 1);
+}
+
+TEST(GameMenu, ColumnGapsAreEqualAboveBetweenAndBelow) {
+    EXPECT_EQ(ButtonColumn::Tops(100, 250, {40, 60}), (std::vector<int>{150, 240}));
+    EXPECT_EQ(ButtonColumn::Tops(0, 300, {50, 50, 50, 50, 50}), (std::vector<int>{8, 66, 124, 182, 240}));
+}
+
+TEST(GameMenu, ReplayShowsOnlyWhileALevelIsInPlayAndKeepsItsSlot) {
+    PanelFolder folder;
+    GameApp app;
+    for (bool running : {false, true}) {
+        FakeBoard board(running);
+        app.mBoardScreen = running ? &board : nullptr;
+        GameMenuWidjet_t menu(kUi + "gamemenu.txt", &app);
+        EXPECT_TRUE(menu.mIsModal);
+        Widget* help = menu.GetUiLoader()->GetWidget("Help");
+        Widget* replay = menu.GetUiLoader()->GetWidget("Replay");
+        EXPECT_EQ(replay->mVisible, running);
+        EXPECT_EQ(help->mY, 30 + 50);
+        EXPECT_EQ(replay->mY, 30 + 140);
+        EXPECT_EQ(help->mX, 20 + 50);
+        EXPECT_EQ(replay->mX, 20 + 70);
+        app.mBoardScreen = nullptr;
+    }
+}
+
+TEST(GameMenu, EscapeContinues) {
+    PanelFolder folder;
+    GameApp app;
+    app.mVSyncUpdates = false;  // panels move in their own update
+    GameMenuWidjet_t menu(kUi + "gamemenu.txt", &app);
+    menu.KeyUp(117);
+    EXPECT_EQ(menu.mState, 0);
+    menu.KeyUp(27);
+    EXPECT_EQ(menu.mState, 2);
+    FlyOut(&menu);
+    EXPECT_EQ(menu.mResult, 4);
+}
+
+TEST(GameMenu, QuitQuestionAnswers) {
+    const struct {
+        int answer;
+        bool menuLeaves;
+        bool toMain, toSimple, savedBoardAfter;
+    } cases[] = {
+        {3, false, false, false, true},  // cancel: the menu stays and has the focus
+        {2, true, true, false, true},
+        {4, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        PanelFolder folder;
+        folder.Copy("quit.txt", "UI/QuitGameSimple.txt");
+        GameApp app;
+        app.mVSyncUpdates = false;
+        PlayerProfile* player = AddPlayer("Ada");
+        UsersManager::Instance().mCurrentMode = 0;
+        player->mModes[0].mSavedBoard = true;
+        auto* menu = new GameMenuWidjet_t(kUi + "gamemenu.txt", &app);
+        app.AddDialogObject(menu);
+        app.mWidgetManager->SetFocus(menu);
+        menu->ButtonClicked(3);
+        auto* question = dynamic_cast<FlyWidget_t*>(app.GetDialog(301));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->mDialogListener, menu);
+        EXPECT_EQ(app.mWidgetManager->mFocusWidget, question);
+        question->ButtonClicked(c.answer);
+        FlyOut(question);
+        question->Update();  // reports to the menu, which kills it
+        EXPECT_EQ(app.GetDialog(301), nullptr) << c.answer;
+        EXPECT_EQ(app.mWidgetManager->mFocusWidget, menu) << c.answer;
+        EXPECT_EQ(menu->mState == 2, c.menuLeaves) << c.answer;
+        EXPECT_EQ(menu->mLeaveToMainMenu, c.toMain) << c.answer;
+        EXPECT_EQ(menu->mLeaveToSimpleMode, c.toSimple) << c.answer;
+        EXPECT_EQ(player->mModes[0].mSavedBoard, c.savedBoardAfter) << c.answer;
+        if (c.menuLeaves) {
+            FlyOut(menu);
+            EXPECT_EQ(menu->mResult, 3);  // the quit button's id
+        }
+        app.mWidgetManager->RemoveAllWidgets(false, false);
+        UsersManager::Release();
+    }
+}
+
+TEST(Tips, NamesByNumber) {
+    EXPECT_EQ(TipName(0), "TipGreatTree1");
+    EXPECT_EQ(TipName(4), "TipPuzzl15eWrongSwap");
+    EXPECT_EQ(TipName(14), "TipGameTypeTumb");
+    for (int n : {15, 16, 17, 18, 22, -1, 100}) EXPECT_EQ(TipName(n), "") << n;
+    EXPECT_EQ(TipName(19), "TipPerls");
+    EXPECT_EQ(TipName(21), "TipHint");
+}
+
+TEST(Tips, PlacedBesideThePointOnTheSideWithMoreRoom) {
+    PanelFolder folder;
+    folder.Copy("tip.txt", "ui/tip.txt");
+    GameApp app;
+    MemoryImage arrow(&app);
+    arrow.Create(32, 24);
+    const struct {
+        int x, y;
+        int arrowX, arrowY;
+        float m00, m11;
+        int left, top;
+    } cases[] = {
+        // w = 350: the tip's width; h its height, filled in below.
+        {900, 700, 350 - 80 - 32, -1, -1, 1, 900 + 80 - 350, -1},  // left and above
+        {900, 100, 350 - 80 - 32, -23, -1, -1, 900 + 80 - 350, 100 + 24},
+        {100, 700, 80, -1, 1, 1, 100 - 80, -1},  // right and above
+        {100, 100, 80, -23, 1, -1, 100 - 80, 100 + 24},
+    };
+    for (const auto& c : cases) {
+        TipWidget tip("A tip");
+        tip.mArrowImage = &arrow;
+        tip.mSoundOnPlacement = false;
+        tip.PlaceBeside(c.x, c.y);
+        const int h = tip.mHeight;
+        EXPECT_EQ(tip.mWidth, 350);
+        EXPECT_EQ(tip.mArrowX, c.arrowX) << c.x << "," << c.y;
+        EXPECT_EQ(tip.mArrowY, c.arrowY == -1 ? h - 25 : c.arrowY) << c.x << "," << c.y;
+        EXPECT_EQ(tip.mArrowMatrix.m[0][0], c.m00);
+        EXPECT_EQ(tip.mArrowMatrix.m[1][1], c.m11);
+        EXPECT_EQ(tip.mArrowMatrix.m[0][2], tip.mArrowX + 16);
+        EXPECT_EQ(tip.mArrowMatrix.m[1][2], tip.mArrowY + 12);
+        EXPECT_EQ(tip.mX, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(tip.mY, c.top == -1 ? c.y - 24 - h : c.top) << c.x << "," << c.y;
+    }
+    TipWidget plain("A tip");
+    plain.mArrowShown = false;
+    plain.mSoundOnPlacement = false;
+    plain.PlaceBeside(500, 400);
+    EXPECT_EQ(plain.mX, 500);
+    EXPECT_EQ(plain.mY, 400);
+}
+
+TEST(Tips, TheTipFormKeepsItsWidthAndGrowsWithItsText) {
+    PanelFolder folder;
+    folder.Copy("tip.txt", "ui/tip.txt");
+    GameApp app;
+    TipWidget shortTip("Short.");
+    TipWidget longTip(std::string(60, 'x') + " " + std::string(400, 'y').replace(10, 1, " ").replace(200, 1, " "));
+    EXPECT_EQ(longTip.mWidth, 350);
+    EXPECT_GT(longTip.mHeight, shortTip.mHeight);
+    longTip.Resize(5, 6, 900, 10);
+    EXPECT_EQ(longTip.mWidth, 350);
+    EXPECT_EQ(longTip.GetColor(Dialog::COLOR_LINES), Color(0x10, 0x20, 0x30));
+    // The Ok button sits centred under the text.
+    Widget* ok = longTip.mOkButton;
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->mX, (350 - 100) / 2);
+    EXPECT_EQ(ok->mY, longTip.mHeight - 40 - 40);
+    TipWidget page("Page", 300, 120);
+    EXPECT_EQ(page.mWidth, 300);
+    EXPECT_EQ(page.mHeight, 120);
+    page.Resize(0, 0, 200, 90);
+    EXPECT_EQ(page.mWidth, 200);
+}
+
+TEST(Tips, OpenedOncePerPlayerInAdventureModeAndClosedWhenOld) {
+    PanelFolder folder;
+    folder.Copy("tip.txt", "ui/tip.txt");
+    GameApp app;
+    PlayerProfile* player = AddPlayer("Ada");
+    UsersManager::Instance().mCurrentMode = 1;
+    app.mGameMode = 0;
+    EXPECT_EQ(ShowTip(nullptr, 3, 100, 100), nullptr);  // simple mode
+    app.mGameMode = 1;
+    player->mModes[1].mTipsShown[3] = true;
+    EXPECT_EQ(ShowTip(nullptr, 3, 100, 100), nullptr);  // seen
+    EXPECT_EQ(app.CurrentTipNumber(), 22);
+    TipWidget* tip = ShowTip(nullptr, 3, 100, 100, true, true);  // forced
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(app.CurrentTipNumber(), 3);
+    tip = ShowTip(nullptr, 5, 100, 100);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(app.GetDialog(1024), tip);  // one tip at a time
+    for (int i = 0; i < 500; ++i) tip->Update();
+    app.CloseTip(true);
+    EXPECT_EQ(app.GetDialog(1024), tip);
+    tip->Update();
+    app.CloseTip(true);
+    EXPECT_EQ(app.GetDialog(1024), nullptr);
+    EXPECT_TRUE(player->mModes[1].mTipsShown[5]);
+    app.mWidgetManager->RemoveAllWidgets(false, false);
+    UsersManager::Release();
+}
+
+TEST(Tips, TheOkButtonReportsToTheOpener) {
+    PanelFolder folder;
+    folder.Copy("tip.txt", "ui/tip.txt");
+    GameApp app;
+    struct Log : DialogListener {
+        std::vector<std::pair<int, int>> mReports;
+        void DialogButtonClicked(int dialogId, int buttonId) override { mReports.push_back({dialogId, buttonId}); }
+    } log;
+    TipWidget tip("Tip");
+    tip.mDialogListener = &log;
+    tip.ButtonClicked(-1);
+    tip.ButtonClicked(1);
+    EXPECT_EQ(log.mReports, (std::vector<std::pair<int, int>>{{1024, 1}}));
+    EXPECT_EQ(tip.mResult, 1);
+}
