@@ -637,8 +637,8 @@ private:
     }
 
     // Every particle scene under particles/ (the ones the game names must be
-    // there) with the images and shapes its sections name; the high-score
-
+    // there) with the images and shapes its sections name, and the high-score
+    // sparkles' image under images/.
     void CheckParticles() {
         static const char* const kNamed[] = {
             "particles/doneitem.ini",       "particles/doneitemstrawberry.ini", "particles/doneitembilberry.ini",
