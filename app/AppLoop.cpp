@@ -218,6 +218,7 @@ bool KavoAppBase::DrawDirty() {
         mLastDrawWasEmpty = true;
         return false;
     }
+    RefreshOverlays();
     const uint32_t start = plat::TimeGetTime();
     if (plat::TickDiff(start, mLastScreenSaverCheck) > 1000) {
         mLastScreenSaverCheck = start;
@@ -246,6 +247,7 @@ bool KavoAppBase::DrawDirty() {
     mDrawTime += drawTime;
     mFPSTime += drawTime;
     mFPSFlipCount++;
+    PaintOverlays();
     if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface != nullptr) {
         const int period = mDDInterface->mMillisecondsPerFrame;
         const int since = plat::TickDiff(plat::TimeGetTime(), mLastDrawTick);

@@ -161,6 +161,7 @@ KavoAppBase::~KavoAppBase() {
     // Shared images the application still holds go with it.
     for (auto& anEntry : mSharedImageMap) delete anEntry.second.mImage;
     mSharedImageMap.clear();
+    DeleteDebugOverlays();
     delete mDDInterface;
     mDDInterface = nullptr;
     delete mMusicInterface;
