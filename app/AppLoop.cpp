@@ -33,6 +33,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mExitToTop) return false;
     if (mUpdateAppState == 3) mUpdateAppState = 0;
     mUpdateAppDepth++;
+    if (plat::TickDiff(plat::GetTickCount(), mCrashSnapshotTick) >= 1000) RefreshCrashSnapshot();
 
     if (mUpdateAppState == 0) {
         plat::Msg msg;

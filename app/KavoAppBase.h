@@ -539,6 +539,14 @@ public:
     // process received it).
     std::string mCommandLine;
 
+    // The crash reporter's snapshot of this application (app/CrashReporter.cpp),
+    // refreshed each second by the update step.
+    void PrepareCrashSnapshot();
+    void RefreshCrashSnapshot();
+    uint32_t mCrashSnapshotTick = 0;
+    std::string mCrashRawPath;
+    uint64_t mPrimarySystemThreadId = 0;
+
     // Developer keys, overlays and dumps (app/AppDebug.cpp).
     bool mShowFPS = false;  // the overlay is shown
     int mShowFPSMode = 0;   // 0 frames per second, 1 pointer position

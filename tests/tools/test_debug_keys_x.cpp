@@ -32,3 +32,17 @@ TEST(GameDebugKeys, ScreenshotAndDumpFromTheRunningGame) {
     EXPECT_TRUE(Has(files, "img0000.png")) << files;
     EXPECT_TRUE(Has(files, "thumb0000.jpg")) << files;
 }
+
+// `quillory -crash` ends by SIGSEGV, its report names the faulting function,
+// and the "Fatal Error!" window closes with "Close Now".
+TEST(GameCrashReport, CrashEndsBySignalAndTheReportWindowCloses) {
+    ScriptRun run("run_crash.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0) << ReadFile(run.Work() / "game.txt");
+    const fs::path& work = run.Work();
+    EXPECT_EQ(ReadFile(work / "exit.txt"), "exit 139\n");  // 128 + SIGSEGV
+    const std::string report = ReadFile(work / "crash.txt");
+    EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address", 0), 0u) << report;
+    EXPECT_NE(report.find("HandleCmdLineParam"), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(work / "closed.txt"), "closed\n");
+}
