@@ -433,6 +433,7 @@ std::string JoinCommandLine(int argc, char** argv) {
 
 int KavoMain(int argc, char** argv, KavoAppBase* (*create)()) {
     if (argc == 3 && std::string(argv[1]) == kCrashReportArgument) return RunCrashReportProcess(argv[2]);
+    EnableCrashReports();
     plat::SetCurrentFolder(plat::GetProgramFolder());
     KavoAppBase* app = create();
     app->mCommandLine = JoinCommandLine(argc, argv);

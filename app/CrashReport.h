@@ -68,5 +68,7 @@ std::string ResolveMapSymbols(const std::string& report, const std::string& mapT
 // "Fatal Error!" window (stderr without a display). Returns the exit code.
 int RunCrashReportProcess(const std::string& rawPath);
 extern const char* const kCrashReportArgument;
+// Crash reports for this program: KavoMain's first step.
+void EnableCrashReports();
 
 }  // namespace Kavo

@@ -32,6 +32,9 @@ namespace {
 KavoAppBase* gCrashApp = nullptr;
 // The report process reports nothing of itself: a report that crashes ends there.
 bool gInReportProcess = false;
+// Only a program started through KavoMain knows the report argument; other
+// programs (tests, tools) write no raw file and start no report process.
+bool gReportsEnabled = false;
 
 void SaveDemoInHandler() {
     if (gCrashApp != nullptr) gCrashApp->SaveDemoFileAfterCrash();
@@ -131,15 +134,12 @@ void KavoAppBase::PrepareCrashSnapshot() {
     if (gInReportProcess) return;
     gCrashApp = this;
     plat::SetCrashHook(SaveDemoInHandler);
-    const std::string program = plat::GetProgramPath();
-    plat::SetCrashReportCommand(program, kCrashReportArgument);
-    plat::SetCrashText(plat::CRASH_PROGRAM, program);
     RefreshCrashSnapshot();
 }
 
 void KavoAppBase::RefreshCrashSnapshot() {
     mCrashSnapshotTick = plat::GetTickCount();
-    if (gInReportProcess) return;
+    if (gInReportProcess || !gReportsEnabled) return;
     // The app-data folder once it is known, the user data root before.
     const std::string raw = plat::ResolvePath(
         GetAppDataFolder().empty() ? plat::GetUserDataRoot() + "/crash.raw" : GetAppDataFolder() + "crash.raw");
@@ -152,6 +152,14 @@ void KavoAppBase::RefreshCrashSnapshot() {
     plat::SetCrashText(plat::CRASH_VERSION, mProductVersion);
     plat::SetCrashText(plat::CRASH_INFO, GetCrashReportInfo());
     plat::SetCrashText(plat::CRASH_ATTACHMENT, mRecordingDemo ? mDemoFileName : GetCrashAttachmentName());
+}
+
+void EnableCrashReports() {
+    if (gInReportProcess) return;
+    gReportsEnabled = true;
+    const std::string program = plat::GetProgramPath();
+    plat::SetCrashReportCommand(program, kCrashReportArgument);
+    plat::SetCrashText(plat::CRASH_PROGRAM, program);
 }
 
 int RunCrashReportProcess(const std::string& rawPath) {

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "ShellTestApp.h"
 #include "app/CrashReport.h"
+#include "app/DemoStream.h"
 #include "platform/CrashHandler.h"
 #include "tests/platform/TempDir.h"
 
@@ -211,4 +213,38 @@ TEST(CrashHandlerDeathTest, ChildrenEndByTheirSignalAndLeaveAReport) {
         EXPECT_NE(text.find("CrashNow"), std::string::npos) << text;
         EXPECT_FALSE(std::ifstream(raw).good());
     }
+}
+
+// While a demo is recorded, the crash saves it with a closing filler.
+TEST(CrashHandlerDeathTest, RecordingDemoIsSavedByTheCrash) {
+    TempDir dir;
+    const std::string demo = dir / "kavoapp.dmo";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::InstallCrashHandler();
+        shelltest::TestApp app;  // the newest application is the one the crash saves
+        app.mRecordingDemo = true;
+        app.mProductVersion = "1.0";
+        app.mRandSeed = 99;
+        app.mDemoFileName = demo;
+        app.StartDemo();
+        app.RecordScreenMode();
+        app.mUpdateCount = 47;
+        plat::SetCrashRawPath(dir / "crash.raw");
+        plat::SetCrashReportCommand("", "");
+        CrashNow(0);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    Kavo::Buffer expected;
+    Kavo::DemoWriter w(expected);
+    w.ScreenMode(0, true, 100);
+    w.Long(47, Kavo::DEMO_FILLER);
+    const std::vector<uint8_t> want = Kavo::ComposeDemoFile(99, "1.0", {}, 47, expected);
+    EXPECT_EQ(ReadAll(demo), std::string(want.begin(), want.end()));
+    EXPECT_TRUE(std::ifstream(dir / "crash.raw").good());
 }
