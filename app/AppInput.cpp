@@ -348,11 +348,4 @@ bool KavoAppBase::IsAltKeyUsed(char c) {
     return lower == 13 || lower == 'r';
 }
 
-bool KavoAppBase::DebugKeyDown(int key) {
-    // The developer keys (profiler, overlays, screenshots, single step) are
-    // not part of this build: every key goes on to the widgets.
-    (void)key;
-    return false;
-}
-
 }  // namespace Kavo

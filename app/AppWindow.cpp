@@ -341,8 +341,7 @@ std::string KavoAppBase::GetCrashReportInfo() {
     s += "Version: " + mProductVersion + "\r\n";
     s += "Time Loaded: " + StrFormat("%02d:%02d:%02d", secs / 3600, (secs / 60) % 60, secs % 60);
     s += std::string("\r\nFullscreen: ") + (mIsWindowed ? "No" : "Yes") + "\r\n";
-    s += StrFormat("Primary ThreadId: %X\r\n",
-                   static_cast<unsigned>(std::hash<std::thread::id>()(mPrimaryThreadId) & 0xFFFFFFFFu));
+    s += StrFormat("Primary ThreadId: %llX\r\n", static_cast<unsigned long long>(mPrimarySystemThreadId));
     return s;
 }
 
