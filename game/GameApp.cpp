@@ -13,8 +13,10 @@
 #include "game/ClothesCatalogue.h"
 #include "game/FlyWidget.h"
 #include "game/HelpWidget.h"
+#include "game/HighScoresDialog.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/NewUserDialog.h"
 #include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
@@ -241,6 +243,8 @@ void GameApp::LoadingThreadProc() {
     };
     mMainScreen = new MainScreen(this);
     place(mMainScreen);
+    mHighScores = new HighScoresDialog(this, -1);
+    place(mHighScores);
     mIceWidget = new IceWidget(this);
     mIceWidget->Resize(0, 0, mWidth, mHeight);
     mIceWidget->SetVisible(false);
@@ -501,6 +505,9 @@ void GameApp::CloseTip(bool onlyIfOld) {
     KillDialog(TipWidget::kDialogId);
 }
 
-void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
+void GameApp::ShowChangeUser(DialogListener* listener) {
+    (void)listener;  // the application itself takes the panel away
+    AddDialogObject(new NewUserDialog("UI/ChangeUser.txt", this));
+}
 
 }  // namespace Kavo
