@@ -31,6 +31,9 @@ NewUserDialog::NewUserDialog(const std::string& uiFile, GameApp* app) : FlyWidge
     AddWidget(mList);
     AddWidget(mScrollbar);
     mScrollbar->SetHideWhenUnneeded(true);
+    // Again, now that the list has its scroll bar: the bar learns the page
+    // size and hides while every line fits.
+    mList->Resize(mList->mX, mList->mY, mList->mWidth, mList->mHeight);
     FillList();
 }
 
