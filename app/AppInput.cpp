@@ -264,6 +264,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
             } else if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
                 if (!mCrashed) {
                     int x = LowWordSigned(m.mLParam), y = HighWordSigned(m.mLParam);
+                    if (m.mHWnd == mHWnd) UpdateMouseRects();
                     mWidgetManager->RemapMouse(x, y);
                     ClampDemoPointer(x, y);
                     mLastUserInputTick = mLastTimerTime;

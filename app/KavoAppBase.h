@@ -156,6 +156,9 @@ public:
                                              uint32_t theAlphaColor = 0xFFFFFF);
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force = false);
     virtual void SwitchWindowed(bool windowed);
+    // Maps window pixels to logical positions through the presentation
+    // rectangle the window shows now.
+    void UpdateMouseRects();
     virtual void ReapplyScreenMode();
     virtual void SetDrawInVideoMemory(bool inVideoMemory);
     virtual Dialog* DoDialog(int id, bool modal, const std::string& header, const std::string& lines,

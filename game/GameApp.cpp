@@ -18,9 +18,11 @@
 #include "game/FlyWidget.h"
 #include "game/GameOverWidget.h"
 #include "game/HelpWidget.h"
+#include "game/HighScoresDialog.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
 #include "game/MapWidget.h"
+#include "game/NewUserDialog.h"
 #include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
@@ -260,6 +262,8 @@ void GameApp::LoadingThreadProc() {
     };
     mMainScreen = new MainScreen(this);
     place(mMainScreen);
+    mHighScores = new HighScoresDialog(this, -1);
+    place(mHighScores);
     mIceWidget = new IceWidget(this);
     mIceWidget->Resize(0, 0, mWidth, mHeight);
     mIceWidget->SetVisible(false);
@@ -542,6 +546,9 @@ void GameApp::CloseTip(bool onlyIfOld) {
     KillDialog(TipWidget::kDialogId);
 }
 
-void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
+void GameApp::ShowChangeUser(DialogListener* listener) {
+    (void)listener;  // the application itself takes the panel away
+    AddDialogObject(new NewUserDialog("UI/ChangeUser.txt", this));
+}
 
 }  // namespace Kavo
