@@ -4,6 +4,11 @@
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
 #include "game/FlyWidget.h"
+#include "game/GameMenuWidjet.h"
+#include "game/HelpWidget.h"
+#include "game/TipWidget.h"
+#include "graphics/Image.h"
+#include "game/ResourceIds.h"
 #include "game/GameApp.h"
 #include "game/ScoreTable.h"
 #include "game/StageList.h"
@@ -76,7 +81,7 @@ void BoardWidjet_t::ButtonClicked(int id) {
             model.StartFade(1);
             break;
         }
-        default: break;
+        default: CloseTip(false); break;
     }
 }
 
@@ -225,6 +230,34 @@ void BoardWidjet_t::OpenLevelCompletePanel() {
     AddPanel(mApp, panel, true);
 }
 
+void BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
+    if (!IsAdventure()) return;
+    (void)value;  // a tip of the board carries no value of its own
+    Kavo::ShowTip(this, tip, x, y, true, force);
+}
+
+void BoardWidjet_t::CloseTip(bool onlyIfOld) {
+    if (mApp != nullptr) mApp->CloseTip(onlyIfOld);
+}
+
+void BoardWidjet_t::ShowHelpPage(int page) {
+    ModeProgress* progress = UsersManager::Instance().CurrentMode();
+    if (!IsAdventure() || mApp == nullptr || progress == nullptr || page < 0 || page >= ModeProgress::TIP_COUNT)
+        return;
+    if (progress->mTipsShown[page]) return;
+    progress->mTipsShown[page] = true;
+    ++mPauseCount;
+    auto* help = new HelpWidget_t(mApp, false);
+    Image* back = ResourceImageById(ResourceIdByName("IMAGE_HELP_BACK"));
+    const int w = back != nullptr ? back->GetWidth() : mApp->mWidth;
+    const int h = back != nullptr ? back->GetHeight() : mApp->mHeight;
+    help->Resize((mApp->mWidth - w) / 2, (mApp->mHeight - h) / 2, w, h);
+    help->mDialogListener = this;
+    help->SkipPages(page - 15);
+    help->SetSinglePage(true);
+    mApp->AddDialogObject(help);
+}
+
 // ---- dialogs closed ----
 
 void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
@@ -280,14 +313,24 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             mState = 11;
             mTickCounter = 0;
             break;
-        case kDlgGameMenu:
+        case kDlgGameMenu: {
             UpdateButtons();
             mApp->SetCursor(0);
             if (mPauseCount > 0) --mPauseCount;
             model.StartFade(0);
             fadeShadow();
-            if (buttonId == 5) restart();
+            auto* menu = dynamic_cast<GameMenuWidjet_t*>(mApp->GetDialog(kDlgGameMenu));
+            if (menu != nullptr && menu->mLeaveToMainMenu) {
+                mApp->StopMusic();
+                mApp->SwitchScreen(8);
+            } else if (menu != nullptr && menu->mLeaveToSimpleMode) {
+                mApp->StopMusic();
+                mApp->SwitchScreen(21);
+            } else if (buttonId == 5) {
+                restart();
+            }
             break;
+        }
         case kDlgOnePairLeft: {
             if (auto* panel = dynamic_cast<FlyWidget_t*>(mApp->GetDialog(kDlgOnePairLeft)))
                 if (auto* box = dynamic_cast<Checkbox*>(panel->GetUiLoader()->GetWidget("DontShow")))
@@ -343,7 +386,7 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             }
             break;
         }
-        default: break;
+        default: CloseTip(false); break;
     }
     if (mApp != nullptr) {
         mApp->KillDialog(dialogId);

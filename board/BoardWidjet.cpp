@@ -459,7 +459,18 @@ void BoardWidjet_t::Update() {
             break;
         case 3:
         case 9: {
-            if (mJewelTipPending && ++mJewelTipCounter >= 100) mJewelTipCounter = 0;
+            if (mJewelTipPending && ++mJewelTipCounter >= 100) {
+                mJewelTipCounter = 0;
+                for (auto& jewel : mJewels.mJewels) {
+                    const int x = jewel->mX, y = jewel->mY;
+                    if (jewel->mFound || jewel->mPicture.mAlpha < 255.0f || x < 50 || x >= mWidth || y <= 49 ||
+                        y >= mHeight || model.TileAt(x, y) >= 0)
+                        continue;
+                    ShowTip(19, x, y + 15, false, 0);
+                    mJewelTipPending = false;
+                    break;
+                }
+            }
             mJewels.Update();
             UpdateTimeLabel(mTimer);
             if (mTickCounter % 100 == 0 && progress != nullptr) progress->mTimeLeft = mTimer;

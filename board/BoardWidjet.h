@@ -22,6 +22,8 @@
 #include "board/LayoutListener.h"
 #include "effects/BoardEffects.h"
 #include "effects/DrawObject.h"
+#include "effects/EffectRemover.h"
+#include "effects/EffectSinus.h"
 #include "effects/ParticleEffects.h"
 #include "effects/Picture.h"
 #include "game/BaseDialogWidget.h"
@@ -63,6 +65,8 @@ std::unique_ptr<BoardPanels> MakeGameBoardPanels();
 
 class BoardWidjet_t : public BaseDialogWidget,
                       public LayoutListener,
+                      public SwapListener,
+                      public EffectRemoverListener,
                       public BoardAppearEffect2Listener,
                       public JewelInGameListener,
                       public ObjectsManagerListener,
@@ -136,6 +140,11 @@ public:
     void ShowOnePairLeft();
     void ShowLosePanel();
     void OpenLevelCompletePanel();
+    // Tip n beside (x, y): adventure mode only, once per player unless forced.
+    void ShowTip(int tip, int x, int y, bool force, int value);
+    // Help page p (15..18) over the board: adventure mode only, once per player.
+    void ShowHelpPage(int page);
+    void CloseTip(bool onlyIfOld);
     // The text of a time in ticks: "%d : %d", seconds below 10 with a 0.
     static std::string TimeText(int ticks);
     // The time bonus of the level in the current mode.
@@ -174,6 +183,9 @@ public:
     void OnEffectGoDelayElapsed(EffectGo* effect) override;
     void OnValueReached(ProgressBar* bar) override;
     void OnBonusChangeDone() override;
+    void OnSwapEffectDone() override;
+    void OnRemoverFinished() override;
+    void OnRemoverTargetReached(EffectRemover* remover, int targetIndex) override;
     // The change effect ended: "ChangeDone", the collection is updated.
     void OnChangeEffectDone();
     // Open items of the design that nothing in the game starts.
@@ -279,6 +291,8 @@ public:
     // "Next track" asked for by the music's completion callback on the sound
     // worker thread; the next Update plays it on the main thread.
     std::atomic<bool> mNextTrackQueued{false};
+    // The tiles the remover flies to, in target order.
+    std::vector<int> mRemoverTargets;
     int mTrackCounter = -1;
     StateDumper mBoardDump{"QUILLORY_BOARD_STATE"};
 };

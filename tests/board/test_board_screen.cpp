@@ -110,6 +110,8 @@ struct BoardFixture {
         users.ResetProgress();
         users.SetGameType(0);
         users.CurrentMode()->mLevel = levelIndex;
+        // Help pages and tips seen: they would cover the board.
+        for (bool& shown : users.CurrentMode()->mTipsShown) shown = true;
         mBoard = new BoardWidjet_t(mApp.get());
         mBoard->mPanels = std::make_unique<StandInPanels>(&mLevelCompletePanels, &mPausePanels);
         mBoard->mPlaySound = [this](const std::string& name) {
@@ -489,6 +491,19 @@ TEST(BoardScreenInput, EveryDialogClose) {
         if (c.dialog != 0) EXPECT_NE(f.mApp->GetDialog(c.dialog), nullptr) << c.id << " " << c.button;
         EXPECT_EQ(f.mBoard->mPauseCount, c.pauseTo) << c.id << " " << c.button;
     }
+}
+
+TEST(BoardScreenInput, TheFirstPlayOfABoardKindOpensItsHelpPageOnce) {
+    BoardFixture f(true);
+    f.Progress().mTipsShown[15] = false;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgHelp), nullptr);
+    EXPECT_TRUE(f.Progress().mTipsShown[15]);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgHelp, 1);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+    f.mBoard->ShowHelpPage(15);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
 }
 
 TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
