@@ -27,6 +27,8 @@
 #include "effects/ParticleEffects.h"
 #include "effects/Picture.h"
 #include "game/BaseDialogWidget.h"
+#include "game/PageBook.h"
+#include "minigames/MiniGame.h"
 #include "game/ProgressBar.h"
 #include "game/StateDump.h"
 #include "widgets/ButtonListener.h"
@@ -66,6 +68,8 @@ std::unique_ptr<BoardPanels> MakeGameBoardPanels();
 class BoardWidjet_t : public BaseDialogWidget,
                       public LayoutListener,
                       public SwapListener,
+                      public HistoryListener,
+                      public MiniGameListener,
                       public EffectRemoverListener,
                       public BoardAppearEffect2Listener,
                       public JewelInGameListener,
@@ -184,6 +188,12 @@ public:
     void OnValueReached(ProgressBar* bar) override;
     void OnBonusChangeDone() override;
     void OnSwapEffectDone() override;
+    // ---- story pages and minigames ----
+    void OnPageItemStart(int item) override;
+    void OnBookEnd() override;
+    void OnMiniGameFinished() override;
+    // Goes on as after a skipped minigame: the HUD and controls back, the banner.
+    void ResumeAfterMinigame();
     void OnRemoverFinished() override;
     void OnRemoverTargetReached(EffectRemover* remover, int targetIndex) override;
     // The change effect ended: "ChangeDone", the collection is updated.
@@ -291,6 +301,11 @@ public:
     // "Next track" asked for by the music's completion callback on the sound
     // worker thread; the next Update plays it on the main thread.
     std::atomic<bool> mNextTrackQueued{false};
+    PageBook mPageBook;
+    std::unique_ptr<MiniGame> mMiniGame;
+    // The minigame factory; tests put their own in place.
+    std::function<MiniGame*(int)> mMakeMiniGame;
+    std::function<bool(int)> mIsRoomGame;
     // The tiles the remover flies to, in target order.
     std::vector<int> mRemoverTargets;
     int mTrackCounter = -1;

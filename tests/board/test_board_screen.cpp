@@ -700,3 +700,101 @@ TEST(BoardMusicTest, ATrackQueuedFromAnotherThreadPlaysOnTheNextUpdate) {
     EXPECT_EQ(f.mBoard->mTrackCounter, 1);
     TheMusicList().mGroups.clear();
 }
+
+// ---- minigame hosting ----
+
+namespace {
+
+struct FakeGame : MiniGame {
+    std::vector<std::string>* log;
+    explicit FakeGame(std::vector<std::string>* l) : log(l) {}
+    void Start() override { log->push_back("start"); }
+    void Stop() override { log->push_back("stop"); }
+    void Update() override { log->push_back("update"); }
+    void Hint() override { log->push_back("hint"); }
+    void Skip() override {
+        MiniGame::Skip();
+        ReportFinished();
+    }
+};
+
+// The level with a minigame after it, in adventure mode; room: the factory
+// says it is a room game; none: the factory gives no game.
+struct HostFixture : BoardFixture {
+    std::vector<std::string> log;
+    FakeGame* game = nullptr;
+    HostFixture(bool room, bool none) : BoardFixture(true) {
+        mBoard->mIsRoomGame = [room](int) { return room; };
+        mBoard->mMakeMiniGame = [this, none](int) -> MiniGame* {
+            if (none) return nullptr;
+            game = new FakeGame(&log);
+            return game;
+        };
+        mBoard->OnEnter();
+        mBoard->mMiniGameType = 3;
+    }
+    // Runs until the state changes from `from` (at most n ticks).
+    void RunWhile(int from, int n = 2000) {
+        for (int i = 0; i < n && mBoard->mState == from; ++i) Tick();
+    }
+};
+
+}  // namespace
+
+TEST(BoardHosting, AGameThatIsNoRoomStartsAtOnceAndItsEndPaysTheBonus) {
+    HostFixture f(false, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 1);
+    EXPECT_TRUE(f.mBoard->mSkipGameButton->mVisible);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.log.back(), "hint");
+    f.game->ReportFinished();
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    EXPECT_TRUE(f.game->closing);
+    EXPECT_EQ(f.Progress().mPearls, 2000);  // the minigame bonus
+    // The banner follows the bonus announcement.
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ARoomGameRunsBetweenTwoDarkShadows) {
+    HostFixture f(true, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 16);
+    EXPECT_EQ(f.game, nullptr);
+    f.RunWhile(16);
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_EQ(f.log.front(), "start");
+    f.game->ReportFinished();
+    EXPECT_EQ(f.mBoard->mState, 17);
+    f.RunWhile(17);
+    EXPECT_EQ(f.mBoard->mState, 18);
+    EXPECT_TRUE(f.game->closing);
+    f.RunWhile(18);
+    EXPECT_EQ(f.mBoard->mTransitionShadow, nullptr);
+    EXPECT_EQ(f.Progress().mPearls, 2000);
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ASkippedGameOrNoGameGoesOnWithTheBanner) {
+    {
+        HostFixture f(false, false);
+        f.mBoard->OnBookEnd();
+        f.mBoard->ButtonClicked(BoardWidjet_t::kBtnSkipGame);
+        EXPECT_EQ(f.mBoard->mState, 0);
+        EXPECT_EQ(f.Progress().mPearls, 0);
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    }
+    for (bool room : {false, true}) {
+        HostFixture f(room, true);
+        f.mBoard->OnBookEnd();
+        f.RunWhile(16);
+        f.RunWhile(18);
+        EXPECT_EQ(f.mBoard->mState, 0) << room;
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 0) << room;
+    }
+}
