@@ -623,9 +623,16 @@ void BoardWidjet_t::UpdateFrac(float fraction) {
 }
 
 void BoardWidjet_t::Draw(Graphics* g) {
-    g->SetColor(Color::Black);
-    g->FillRect(0, 0, mWidth, mHeight);
     const bool covered = mMiniGame != nullptr && mMiniGame->coversWholeScreen && !mMiniGame->closing;
+    // The black ground shows only where no background covers the screen.
+    const Picture& back = TheBackgrounds().mCurrent;
+    const bool backCovers = !covered && back.mImage != nullptr && back.mVisible && back.mX <= 0 && back.mY <= 0 &&
+                            back.mSourceRect.mWidth == 0 && back.mX + float(back.mImage->GetWidth()) >= float(mWidth) &&
+                            back.mY + float(back.mImage->GetHeight()) >= float(mHeight);
+    if (!backCovers) {
+        g->SetColor(Color::Black);
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
     if (!covered) {
         TheBackgrounds().mCurrent.Draw(g, 255.0f);
         mPersonPicture.Draw(g, 255.0f);
