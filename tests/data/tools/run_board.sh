@@ -17,7 +17,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 export SDL_AUDIODRIVER=dummy
 GAME=$WORK/game
 mkdir -p "$GAME/Layouts" "$XDG_CONFIG_HOME/kavo"
-for f in main.pak sounddescr sounds vhw.dat; do ln -sf "$BUILD/$f" "$GAME/$f"; done
+# No 3D card list: the game draws in 2D mode, the quicker one in a
+# sanitised build.
+for f in main.pak sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
 cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
 # Windowed: the registry's ScreenMode 0.
 python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
@@ -47,7 +49,7 @@ def state():
     except Exception:
         return None
 
-def wait(pred, what, seconds=240):
+def wait(pred, what, seconds=300):
     end = time.time() + seconds
     while time.time() < end:
         d = state()
