@@ -1,10 +1,12 @@
 // The board screen's answers to the model, its effects, the jewels and the
 // clothes bar: sounds, effects, score and progress.
 #include <algorithm>
+#include <cmath>
 
 #include "app/Common.h"
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
+#include "board/LayoutSwapColl.h"
 #include "board/Tileset.h"
 #include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
@@ -156,7 +158,48 @@ void BoardWidjet_t::OnScatterBonus(int type, int x, int y) {
     mScoreEffects.Add(new ScoreEffect2({value, x, y}), 0);
 }
 
-void BoardWidjet_t::OnLineMoveArrived(int targetNumber) { GetLayout().TargetDone(targetNumber); }
+void BoardWidjet_t::OnLineMoveArrived(LineMoveObj* flyer) { GetLayout().TargetDone(flyer->mTag); }
+
+void BoardWidjet_t::OnTargetAppear(const std::vector<SwapMove>& moves) {
+    Layout_t& model = GetLayout();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const SwapMove& move = moves[i];
+        const CellRecord* tile = model.Tile(move.tile);
+        const int l = int(move.targetLayer), r = int(move.targetRow), c = int(move.targetColumn);
+        if (tile == nullptr || l < 0 || l >= kMaxLayers || r < 0 || r > kMaxRows || c < 0 || c > kMaxCols) continue;
+        const TileScreenPos& cell = model.ScreenPos(l, r, c);
+        const float x0 = float(cell.x + 29), y0 = float(cell.y + 34);
+        const float dx = tile->x - x0, dy = tile->y - y0;
+        const float speed = std::sqrt(dx * dx + dy * dy) / 30.0f;
+        auto* flyer = new LineMoveObj(int(x0), int(y0), X(tile), Y(tile), speed, this);
+        ShowFaceOn(flyer, tile);
+        flyer->Restart();
+        flyer->mTag = int(i);
+        mScoreEffects.Add(flyer, 0);
+    }
+}
+
+void BoardWidjet_t::OnLoadNextLayout(const std::string& layout) {
+    mStagingModel.ClearTiles();
+    if (!mStagingModel.Load(layout)) return;
+    mStagingModel.Shuffle(true);
+    mStagingModel.ApplyTileset(GetTilesetRegistry().Current());
+    mStagingModel.StartFade(0);
+}
+
+void BoardWidjet_t::OnAddLayoutDone() {
+    PlaySound("AddLayout");
+    Layout_t& model = GetLayout();
+    if (model.AddLayout(mStagingModel)) model.FindRemovablePairs();
+    mStagingModel.ClearTiles();
+}
+
+void BoardWidjet_t::UpdateBlowEffects() {
+    if (mBlowEffects.empty()) return;
+    for (auto& blow : mBlowEffects) blow->Update();
+    std::erase_if(mBlowEffects, [](const auto& blow) { return blow->mFinished; });
+    if (mBlowEffects.empty()) CheckBoardState();
+}
 
 int BoardWidjet_t::TimeBonus() const {
     const int bonus = mApp->mBonuses.mTimeBonus;
@@ -310,6 +353,8 @@ void BoardWidjet_t::OnBonusCancelled(int kind, CellRecord* tile) {
 }
 
 void BoardWidjet_t::DrawLayer(int layer, Graphics* g) {
+    for (auto& blow : mBlowEffects)
+        if (blow->mLayer == layer) blow->Draw(g);
     if (mBonusModeEffect != nullptr && mBonusModeEffect->mLayer == layer)
         mBonusModeEffect->DrawFaded(g, GetLayout().GetAlpha());
 }

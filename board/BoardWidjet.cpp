@@ -605,6 +605,7 @@ void BoardWidjet_t::Update() {
     mScoreEffects.Update();
     mTileEffects.Update();
     mJewelEffects.Update();
+    UpdateBlowEffects();
     mClothesBar.Update();
     mSelectionEffects.Update();
     UpdateButtons();
@@ -620,6 +621,7 @@ void BoardWidjet_t::UpdateFrac(float fraction) {
     mScoreEffects.UpdateF(fraction);
     mTileEffects.UpdateF(fraction);
     mJewelEffects.UpdateF(fraction);
+    for (auto& blow : mBlowEffects) blow->UpdateF(fraction);
 }
 
 void BoardWidjet_t::Draw(Graphics* g) {

@@ -24,6 +24,8 @@
 #include "effects/DrawObject.h"
 #include "effects/EffectRemover.h"
 #include "effects/EffectSinus.h"
+#include "effects/CollectionBlowEffect.h"
+#include "effects/LineMoveObj.h"
 #include "effects/ParticleEffects.h"
 #include "effects/Picture.h"
 #include "game/BaseDialogWidget.h"
@@ -71,6 +73,7 @@ class BoardWidjet_t : public BaseDialogWidget,
                       public HistoryListener,
                       public MiniGameListener,
                       public EffectRemoverListener,
+                      public LineMoveObjListener,
                       public BoardAppearEffect2Listener,
                       public JewelInGameListener,
                       public ObjectsManagerListener,
@@ -175,6 +178,7 @@ public:
     void OnTargetsChanged(const CellList& tiles, int unused) override;
     void OnTargetCount(const CellList& tiles) override;
     void OnOneCollStep(const CellList& layerTiles, const CellList& second) override;
+    void OnTargetAppear(const std::vector<SwapMove>& moves) override;
 
     // ---- effects, jewels, bar ----
     void OnAppearFinished() override;
@@ -200,7 +204,13 @@ public:
     void OnChangeEffectDone();
     // Open items of the design that nothing in the game starts.
     void OnScatterBonus(int type, int x, int y);
-    void OnLineMoveArrived(int targetNumber);
+    void OnLineMoveArrived(LineMoveObj* flyer) override;
+    // A layout added on top of the board: the staging model loads and deals
+    // it and fades it in; when the adding is done it joins the model.
+    void OnLoadNextLayout(const std::string& layout);
+    void OnAddLayoutDone();
+    // One tick of the collection bursts; the last one gone, the board is checked.
+    void UpdateBlowEffects();
 
     // ---- helpers ----
     int PlaySound(const std::string& name);
@@ -301,6 +311,7 @@ public:
     // "Next track" asked for by the music's completion callback on the sound
     // worker thread; the next Update plays it on the main thread.
     std::atomic<bool> mNextTrackQueued{false};
+    std::vector<std::unique_ptr<CollectionBlowEffect>> mBlowEffects;
     PageBook mPageBook;
     std::unique_ptr<MiniGame> mMiniGame;
     // The minigame factory; tests put their own in place.

@@ -86,6 +86,7 @@ struct BoardFixture {
         fs::create_directories(mDir / "ui");
         for (const char* f : {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
+        fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
         mApp = std::make_unique<GameApp>();
         mApp->mBuildScreens = false;
         mApp->mAdventureStages.Load("stages/stages.txt");
@@ -797,4 +798,61 @@ TEST(BoardHosting, ASkippedGameOrNoGameGoesOnWithTheBanner) {
         EXPECT_EQ(f.mBoard->mState, 0) << room;
         EXPECT_TRUE(f.Progress().mMiniGames[3] == 0) << room;
     }
+}
+
+// ---- the open items: built, started by nothing in the game ----
+
+TEST(BoardOpenItems, AScatterBonusPaysByTypeAndKeepsTheLevelsPearls) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnScatterBonus(2, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 400);
+    EXPECT_EQ(f.mBoard->mLevelResults[3], 400);
+    f.mBoard->OnScatterBonus(9, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 900);
+    EXPECT_EQ(f.mBoard->mPairValue, 500);
+}
+
+TEST(BoardOpenItems, TargetFlyersArriveIn30TicksAndTellTheModel) {
+    BoardFixture f(true);
+    f.Play();
+    SwapMove move;
+    move.tile = 5;
+    move.targetColumn = 2, move.targetRow = 2, move.targetLayer = 0;
+    const int before = f.mBoard->mScoreEffects.Count();
+    f.mBoard->OnTargetAppear({move, move});
+    ASSERT_EQ(f.mBoard->mScoreEffects.Count(), before + 2);
+    auto* flyer = dynamic_cast<LineMoveObj*>(f.mBoard->mScoreEffects.ObjectAt(before + 1));
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(flyer->mTag, 1);
+    for (int i = 0; i < 31; ++i) flyer->UpdateF(1.0f);
+    EXPECT_TRUE(flyer->HasArrived());
+}
+
+TEST(BoardOpenItems, TheLastCollectionBurstChecksTheBoard) {
+    BoardFixture f(true);
+    f.Play();
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) f.Model().SetPresent(t, false);
+    auto blow = std::make_unique<CollectionBlowEffect>();
+    blow->mFinished = true;
+    f.mBoard->mBlowEffects.push_back(std::move(blow));
+    f.mBoard->UpdateBlowEffects();
+    EXPECT_TRUE(f.mBoard->mBlowEffects.empty());
+    EXPECT_TRUE(f.mBoard->mLevelEnded);  // the empty board was found cleared
+}
+
+TEST(BoardOpenItems, AnAddedLayoutJoinsTheBoardAndTileOverlaysDrawNothing) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnLoadNextLayout("board16.txt");
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 16);
+    f.mBoard->OnAddLayoutDone();
+    EXPECT_TRUE(f.Heard("AddLayout"));
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 0);
+    EXPECT_EQ(f.Model().GetTilesPresent(), 32);
+    MemoryImage canvas;
+    canvas.Create(8, 8);
+    Graphics g(&canvas);
+    f.mBoard->DrawTileOverlay(&g, f.Model().Tile(0));
+    EXPECT_EQ(canvas.GetBits()[0], 0u);
 }
