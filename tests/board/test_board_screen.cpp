@@ -364,6 +364,21 @@ TEST(BoardScreenScoring, ScoreJewelsAndClothesJewels) {
     EXPECT_EQ(f.mBoard->mLevelResults[1], 2);
 }
 
+TEST(BoardScreenScoring, WithoutAnObtainableGarmentTheClothesBarStaysEmpty) {
+    BoardFixture f(true);
+    std::ofstream("clothes.txt") << "[Scarf]\nCount=0\n";
+    TheClothesCatalogue().Load("clothes.txt");
+    f.Progress().mGarmentJewels = 3;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mClothesCost, 0);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+    BoardJewel clothes;
+    clothes.mType = 1;
+    f.mBoard->OnJewelFound(&clothes);
+    f.Tick(100);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+}
+
 TEST(BoardScreenScoring, TimeBonusInBothModes) {
     BoardFixture adventure(true);
     adventure.Play();
@@ -556,6 +571,22 @@ TEST(BoardJewelsTest, PlacingFadingAndFinding) {
     EXPECT_TRUE(jewels.mJewels[0]->mFound);
     EXPECT_FALSE(jewels.mJewels[1]->mFound);
     EXPECT_EQ(jewels.mJewels[0]->mPicture.mTarget, 0);
+}
+
+TEST(BoardJewelsTest, PointsAtTheEdgesOfTheIntRangeStayInRange) {
+    JewelCatalogue catalogue;
+    catalogue.Parse("[ruby]\nImage=r.png\n");
+    std::unique_ptr<MemoryImage> image(SolidImage(20, 10, 0xFF00FF00));
+    catalogue.mKinds[0].mImage = image.get();
+    BoardJewels jewels;
+    jewels.mCatalogue = &catalogue;
+    jewels.Place(1, 0, {Point(-2147483647 - 1, 2147483647)}, {"ruby"});
+    ASSERT_EQ(jewels.mJewels.size(), 1u);
+    EXPECT_EQ(jewels.mJewels[0]->mX, -2147483647 - 1);
+    EXPECT_EQ(jewels.mJewels[0]->mY, 2147483647 - 5);
+    jewels.mJewels[0]->mPicture.mAlpha = 255;
+    EXPECT_FALSE(jewels.HitTest(0, 0));
+    EXPECT_TRUE(jewels.HitTest(-2147483647 - 1, 2147483647));
 }
 
 TEST(BoardJewelsTest, AJewelWithoutImageIsNeitherDrawnNorFound) {
