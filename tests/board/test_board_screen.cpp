@@ -887,3 +887,19 @@ TEST(BoardOpenItems, AnAddedLayoutJoinsTheBoardAndTileOverlaysDrawNothing) {
     f.mBoard->DrawTileOverlay(&g, f.Model().Tile(0));
     EXPECT_EQ(canvas.GetBits()[0], 0u);
 }
+
+TEST(BoardScreenStates, TimeUpBringsTheLosePanel) {
+    BoardFixture f(true, 1);  // the second level lasts one minute
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    EXPECT_EQ(f.mBoard->mTimer, 6000 + 50 - 1);
+    f.Tick(6100);
+    EXPECT_TRUE(f.Heard("timeup"));
+    EXPECT_FALSE(f.Progress().mSavedBoard);
+    for (int i = 0; i < 400 && f.mApp->GetDialog(BoardWidjet_t::kDlgLose) == nullptr; ++i) f.Tick();
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgLose), nullptr);
+    // Replay starts the level again with its banner.
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLose, 1);
+    EXPECT_EQ(f.mBoard->mState, 0);
+    EXPECT_EQ(f.mBoard->mTimer, 6050);
+}
