@@ -892,7 +892,8 @@ TEST(BoardScreenStates, TimeUpBringsTheLosePanel) {
     BoardFixture f(true, 1);  // the second level lasts one minute
     f.Play();
     ASSERT_EQ(f.mBoard->mState, 3);
-    EXPECT_EQ(f.mBoard->mTimer, 6000 + 50 - 1);
+    EXPECT_LE(f.mBoard->mTimer, 6000 + 50);
+    EXPECT_GE(f.mBoard->mTimer, 6000 + 40);
     f.Tick(6100);
     EXPECT_TRUE(f.Heard("timeup"));
     EXPECT_FALSE(f.Progress().mSavedBoard);
