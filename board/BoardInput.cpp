@@ -4,6 +4,11 @@
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
 #include "game/FlyWidget.h"
+#include "game/GameMenuWidjet.h"
+#include "game/HelpWidget.h"
+#include "game/TipWidget.h"
+#include "graphics/Image.h"
+#include "game/ResourceIds.h"
 #include "game/GameApp.h"
 #include "game/ScoreTable.h"
 #include "game/StageList.h"
@@ -30,7 +35,7 @@ void AddPanel(GameApp* app, Dialog* panel, bool focus) {
 // ---- buttons ----
 
 void BoardWidjet_t::ButtonClicked(int id) {
-    if (id != kBtnShuffle && id != kBtnHint && id != -1 && mState != 15) PlaySound("MouseDown");
+    if (id != kBtnShuffle && id != kBtnHint && id != -1 && mState != 15 && mMiniGame == nullptr) PlaySound("MouseDown");
     Layout_t& model = GetLayout();
     switch (id) {
         case kBtnShuffle:
@@ -40,6 +45,11 @@ void BoardWidjet_t::ButtonClicked(int id) {
             model.StartShuffleEffect();
             break;
         case kBtnHint: {
+            if (mMiniGame != nullptr && !mMiniGame->closing) {
+                PlaySound("Shuffle");
+                mMiniGame->Hint();
+                break;
+            }
             if (!model.NextHint()) break;
             PlaySound("Hint");
             UpdateButtons();
@@ -62,8 +72,15 @@ void BoardWidjet_t::ButtonClicked(int id) {
             CheckBoardState();
             break;
         case kBtnSkipGame:
+            if (mMiniGame == nullptr) break;
+            mMiniGame->finishedBySkip = true;
+            mSkipGameButton->SetVisible(false);
+            mHintButton->SetVisible(false);
+            CloseTip(false);
+            mMiniGame->Skip();
+            break;
         case kBtnSkipDialog:
-            // Without a minigame or story pages there is nothing to skip.
+            if (mState == 14) OnBookEnd();
             break;
         case kBtnGameMenu: {
             Dialog* menu = mPanels->MakeGameMenu(this);
@@ -76,7 +93,7 @@ void BoardWidjet_t::ButtonClicked(int id) {
             model.StartFade(1);
             break;
         }
-        default: break;
+        default: CloseTip(false); break;
     }
 }
 
@@ -106,9 +123,15 @@ void BoardWidjet_t::KeyUp(int key) {
     else if (key == 32) SetPaused(mPauseCount == 0);
 }
 
-void BoardWidjet_t::MouseEnter() { BaseDialogWidget::MouseEnter(); }
+void BoardWidjet_t::MouseEnter() {
+    BaseDialogWidget::MouseEnter();
+    if (mMiniGame != nullptr) mMiniGame->MouseEnter();
+}
 
-void BoardWidjet_t::MouseLeave() { BaseDialogWidget::MouseLeave(); }
+void BoardWidjet_t::MouseLeave() {
+    BaseDialogWidget::MouseLeave();
+    if (mMiniGame != nullptr) mMiniGame->MouseLeave();
+}
 
 void BoardWidjet_t::MouseMove(int x, int y) {
     BaseDialogWidget::MouseMove(x, y);
@@ -117,13 +140,20 @@ void BoardWidjet_t::MouseMove(int x, int y) {
     if (mState == 3 && mPauseCount == 0) {
         GetLayout().MouseMove(x, y);
         MarkDirty();
+    } else if (mState == 15 && mMiniGame != nullptr && mPauseCount == 0) {
+        mMiniGame->MouseMove(x, y);
     }
 }
 
-void BoardWidjet_t::MouseDownCode(int x, int y, int clickCode) { BaseDialogWidget::MouseDownCode(x, y, clickCode); }
+void BoardWidjet_t::MouseDownCode(int x, int y, int clickCode) {
+    BaseDialogWidget::MouseDownCode(x, y, clickCode);
+    if (mState == 15 && mMiniGame != nullptr && mPauseCount == 0) mMiniGame->MouseDown(x, y, clickCode);
+    else if (mState == 14) mPageBook.SkipItem();
+}
 
 void BoardWidjet_t::MouseUpCode(int x, int y, int clickCode) {
     BaseDialogWidget::MouseUpCode(x, y, clickCode);
+    if (mState == 15 && mMiniGame != nullptr && mPauseCount == 0) mMiniGame->MouseUp(x, y, clickCode);
     if (mState != 3) return;
     Layout_t& model = GetLayout();
     if (clickCode == 1) {
@@ -140,7 +170,81 @@ void BoardWidjet_t::MouseUpCode(int x, int y, int clickCode) {
     }
 }
 
-void BoardWidjet_t::MouseDrag(int x, int y) { BaseDialogWidget::MouseDrag(x, y); }
+void BoardWidjet_t::MouseDrag(int x, int y) {
+    BaseDialogWidget::MouseDrag(x, y);
+    if (mState == 15 && mMiniGame != nullptr && mPauseCount == 0) mMiniGame->MouseDrag(x, y);
+}
+
+// ---- story pages and minigames ----
+
+void BoardWidjet_t::OnPageItemStart(int item) {
+    (void)item;
+    PlaySound("tipwindow");
+}
+
+void BoardWidjet_t::OnBookEnd() {
+    UsersManager& users = UsersManager::Instance();
+    if (mStoryDialogShown && mPageBook.mShowGirl) {
+        mGirlPicture.mAlpha = 255.0f;
+        mGirlPicture.mTarget = 0;
+        mGirlPicture.mStep = -5.1f;
+    }
+    if (mStage != nullptr && mStage->HasDialogBefore(mLevelIndex)) users.AddClothes(mStage->DialogNameFor(mLevelIndex));
+    users.Save();
+    mSkipDialogButton->SetVisible(false);
+    if (mMiniGameType == -1) {
+        ShowLevelName();
+        return;
+    }
+    mMiniGame.reset();
+    if (mIsRoomGame && mIsRoomGame(mMiniGameType)) {
+        mState = 16;
+        FadeHudOut(50.0f, 255.0f);
+        StartTransitionShadow();
+        return;
+    }
+    FadeHudOut(50.0f, 255.0f);
+    MiniGame* game = mMakeMiniGame ? mMakeMiniGame(mMiniGameType) : nullptr;
+    if (game == nullptr) {
+        // Nothing to play: on as after a skipped game, not marked started.
+        ResumeAfterMinigame();
+        return;
+    }
+    ShowControls(false);
+    mSkipGameButton->SetVisible(true);
+    mMiniGame.reset(game);
+    mMiniGame->listener = this;
+    users.SetMiniGameStarted(mMiniGameType);
+    users.Save();
+    mState = 15;
+}
+
+void BoardWidjet_t::ResumeAfterMinigame() {
+    FadeHudIn(true, 200.0f, 1.0f);
+    ShowControls(true);
+    mSkipGameButton->SetVisible(false);
+    ShowLevelName();
+}
+
+void BoardWidjet_t::OnMiniGameFinished() {
+    UsersManager& users = UsersManager::Instance();
+    users.SetMiniGameDone(mMiniGameType);
+    users.Save();
+    if (mIsRoomGame && mIsRoomGame(mMiniGameType)) {
+        StartTransitionShadow();
+        mState = 17;
+        return;
+    }
+    FadeHudIn(true, 200.0f, 1.0f);
+    ShowControls(true);
+    mSkipGameButton->SetVisible(false);
+    if (mMiniGame != nullptr) {
+        mMiniGame->Stop();
+        mMiniGame->closing = true;
+    }
+    if (mMiniGame == nullptr || mMiniGame->finishedBySkip) ShowLevelName();
+    else AwardMinigameBonus();
+}
 
 // ---- pause and panels ----
 
@@ -225,6 +329,34 @@ void BoardWidjet_t::OpenLevelCompletePanel() {
     AddPanel(mApp, panel, true);
 }
 
+void BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
+    if (!IsAdventure()) return;
+    (void)value;  // a tip of the board carries no value of its own
+    Kavo::ShowTip(this, tip, x, y, true, force);
+}
+
+void BoardWidjet_t::CloseTip(bool onlyIfOld) {
+    if (mApp != nullptr) mApp->CloseTip(onlyIfOld);
+}
+
+void BoardWidjet_t::ShowHelpPage(int page) {
+    ModeProgress* progress = UsersManager::Instance().CurrentMode();
+    if (!IsAdventure() || mApp == nullptr || progress == nullptr || page < 0 || page >= ModeProgress::TIP_COUNT)
+        return;
+    if (progress->mTipsShown[page]) return;
+    progress->mTipsShown[page] = true;
+    ++mPauseCount;
+    auto* help = new HelpWidget_t(mApp, false);
+    Image* back = ResourceImageById(ResourceIdByName("IMAGE_HELP_BACK"));
+    const int w = back != nullptr ? back->GetWidth() : mApp->mWidth;
+    const int h = back != nullptr ? back->GetHeight() : mApp->mHeight;
+    help->Resize((mApp->mWidth - w) / 2, (mApp->mHeight - h) / 2, w, h);
+    help->mDialogListener = this;
+    help->SkipPages(page - 15);
+    help->SetSinglePage(true);
+    mApp->AddDialogObject(help);
+}
+
 // ---- dialogs closed ----
 
 void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
@@ -280,14 +412,24 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             mState = 11;
             mTickCounter = 0;
             break;
-        case kDlgGameMenu:
+        case kDlgGameMenu: {
             UpdateButtons();
             mApp->SetCursor(0);
             if (mPauseCount > 0) --mPauseCount;
             model.StartFade(0);
             fadeShadow();
-            if (buttonId == 5) restart();
+            auto* menu = dynamic_cast<GameMenuWidjet_t*>(mApp->GetDialog(kDlgGameMenu));
+            if (menu != nullptr && menu->mLeaveToMainMenu) {
+                mApp->StopMusic();
+                mApp->SwitchScreen(8);
+            } else if (menu != nullptr && menu->mLeaveToSimpleMode) {
+                mApp->StopMusic();
+                mApp->SwitchScreen(21);
+            } else if (buttonId == 5) {
+                restart();
+            }
             break;
+        }
         case kDlgOnePairLeft: {
             if (auto* panel = dynamic_cast<FlyWidget_t*>(mApp->GetDialog(kDlgOnePairLeft)))
                 if (auto* box = dynamic_cast<Checkbox*>(panel->GetUiLoader()->GetWidget("DontShow")))
@@ -343,7 +485,7 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             }
             break;
         }
-        default: break;
+        default: CloseTip(false); break;
     }
     if (mApp != nullptr) {
         mApp->KillDialog(dialogId);

@@ -3,6 +3,7 @@
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "board/RandomOrder.h"
+#include "effects/ParticleNumbers.h"
 #include "game/ResourceIds.h"
 #include "graphics/DDImage.h"
 #include "graphics/MemoryImage.h"
@@ -104,8 +105,9 @@ void BoardJewels::Place(int count0, int count1, const std::vector<Point>& positi
             const Point& p = positions[size_t(order[size_t(i) % order.size()])];
             const int w = image != nullptr ? image->GetWidth() : 0;
             const int h = image != nullptr ? image->GetHeight() : 0;
-            jewel->mX = int(float(p.mX) - float(w) * 0.5f);
-            jewel->mY = int(float(p.mY) - float(h) * 0.5f);
+            // Points far out at the edges of the int range stay inside it.
+            jewel->mX = SaturateToInt(double(p.mX) - double(w) * 0.5);
+            jewel->mY = SaturateToInt(double(p.mY) - double(h) * 0.5);
             jewel->mPicture.mX = float(jewel->mX);
             jewel->mPicture.mY = float(jewel->mY);
             jewel->mPicture.mCentred = false;
@@ -151,8 +153,8 @@ bool BoardJewels::HitTest(int x, int y) {
     for (auto& jewel : mJewels) {
         MemoryImage* image = jewel->mPicture.mImage;
         if (jewel->mFound || image == nullptr) continue;
-        if (x < jewel->mX || x >= jewel->mX + image->GetWidth() || y < jewel->mY ||
-            y >= jewel->mY + image->GetHeight())
+        if (x < jewel->mX || int64_t(x) >= int64_t(jewel->mX) + image->GetWidth() || y < jewel->mY ||
+            int64_t(y) >= int64_t(jewel->mY) + image->GetHeight())
             continue;
         if (int(jewel->mPicture.mAlpha) <= 20) continue;
         if (mListener != nullptr) mListener->OnJewelFound(jewel.get());

@@ -1,12 +1,16 @@
 // The board screen's answers to the model, its effects, the jewels and the
 // clothes bar: sounds, effects, score and progress.
 #include <algorithm>
+#include <cmath>
 
 #include "app/Common.h"
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
+#include "board/LayoutSwapColl.h"
 #include "board/Tileset.h"
 #include "effects/ResourceImages.h"
+#include "effects/SpriteDescription.h"
+#include "effects/TrajectoryAnimObject.h"
 #include "game/ClothesCatalogue.h"
 #include "game/GameApp.h"
 #include "game/ResourceIds.h"
@@ -28,6 +32,15 @@ MemoryImage* FaceImage(const CellRecord* tile) {
 
 int X(const CellRecord* t) { return int(t->x); }
 int Y(const CellRecord* t) { return int(t->y); }
+
+// A flyer's frame animation becomes "data/coll.anim" showing the tile's face.
+void ShowFaceOn(AnimObject2* anim, const CellRecord* tile) {
+    if (anim == nullptr) return;
+    anim->Load("data/coll.anim");
+    if (anim->mSprite == nullptr) return;
+    anim->CopySprite(*anim->mSprite);
+    anim->mSprite->mImage = FaceImage(tile);
+}
 
 }  // namespace
 
@@ -82,9 +95,13 @@ void BoardWidjet_t::OnPairRemoved(CellRecord* tile) {
     GetLayout().CreditMove(2 * value, 0);
     UsersManager::Instance().Save();
     ShowPairEffects(value);
+    if (IsAdventure() && mStageIndex == 0 && mLevelIndex == 3)
+        ShowTip(14, mGameTypeLabel->mX + mGameTypeLabel->mWidth / 2, mGameTypeLabel->mY + mGameTypeLabel->mHeight / 2,
+                false, 0);
 }
 
 void BoardWidjet_t::ShowPairEffects(int value) {
+    CloseTip(true);
     mSelectionEffects.Clear();
     mEffectsRunning = true;
     Layout_t& model = GetLayout();
@@ -141,7 +158,48 @@ void BoardWidjet_t::OnScatterBonus(int type, int x, int y) {
     mScoreEffects.Add(new ScoreEffect2({value, x, y}), 0);
 }
 
-void BoardWidjet_t::OnLineMoveArrived(int targetNumber) { GetLayout().TargetDone(targetNumber); }
+void BoardWidjet_t::OnLineMoveArrived(LineMoveObj* flyer) { GetLayout().TargetDone(flyer->mTag); }
+
+void BoardWidjet_t::OnTargetAppear(const std::vector<SwapMove>& moves) {
+    Layout_t& model = GetLayout();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const SwapMove& move = moves[i];
+        const CellRecord* tile = model.Tile(move.tile);
+        const int l = int(move.targetLayer), r = int(move.targetRow), c = int(move.targetColumn);
+        if (tile == nullptr || l < 0 || l >= kMaxLayers || r < 0 || r > kMaxRows || c < 0 || c > kMaxCols) continue;
+        const TileScreenPos& cell = model.ScreenPos(l, r, c);
+        const float x0 = float(cell.x + 29), y0 = float(cell.y + 34);
+        const float dx = tile->x - x0, dy = tile->y - y0;
+        const float speed = std::sqrt(dx * dx + dy * dy) / 30.0f;
+        auto* flyer = new LineMoveObj(int(x0), int(y0), X(tile), Y(tile), speed, this);
+        ShowFaceOn(flyer, tile);
+        flyer->Restart();
+        flyer->mTag = int(i);
+        mScoreEffects.Add(flyer, 0);
+    }
+}
+
+void BoardWidjet_t::OnLoadNextLayout(const std::string& layout) {
+    mStagingModel.ClearTiles();
+    if (!mStagingModel.Load(layout)) return;
+    mStagingModel.Shuffle(true);
+    mStagingModel.ApplyTileset(GetTilesetRegistry().Current());
+    mStagingModel.StartFade(0);
+}
+
+void BoardWidjet_t::OnAddLayoutDone() {
+    PlaySound("AddLayout");
+    Layout_t& model = GetLayout();
+    if (model.AddLayout(mStagingModel)) model.FindRemovablePairs();
+    mStagingModel.ClearTiles();
+}
+
+void BoardWidjet_t::UpdateBlowEffects() {
+    if (mBlowEffects.empty()) return;
+    for (auto& blow : mBlowEffects) blow->Update();
+    std::erase_if(mBlowEffects, [](const auto& blow) { return blow->mFinished; });
+    if (mBlowEffects.empty()) CheckBoardState();
+}
 
 int BoardWidjet_t::TimeBonus() const {
     const int bonus = mApp->mBonuses.mTimeBonus;
@@ -193,9 +251,20 @@ void BoardWidjet_t::OnLevelCleared() {
 void BoardWidjet_t::OnSwapStart(CellRecord* a, CellRecord* b, CellRecord* bonus) {
     DeleteBonusModeEffect();
     if (bonus != nullptr) FadeTile(bonus, 0, 20);
+    const int r = RandomInRange(0, 200);
+    auto flyer = [&](const CellRecord* from, const CellRecord* to, SwapListener* listener) {
+        auto* sinus = new EffectSinus(X(from), Y(from), X(to), Y(to), r, listener);
+        ShowFaceOn(sinus->mFlyer, from);
+        mTileEffects.Add(sinus, 0);
+    };
+    if (a != nullptr && b != nullptr) {
+        flyer(a, b, nullptr);
+        flyer(b, a, this);
+    }
     PlaySound("swapbonus");
-    (void)a, (void)b;
-    // The two tiles change places at once.
+}
+
+void BoardWidjet_t::OnSwapEffectDone() {
     PlaySound("SwapDone");
     GetLayout().CompleteSwap();
 }
@@ -203,16 +272,36 @@ void BoardWidjet_t::OnSwapStart(CellRecord* a, CellRecord* b, CellRecord* bonus)
 void BoardWidjet_t::OnRemoverStart(const CellList& tiles, CellRecord* bonus) {
     DeleteBonusModeEffect();
     if (bonus != nullptr) FadeTile(bonus, 0, 20);
-    PlaySound("remover");
-    // Every target goes at once.
-    Layout_t& model = GetLayout();
-    const CellList targets = tiles;
-    for (CellRecord* tile : targets) {
-        model.RemoveTileByCell(tile, kActionRemoved);
-        FadeTile(tile, 0, 20);
-        mTileEffects.Add(new EffectChange3One(X(tile), Y(tile), nullptr, true), 0);
+    mRemoverTargets.clear();
+    if (!tiles.empty()) {
+        std::vector<Point> targets;
+        for (const CellRecord* tile : tiles) {
+            targets.emplace_back(X(tile), Y(tile));
+            mRemoverTargets.push_back(tile->tileIndex);
+        }
+        const int x = bonus != nullptr ? X(bonus) : X(tiles[0]);
+        const int y = bonus != nullptr ? Y(bonus) - 20 : Y(tiles[0]) - 20;
+        mTileEffects.Add(new EffectRemover(x, y, targets, this), 0);
     }
-    model.RemoverDone();
+    PlaySound("remover");
+}
+
+void BoardWidjet_t::OnRemoverFinished() { GetLayout().RemoverDone(); }
+
+void BoardWidjet_t::OnRemoverTargetReached(EffectRemover* remover, int targetIndex) {
+    if (remover->mTag == 1) {
+        // A clothes jewel reached the bar.
+        mClothesBar.mSpeed = std::max(remover->mValue, 0.1f) * 0.05f;
+        mClothesBar.SetValue(remover->mValue, false);
+        return;
+    }
+    if (targetIndex < 0 || targetIndex >= int(mRemoverTargets.size())) return;
+    Layout_t& model = GetLayout();
+    CellRecord* tile = model.Tile(mRemoverTargets[size_t(targetIndex)]);
+    if (tile == nullptr || !tile->present) return;
+    model.RemoveTileByCell(tile, kActionRemoved);
+    FadeTile(tile, 0, 20);
+    mTileEffects.Add(new EffectChange3One(X(tile), Y(tile), nullptr, true), 0);
 }
 
 void BoardWidjet_t::OnChangeStart(const CellList& tiles, CellRecord* bonus) {
@@ -264,6 +353,8 @@ void BoardWidjet_t::OnBonusCancelled(int kind, CellRecord* tile) {
 }
 
 void BoardWidjet_t::DrawLayer(int layer, Graphics* g) {
+    for (auto& blow : mBlowEffects)
+        if (blow->mLayer == layer) blow->Draw(g);
     if (mBonusModeEffect != nullptr && mBonusModeEffect->mLayer == layer)
         mBonusModeEffect->DrawFaded(g, GetLayout().GetAlpha());
 }
@@ -308,6 +399,7 @@ void BoardWidjet_t::OnAppearFinished() {
     mGameTypePicture.mAlpha = 0;
     mGameTypePicture.mTarget = 255.0f;
     mGameTypePicture.mStep = 5.1f;
+    ShowHelpPage(model.HasBonusTiles() ? 18 : 15 + mMode);
     users.Save();
 }
 
@@ -372,6 +464,7 @@ void BoardWidjet_t::OnJewelShown() {
 void BoardWidjet_t::OnJewelFound(BoardJewel* jewel) {
     UsersManager& users = UsersManager::Instance();
     ModeProgress* progress = users.CurrentMode();
+    if (mApp != nullptr && mApp->CurrentTipNumber() == 19) CloseTip(false);
     const int type = IsAdventure() ? jewel->mType : 0;
     ++mLevelResults[1];
     if (type == 1) {
@@ -380,8 +473,11 @@ void BoardWidjet_t::OnJewelFound(BoardJewel* jewel) {
             ++progress->mLevelGarmentJewels;
         }
         const float value = mClothesCost > 0 && progress != nullptr ? float(progress->mGarmentJewels) / float(mClothesCost) : 0;
-        mClothesBar.mSpeed = std::max(value, 0.1f) * 0.05f;
-        mClothesBar.SetValue(value, false);
+        // The jewel flies to the clothes bar, which fills when it arrives.
+        auto* flyer = new EffectRemover(jewel->mX, jewel->mY, {Point(int(mClothesBar.mX), int(mClothesBar.mY))}, this);
+        flyer->mTag = 1;
+        flyer->mValue = value;
+        mJewelEffects.Add(flyer, 0);
         if (progress != nullptr) {
             for (ClothesItem* item : mStageClothes) {
                 if (!IsObtainable(item) || item->mJewelCost != progress->mGarmentJewels) continue;
@@ -406,6 +502,7 @@ void BoardWidjet_t::OnJewelFound(BoardJewel* jewel) {
 }
 
 void BoardWidjet_t::OnValueReached(ProgressBar* bar) {
+    if (IsAdventure()) ShowTip(20, int(bar->mX), int(bar->mY) + 40, false, 0);
     if (bar->mMaximum > 0 && bar->mValue >= bar->mMaximum) {
         if (mApp == nullptr || mApp->TransitionScreen(29, true) == nullptr) return;
         bar->mSpeed = 0.01f;

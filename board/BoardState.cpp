@@ -8,6 +8,9 @@
 #include "board/ButtonHint.h"
 #include "board/Tileset.h"
 #include "game/GameApp.h"
+#include "game/GameMenuWidjet.h"
+#include "game/LevelCompleteWidget.h"
+#include "game/PauseDialog.h"
 #include "game/StageList.h"
 #include "game/StateDump.h"
 #include "game/TitleScreen.h"
@@ -125,9 +128,26 @@ namespace {
 
 class GameBoardPanels : public BoardPanels {
 public:
-    Dialog* MakeLevelComplete(DialogListener*, const int*, const std::string&, bool) override { return nullptr; }
-    Dialog* MakePause(DialogListener*) override { return nullptr; }
-    Dialog* MakeGameMenu(DialogListener*) override { return nullptr; }
+    Dialog* MakeLevelComplete(DialogListener* listener, const int* results, const std::string& levelName,
+                              bool gameComplete) override {
+        auto* panel = new LevelCompleteWidget_t("ui/LevelComplete.txt", gGameApp, results);
+        if (auto* label = dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget("LevelLbl")))
+            label->mLabel = levelName;
+        panel->SetGameComplete(gameComplete);
+        panel->mDialogListener = listener;
+        return panel;
+    }
+    Dialog* MakePause(DialogListener* listener) override {
+        auto* panel = new PauseDialog("UI/pauseDialog.txt");
+        panel->mDialogListener = listener;
+        return panel;
+    }
+    Dialog* MakeGameMenu(DialogListener* listener) override {
+        auto* menu = new GameMenuWidjet_t("UI/GameMenuUI.txt", gGameApp);
+        menu->mDialogListener = listener;
+        return menu;
+    }
+    // The high-score table is a screen of the game, not a panel of the board.
     Dialog* MakeHighScores(DialogListener*, int) override { return nullptr; }
 };
 

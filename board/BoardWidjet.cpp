@@ -21,6 +21,7 @@
 #include "game/UsersManager.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "minigames/MinigameFactory.h"
 #include "sound/SoundSystem.h"
 #include "ui/UiLoader.h"
 #include "widgets/Checkbox.h"
@@ -61,6 +62,8 @@ BoardWidjet_t::BoardWidjet_t(GameApp* app) : BaseDialogWidget(1, false), mApp(ap
     mWidgetFlagsMod.mAddFlags |= WIDGETFLAGS_UPDATE | WIDGETFLAGS_MARK_DIRTY;
     mPlaySound = [this](const std::string& name) { return mApp != nullptr ? mApp->PlaySound(name, true) : 0; };
     mIsSoundPlaying = [](int id) { return Sound::IsSoundPlaying(id); };
+    mMakeMiniGame = [](int type) { return MinigameFactory::Create(type); };
+    mIsRoomGame = [](int type) { return MinigameFactory::IsRoomGame(type); };
 
     mLoader = std::make_unique<UiLoader>("ui/board.txt", this);
     UiLoader& ui = *mLoader;
@@ -142,6 +145,7 @@ BoardWidjet_t::~BoardWidjet_t() {
     delete mHintButton;
     mBonusModeEffect.reset();
     mAppearEffect.reset();
+    mMiniGame.reset();
     mLoader.reset();
     mPersonPicture.ReleaseImage();
 }
@@ -250,12 +254,29 @@ void BoardWidjet_t::StartLevel(bool newLevel) {
         mPersonPicture.ReleaseImage();
     }
 
-    // Story pages are not part of this screen yet: a level with an unseen
-    // story dialog starts as one without.
     mStoryDialogShown = false;
+    if (IsAdventure() && mStage != nullptr && mStage->HasDialogBefore(levelIndex) &&
+        !users.HasClothes(mStage->DialogNameFor(levelIndex))) {
+        mStoryDialogShown = true;
+        mState = 13;
+        mPageBook.Clear();
+        mPageBook.Load(mStage->DialogFileFor(levelIndex), this);
+        mGirlPicture.mAlpha = 0;
+        mGirlPicture.mTarget = 0;
+        if (mPageBook.mShowGirl) {
+            mGirlPicture.mX = float(mPageBook.mX);
+            mGirlPicture.mY = float(mPageBook.mY);
+            mGirlPicture.mTarget = 255.0f;
+            mGirlPicture.mStep = 5.1f;
+        }
+    }
 
     mMiniGameType = mStage != nullptr ? mStage->MiniGameAfter(levelIndex) : -1;
     if (!IsAdventure() || users.IsMiniGameDone(mMiniGameType)) mMiniGameType = -1;
+    if (mMiniGameType != -1 && users.IsMiniGameStarted(mMiniGameType)) {
+        OnBookEnd();
+        FadeHudOut(1.0f, 255.0f);
+    }
 
     if (progress != nullptr) progress->mTimeLeft = mTimer;
 
@@ -437,6 +458,7 @@ void BoardWidjet_t::Update() {
         mShadow->Update();
         if (mShadow->mFallingOut && mShadow->mDone) mShadow.reset();
     }
+    if (mTransitionShadow != nullptr) mTransitionShadow->Update();
     mGirlPicture.Update();
     model.Update();
     for (int i = 0; i < mSelectionEffects.Count(); ++i)
@@ -459,7 +481,18 @@ void BoardWidjet_t::Update() {
             break;
         case 3:
         case 9: {
-            if (mJewelTipPending && ++mJewelTipCounter >= 100) mJewelTipCounter = 0;
+            if (mJewelTipPending && ++mJewelTipCounter >= 100) {
+                mJewelTipCounter = 0;
+                for (auto& jewel : mJewels.mJewels) {
+                    const int x = jewel->mX, y = jewel->mY;
+                    if (jewel->mFound || jewel->mPicture.mAlpha < 255.0f || x < 50 || x >= mWidth || y <= 49 ||
+                        y >= mHeight || model.TileAt(x, y) >= 0)
+                        continue;
+                    ShowTip(19, x, y + 15, false, 0);
+                    mJewelTipPending = false;
+                    break;
+                }
+            }
             mJewels.Update();
             UpdateTimeLabel(mTimer);
             if (mTickCounter % 100 == 0 && progress != nullptr) progress->mTimeLeft = mTimer;
@@ -496,6 +529,64 @@ void BoardWidjet_t::Update() {
                 OpenLevelCompletePanel();
             }
             break;
+        case 13:
+            ++mTickCounter;
+            if (mPersonPicture.Update() || mPersonPicture.mImage == nullptr) {
+                mTickCounter = 0;
+                mState = 14;
+                mSkipDialogButton->SetVisible(true);
+            }
+            break;
+        case 14: mPageBook.Update(); break;
+        case 15:
+            if (mTransitionShadow != nullptr && mTransitionShadow->mDone && mTransitionShadow->mStep < 0)
+                mTransitionShadow.reset();
+            if (mMiniGame != nullptr) mMiniGame->Update();
+            break;
+        case 16:
+            if (mTransitionShadow == nullptr || (mTransitionShadow->mDone && mTransitionShadow->mStep > 0)) {
+                MiniGame* game = mMakeMiniGame ? mMakeMiniGame(mMiniGameType) : nullptr;
+                if (mTransitionShadow != nullptr) mTransitionShadow->FadeOut();
+                if (game == nullptr) {
+                    // Nothing to play: on as after a skipped game, once it is light again.
+                    mState = 18;
+                    break;
+                }
+                ShowControls(false);
+                mSkipGameButton->SetVisible(true);
+                mHintButton->SetVisible(true);
+                mMiniGame.reset(game);
+                mMiniGame->listener = this;
+                mState = 15;
+                users.SetMiniGameStarted(mMiniGameType);
+                users.Save();
+                mMiniGame->Start();
+            }
+            break;
+        case 17:
+            if (mTransitionShadow == nullptr || (mTransitionShadow->mDone && mTransitionShadow->mStep > 0)) {
+                if (mTransitionShadow != nullptr) mTransitionShadow->FadeOut();
+                if (mMiniGame != nullptr) {
+                    mMiniGame->closing = true;
+                    mMiniGame->Stop();
+                }
+                mState = 18;
+            }
+            break;
+        case 18:
+            // Once: the shadow goes with the step.
+            if (mTransitionShadow != nullptr && mTransitionShadow->mDone) {
+                mSkipGameButton->SetVisible(false);
+                mHintButton->SetVisible(false);
+                mTransitionShadow.reset();
+                FadeHudIn(true, 200.0f, 1.0f);
+                mLevelNameLabel->SetAlphaFade(0, 0, 0);
+                mGameTypeLabel->SetAlphaFade(0, 0, 0);
+                ShowControls(true);
+                if (mMiniGame == nullptr || mMiniGame->finishedBySkip) ShowLevelName();
+                else AwardMinigameBonus();
+            }
+            break;
         case 11:
             if (mTickCounter == 100) {
                 mState = 2;
@@ -514,6 +605,7 @@ void BoardWidjet_t::Update() {
     mScoreEffects.Update();
     mTileEffects.Update();
     mJewelEffects.Update();
+    UpdateBlowEffects();
     mClothesBar.Update();
     mSelectionEffects.Update();
     UpdateButtons();
@@ -525,28 +617,49 @@ void BoardWidjet_t::UpdateFrac(float fraction) {
     BaseDialogWidget::UpdateFrac(fraction);
     if (mPauseCount > 0) return;
     if (mState == 3 && mBonusModeEffect != nullptr) mBonusModeEffect->UpdateF(fraction);
+    if (mState == 15 && mMiniGame != nullptr) mMiniGame->UpdateF(fraction);
     mScoreEffects.UpdateF(fraction);
     mTileEffects.UpdateF(fraction);
     mJewelEffects.UpdateF(fraction);
+    for (auto& blow : mBlowEffects) blow->UpdateF(fraction);
 }
 
 void BoardWidjet_t::Draw(Graphics* g) {
-    g->SetColor(Color::Black);
-    g->FillRect(0, 0, mWidth, mHeight);
-    TheBackgrounds().mCurrent.Draw(g, 255.0f);
-    mPersonPicture.Draw(g, 255.0f);
-    mJewels.Draw(g);
+    const bool covered = mMiniGame != nullptr && mMiniGame->coversWholeScreen && !mMiniGame->closing;
+    // The black ground shows only where no background covers the screen.
+    const Picture& back = TheBackgrounds().mCurrent;
+    const bool backCovers = !covered && back.mImage != nullptr && back.mVisible && back.mX <= 0 && back.mY <= 0 &&
+                            back.mSourceRect.mWidth == 0 && back.mX + float(back.mImage->GetWidth()) >= float(mWidth) &&
+                            back.mY + float(back.mImage->GetHeight()) >= float(mHeight);
+    if (!backCovers) {
+        g->SetColor(Color::Black);
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    if (!covered) {
+        TheBackgrounds().mCurrent.Draw(g, 255.0f);
+        mPersonPicture.Draw(g, 255.0f);
+        mJewels.Draw(g);
+    }
     if (mStagingModel.GetTilesPresent() > 0) mStagingModel.Draw(g);
     if (mState == 1) {
         if (mAppearEffect != nullptr) mAppearEffect->Draw(g);
         else GetLayout().Draw(g);
     } else if (mState == 3) {
         GetLayout().Draw(g);
+    } else if (mState == 14) {
+        mPageBook.Draw(g);
+        mGirlPicture.Draw(g, 255.0f);
+    } else if ((mState == 15 || mState == 17) && mMiniGame != nullptr) {
+        mMiniGame->Draw(g);
     }
     mSelectionEffects.Draw(g);
     mScoreEffects.Draw(g);
     mTileEffects.Draw(g);
     if (mShadow != nullptr || mTransitionShadow != nullptr) QueueOverlay(0);
+    if (covered) {
+        mJewelEffects.Draw(g);
+        return;
+    }
     // The HUD.
     for (FadingPicture& p : mHudPictures) p.Draw(g, 255.0f);
     mGameTypePicture.Draw(g, 255.0f);

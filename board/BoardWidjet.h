@@ -22,9 +22,15 @@
 #include "board/LayoutListener.h"
 #include "effects/BoardEffects.h"
 #include "effects/DrawObject.h"
+#include "effects/EffectRemover.h"
+#include "effects/EffectSinus.h"
+#include "effects/CollectionBlowEffect.h"
+#include "effects/LineMoveObj.h"
 #include "effects/ParticleEffects.h"
 #include "effects/Picture.h"
 #include "game/BaseDialogWidget.h"
+#include "game/PageBook.h"
+#include "minigames/MiniGame.h"
 #include "game/ProgressBar.h"
 #include "game/StateDump.h"
 #include "widgets/ButtonListener.h"
@@ -63,6 +69,11 @@ std::unique_ptr<BoardPanels> MakeGameBoardPanels();
 
 class BoardWidjet_t : public BaseDialogWidget,
                       public LayoutListener,
+                      public SwapListener,
+                      public HistoryListener,
+                      public MiniGameListener,
+                      public EffectRemoverListener,
+                      public LineMoveObjListener,
                       public BoardAppearEffect2Listener,
                       public JewelInGameListener,
                       public ObjectsManagerListener,
@@ -136,6 +147,11 @@ public:
     void ShowOnePairLeft();
     void ShowLosePanel();
     void OpenLevelCompletePanel();
+    // Tip n beside (x, y): adventure mode only, once per player unless forced.
+    void ShowTip(int tip, int x, int y, bool force, int value);
+    // Help page p (15..18) over the board: adventure mode only, once per player.
+    void ShowHelpPage(int page);
+    void CloseTip(bool onlyIfOld);
     // The text of a time in ticks: "%d : %d", seconds below 10 with a 0.
     static std::string TimeText(int ticks);
     // The time bonus of the level in the current mode.
@@ -162,6 +178,7 @@ public:
     void OnTargetsChanged(const CellList& tiles, int unused) override;
     void OnTargetCount(const CellList& tiles) override;
     void OnOneCollStep(const CellList& layerTiles, const CellList& second) override;
+    void OnTargetAppear(const std::vector<SwapMove>& moves) override;
 
     // ---- effects, jewels, bar ----
     void OnAppearFinished() override;
@@ -174,11 +191,26 @@ public:
     void OnEffectGoDelayElapsed(EffectGo* effect) override;
     void OnValueReached(ProgressBar* bar) override;
     void OnBonusChangeDone() override;
+    void OnSwapEffectDone() override;
+    // ---- story pages and minigames ----
+    void OnPageItemStart(int item) override;
+    void OnBookEnd() override;
+    void OnMiniGameFinished() override;
+    // Goes on as after a skipped minigame: the HUD and controls back, the banner.
+    void ResumeAfterMinigame();
+    void OnRemoverFinished() override;
+    void OnRemoverTargetReached(EffectRemover* remover, int targetIndex) override;
     // The change effect ended: "ChangeDone", the collection is updated.
     void OnChangeEffectDone();
     // Open items of the design that nothing in the game starts.
     void OnScatterBonus(int type, int x, int y);
-    void OnLineMoveArrived(int targetNumber);
+    void OnLineMoveArrived(LineMoveObj* flyer) override;
+    // A layout added on top of the board: the staging model loads and deals
+    // it and fades it in; when the adding is done it joins the model.
+    void OnLoadNextLayout(const std::string& layout);
+    void OnAddLayoutDone();
+    // One tick of the collection bursts; the last one gone, the board is checked.
+    void UpdateBlowEffects();
 
     // ---- helpers ----
     int PlaySound(const std::string& name);
@@ -279,6 +311,14 @@ public:
     // "Next track" asked for by the music's completion callback on the sound
     // worker thread; the next Update plays it on the main thread.
     std::atomic<bool> mNextTrackQueued{false};
+    std::vector<std::unique_ptr<CollectionBlowEffect>> mBlowEffects;
+    PageBook mPageBook;
+    std::unique_ptr<MiniGame> mMiniGame;
+    // The minigame factory; tests put their own in place.
+    std::function<MiniGame*(int)> mMakeMiniGame;
+    std::function<bool(int)> mIsRoomGame;
+    // The tiles the remover flies to, in target order.
+    std::vector<int> mRemoverTargets;
     int mTrackCounter = -1;
     StateDumper mBoardDump{"QUILLORY_BOARD_STATE"};
 };

@@ -325,7 +325,8 @@ void GameApp::GotFocus() {
 }
 
 void GameApp::LostFocus() {
-    // The board screen pauses itself; it is not part of this program yet.
+    auto* board = dynamic_cast<BoardWidjet_t*>(mBoardScreen);
+    if (board != nullptr && board->mParent == mWidgetManager && board->mVisible) board->SetPaused(true);
 }
 
 void GameApp::ShutdownHook() {

@@ -86,6 +86,7 @@ struct BoardFixture {
         fs::create_directories(mDir / "ui");
         for (const char* f : {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
+        fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
         mApp = std::make_unique<GameApp>();
         mApp->mBuildScreens = false;
         mApp->mAdventureStages.Load("stages/stages.txt");
@@ -110,6 +111,8 @@ struct BoardFixture {
         users.ResetProgress();
         users.SetGameType(0);
         users.CurrentMode()->mLevel = levelIndex;
+        // Help pages and tips seen: they would cover the board.
+        for (bool& shown : users.CurrentMode()->mTipsShown) shown = true;
         mBoard = new BoardWidjet_t(mApp.get());
         mBoard->mPanels = std::make_unique<StandInPanels>(&mLevelCompletePanels, &mPausePanels);
         mBoard->mPlaySound = [this](const std::string& name) {
@@ -361,6 +364,21 @@ TEST(BoardScreenScoring, ScoreJewelsAndClothesJewels) {
     EXPECT_EQ(f.mBoard->mLevelResults[1], 2);
 }
 
+TEST(BoardScreenScoring, WithoutAnObtainableGarmentTheClothesBarStaysEmpty) {
+    BoardFixture f(true);
+    std::ofstream("clothes.txt") << "[Scarf]\nCount=0\n";
+    TheClothesCatalogue().Load("clothes.txt");
+    f.Progress().mGarmentJewels = 3;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mClothesCost, 0);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+    BoardJewel clothes;
+    clothes.mType = 1;
+    f.mBoard->OnJewelFound(&clothes);
+    f.Tick(100);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+}
+
 TEST(BoardScreenScoring, TimeBonusInBothModes) {
     BoardFixture adventure(true);
     adventure.Play();
@@ -491,6 +509,19 @@ TEST(BoardScreenInput, EveryDialogClose) {
     }
 }
 
+TEST(BoardScreenInput, TheFirstPlayOfABoardKindOpensItsHelpPageOnce) {
+    BoardFixture f(true);
+    f.Progress().mTipsShown[15] = false;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgHelp), nullptr);
+    EXPECT_TRUE(f.Progress().mTipsShown[15]);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgHelp, 1);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+    f.mBoard->ShowHelpPage(15);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
 TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     BoardFixture f(true);
     f.Play();
@@ -540,6 +571,22 @@ TEST(BoardJewelsTest, PlacingFadingAndFinding) {
     EXPECT_TRUE(jewels.mJewels[0]->mFound);
     EXPECT_FALSE(jewels.mJewels[1]->mFound);
     EXPECT_EQ(jewels.mJewels[0]->mPicture.mTarget, 0);
+}
+
+TEST(BoardJewelsTest, PointsAtTheEdgesOfTheIntRangeStayInRange) {
+    JewelCatalogue catalogue;
+    catalogue.Parse("[ruby]\nImage=r.png\n");
+    std::unique_ptr<MemoryImage> image(SolidImage(20, 10, 0xFF00FF00));
+    catalogue.mKinds[0].mImage = image.get();
+    BoardJewels jewels;
+    jewels.mCatalogue = &catalogue;
+    jewels.Place(1, 0, {Point(-2147483647 - 1, 2147483647)}, {"ruby"});
+    ASSERT_EQ(jewels.mJewels.size(), 1u);
+    EXPECT_EQ(jewels.mJewels[0]->mX, -2147483647 - 1);
+    EXPECT_EQ(jewels.mJewels[0]->mY, 2147483647 - 5);
+    jewels.mJewels[0]->mPicture.mAlpha = 255;
+    EXPECT_FALSE(jewels.HitTest(0, 0));
+    EXPECT_TRUE(jewels.HitTest(-2147483647 - 1, 2147483647));
 }
 
 TEST(BoardJewelsTest, AJewelWithoutImageIsNeitherDrawnNorFound) {
@@ -684,4 +731,176 @@ TEST(BoardMusicTest, ATrackQueuedFromAnotherThreadPlaysOnTheNextUpdate) {
     f.mBoard->PlayBoardMusic();  // an empty group plays nothing
     EXPECT_EQ(f.mBoard->mTrackCounter, 1);
     TheMusicList().mGroups.clear();
+}
+
+// ---- minigame hosting ----
+
+namespace {
+
+struct FakeGame : MiniGame {
+    std::vector<std::string>* log;
+    explicit FakeGame(std::vector<std::string>* l) : log(l) {}
+    void Start() override { log->push_back("start"); }
+    void Stop() override { log->push_back("stop"); }
+    void Update() override { log->push_back("update"); }
+    void Hint() override { log->push_back("hint"); }
+    void Skip() override {
+        MiniGame::Skip();
+        ReportFinished();
+    }
+};
+
+// The level with a minigame after it, in adventure mode; room: the factory
+// says it is a room game; none: the factory gives no game.
+struct HostFixture : BoardFixture {
+    std::vector<std::string> log;
+    FakeGame* game = nullptr;
+    HostFixture(bool room, bool none) : BoardFixture(true) {
+        mBoard->mIsRoomGame = [room](int) { return room; };
+        mBoard->mMakeMiniGame = [this, none](int) -> MiniGame* {
+            if (none) return nullptr;
+            game = new FakeGame(&log);
+            return game;
+        };
+        mBoard->OnEnter();
+        mBoard->mMiniGameType = 3;
+    }
+    // Runs until the state changes from `from` (at most n ticks).
+    void RunWhile(int from, int n = 2000) {
+        for (int i = 0; i < n && mBoard->mState == from; ++i) Tick();
+    }
+};
+
+}  // namespace
+
+TEST(BoardHosting, AGameThatIsNoRoomStartsAtOnceAndItsEndPaysTheBonus) {
+    HostFixture f(false, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 1);
+    EXPECT_TRUE(f.mBoard->mSkipGameButton->mVisible);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.log.back(), "hint");
+    f.game->ReportFinished();
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    EXPECT_TRUE(f.game->closing);
+    EXPECT_EQ(f.Progress().mPearls, 2000);  // the minigame bonus
+    // The banner follows the bonus announcement.
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ARoomGameRunsBetweenTwoDarkShadows) {
+    HostFixture f(true, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 16);
+    EXPECT_EQ(f.game, nullptr);
+    f.RunWhile(16);
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_EQ(f.log.front(), "start");
+    f.game->ReportFinished();
+    EXPECT_EQ(f.mBoard->mState, 17);
+    f.RunWhile(17);
+    EXPECT_EQ(f.mBoard->mState, 18);
+    EXPECT_TRUE(f.game->closing);
+    f.RunWhile(18);
+    EXPECT_EQ(f.mBoard->mTransitionShadow, nullptr);
+    EXPECT_EQ(f.Progress().mPearls, 2000);
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ASkippedGameOrNoGameGoesOnWithTheBanner) {
+    {
+        HostFixture f(false, false);
+        f.mBoard->OnBookEnd();
+        f.mBoard->ButtonClicked(BoardWidjet_t::kBtnSkipGame);
+        EXPECT_EQ(f.mBoard->mState, 0);
+        EXPECT_EQ(f.Progress().mPearls, 0);
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    }
+    for (bool room : {false, true}) {
+        HostFixture f(room, true);
+        f.mBoard->OnBookEnd();
+        f.RunWhile(16);
+        f.RunWhile(18);
+        EXPECT_EQ(f.mBoard->mState, 0) << room;
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 0) << room;
+    }
+}
+
+// ---- the open items: built, started by nothing in the game ----
+
+TEST(BoardOpenItems, AScatterBonusPaysByTypeAndKeepsTheLevelsPearls) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnScatterBonus(2, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 400);
+    EXPECT_EQ(f.mBoard->mLevelResults[3], 400);
+    f.mBoard->OnScatterBonus(9, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 900);
+    EXPECT_EQ(f.mBoard->mPairValue, 500);
+}
+
+TEST(BoardOpenItems, TargetFlyersArriveIn30TicksAndTellTheModel) {
+    BoardFixture f(true);
+    f.Play();
+    SwapMove move;
+    move.tile = 5;
+    move.targetColumn = 2, move.targetRow = 2, move.targetLayer = 0;
+    const int before = f.mBoard->mScoreEffects.Count();
+    f.mBoard->OnTargetAppear({move, move});
+    ASSERT_EQ(f.mBoard->mScoreEffects.Count(), before + 2);
+    auto* flyer = dynamic_cast<LineMoveObj*>(f.mBoard->mScoreEffects.ObjectAt(before + 1));
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(flyer->mTag, 1);
+    for (int i = 0; i < 31; ++i) flyer->UpdateF(1.0f);
+    EXPECT_TRUE(flyer->HasArrived());
+}
+
+TEST(BoardOpenItems, TheLastCollectionBurstChecksTheBoard) {
+    BoardFixture f(true);
+    f.Play();
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) f.Model().SetPresent(t, false);
+    auto blow = std::make_unique<CollectionBlowEffect>();
+    blow->mFinished = true;
+    f.mBoard->mBlowEffects.push_back(std::move(blow));
+    f.mBoard->UpdateBlowEffects();
+    EXPECT_TRUE(f.mBoard->mBlowEffects.empty());
+    EXPECT_TRUE(f.mBoard->mLevelEnded);  // the empty board was found cleared
+}
+
+TEST(BoardOpenItems, AnAddedLayoutJoinsTheBoardAndTileOverlaysDrawNothing) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnLoadNextLayout("board16.txt");
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 16);
+    f.mBoard->OnAddLayoutDone();
+    EXPECT_TRUE(f.Heard("AddLayout"));
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 0);
+    EXPECT_EQ(f.Model().GetTilesPresent(), 32);
+    MemoryImage canvas;
+    canvas.Create(8, 8);
+    Graphics g(&canvas);
+    f.mBoard->DrawTileOverlay(&g, f.Model().Tile(0));
+    EXPECT_EQ(canvas.GetBits()[0], 0u);
+}
+
+TEST(BoardScreenStates, TimeUpBringsTheLosePanel) {
+    BoardFixture f(true, 1);  // the second level lasts one minute
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    EXPECT_LE(f.mBoard->mTimer, 6000 + 50);
+    EXPECT_GE(f.mBoard->mTimer, 6000 + 40);
+    f.Tick(6100);
+    EXPECT_TRUE(f.Heard("timeup"));
+    EXPECT_FALSE(f.Progress().mSavedBoard);
+    for (int i = 0; i < 400 && f.mApp->GetDialog(BoardWidjet_t::kDlgLose) == nullptr; ++i) f.Tick();
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgLose), nullptr);
+    // Replay starts the level again with its banner.
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLose, 1);
+    EXPECT_EQ(f.mBoard->mState, 0);
+    EXPECT_EQ(f.mBoard->mTimer, 6050);
 }

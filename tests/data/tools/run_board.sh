@@ -5,8 +5,8 @@
 # (QUILLORY_TEST_BOARD), and writes its board state (QUILLORY_BOARD_STATE).
 # The driver clicks both tiles of a pair from the state until the board is
 # clear, checking after each pair that two tiles went and the pearls rose by
-# twice the pair's value; it waits three seconds of game time between pairs,
-# so no combo adds to the score. Writes WORK/result.txt ("ok" or the fault),
+# twice the pair's value; it lets more than 2.5 s of game time go by after
+# every third pair, so no combo adds to the score. Writes WORK/result.txt ("ok" or the fault),
 # WORK/play.png (the board in play) and WORK/clear.png. Exit 77 without a
 # display or xdotool.
 set -u
@@ -17,7 +17,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 export SDL_AUDIODRIVER=dummy
 GAME=$WORK/game
 mkdir -p "$GAME/Layouts" "$XDG_CONFIG_HOME/kavo"
-for f in main.pak sounddescr sounds vhw.dat; do ln -sf "$BUILD/$f" "$GAME/$f"; done
+# No 3D card list: the game draws in 2D mode, the quicker one in a
+# sanitised build.
+for f in main.pak sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
 cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
 # Windowed: the registry's ScreenMode 0.
 python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
@@ -47,12 +49,16 @@ def state():
     except Exception:
         return None
 
-def wait(pred, what, seconds=120):
+def wait(pred, what, seconds=300):
     end = time.time() + seconds
     while time.time() < end:
         d = state()
         if d is not None and pred(d):
             return d
+        if d is not None and 103 in d["dialogs"]:
+            # The game lost the focus and paused: Space goes on.
+            subprocess.run(["xdotool", "key", "space"])
+            time.sleep(0.5)
         try:
             os.kill(pid, 0)
         except OSError:
@@ -109,9 +115,10 @@ while d["tiles"] > 0:
     if d["pearls"] != pearls + 2 * value:
         fail("pearls went from %d to %d for a pair of value %d" % (pearls, d["pearls"], value))
     pairs += 1
-    if d["tiles"] > 0:
+    if d["tiles"] > 0 and pairs % 3 == 0:
+        # A fourth quick pair would start a combo: more than 2.5 s go by.
         start = seconds(d)
-        d = wait(lambda d: seconds(d) >= start + 3 or d["state"] != 3, "three seconds")
+        d = wait(lambda d: seconds(d) >= start + 4 or d["state"] != 3, "a pause between pairs")
 d = wait(lambda d: d["state"] == 8, "the level-complete state")
 if d["score"] != d["pearls"]:
     fail("score %d, pearls %d" % (d["score"], d["pearls"]))
