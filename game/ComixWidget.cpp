@@ -167,7 +167,7 @@ void HistoryWidjet2_t::OnLeave() {
 void HistoryWidjet2_t::UpdateNextLabel() {
     const int page = mBook != nullptr ? mBook->mPage : 0;
     const int count = mBook != nullptr ? mBook->PageCount() : 0;
-    SetWidgetLabel(mNext, TermTable::Instance()->GetText(page < count - 1 ? "HistoryNext" : "HistoryDone"));
+    SetWidgetLabel(mNext, TermTable::Instance()->GetText(count == 0 || page < count - 1 ? "HistoryNext" : "HistoryDone"));
 }
 
 void HistoryWidjet2_t::TurnPage() {

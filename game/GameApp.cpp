@@ -14,6 +14,7 @@
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
+#include "game/ClothesWidget.h"
 #include "game/ComixWidget.h"
 #include "game/FlyWidget.h"
 #include "game/GameOverWidget.h"
@@ -27,6 +28,7 @@
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
 #include "game/ScoreTable.h"
+#include "game/SimpleWidget.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
 #include "game/TitleScreen.h"
@@ -280,6 +282,10 @@ void GameApp::LoadingThreadProc() {
     place(mHistoryScreen);
     mGameOverScreen = new GameOverWidget(this);
     place(mGameOverScreen);
+    mClothesScreen = new ClothesWidget_t(this);
+    place(mClothesScreen);
+    mSimpleScreen = new SimpleWidget_t(this);
+    place(mSimpleScreen);
 }
 
 void GameApp::LoadingThreadCompleted() {

@@ -52,7 +52,7 @@ void GameOverWidget::OnButtonClick(int id) {
 }
 
 void GameOverWidget::UpdateDoneLabel() {
-    SetWidgetLabel(mDone, TermTable::Instance()->GetText(mBook->mPage < mBook->PageCount() - 1 ? "HelpNext"
+    SetWidgetLabel(mDone, TermTable::Instance()->GetText(mBook->PageCount() == 0 || mBook->mPage < mBook->PageCount() - 1 ? "HelpNext"
                                                                                                : "HelpDone"));
 }
 
