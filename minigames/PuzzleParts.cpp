@@ -1,6 +1,7 @@
 #include "minigames/PuzzleParts.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
@@ -47,10 +48,26 @@ bool StepTurn(float& angle, float target) {
 }
 
 std::unique_ptr<MemoryImage> CutFramedPiece(Image* picture, int x, int y, int width, int height) {
-    std::unique_ptr<MemoryImage> piece(gAppBase->CopyImageRect(picture, Rect(x, y, width, height)));
-    Graphics g(piece.get());
-    g.SetColor(Color::Black);
-    g.DrawRect(Rect(0, 0, width, height));
+    auto* source = dynamic_cast<MemoryImage*>(picture);
+    if (source == nullptr) {
+        std::unique_ptr<MemoryImage> piece(gAppBase->CopyImageRect(picture, Rect(x, y, width, height)));
+        Graphics g(piece.get());
+        g.SetColor(Color::Black);
+        g.DrawRect(Rect(0, 0, width, height));
+        return piece;
+    }
+    // The pixels are copied as they are (a draw into the new image could
+    // blend them on the 3D display), the outline set the same way.
+    const uint32_t* bits = source->GetBits();
+    const int sw = source->GetWidth();
+    std::vector<uint32_t> copy(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const bool seam = row == 0 || col == 0;
+            copy[size_t(row * width + col)] = seam ? 0xFF000000u : bits[size_t((y + row) * sw + x + col)];
+        }
+    auto piece = std::make_unique<DDImage>(gAppBase != nullptr ? gAppBase->mDDInterface : nullptr);
+    piece->SetBits(copy.data(), width, height, true);
     return piece;
 }
 
