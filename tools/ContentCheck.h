@@ -3,7 +3,8 @@
 // playing: a file or resource id that one data file names and no one
 // provides, a text key without a term, a format term with the wrong
 // placeholders, a tile set without its 49 faces of one size, a layout a board
-// cannot play, a sound description that names no wave. Used by the content
+// cannot play, a sound description that names no wave, a hidden-object room
+// whose sets name items it lacks. Used by the content
 // build (contentcheck, which stops the build naming the source) and by the
 // content tests.
 //
@@ -26,6 +27,8 @@
 #include "game/ResourceIds.h"
 #include "minigames/AmuletModel.h"
 #include "resources/IniFile.h"
+#include "minigames/ISpy/Item.h"
+#include "minigames/ISpy/RoomItems.h"
 #include "tools/PlayedSounds.h"
 
 namespace contentcheck {
@@ -215,6 +218,7 @@ public:
         CheckLayouts();
         CheckSounds();
         CheckMinigames();
+        CheckRooms();
         return mProblems;
     }
 
@@ -473,6 +477,53 @@ private:
             IniSection* b = settings.GetSection("Bonuses");
             for (const char* k : {"TimeBonus", "BonusSimple", "BonusSeason", "BonusFlower", "BonusGold", "BonusMinigame"})
                 if (!b->HasKey(k)) Add("data/settings.txt", std::string("[Bonuses] has no ") + k);
+        }
+    }
+
+    // The hidden-object rooms: both rooms the minigames ask for, each set's
+    // names in the room's item file, every item's picture there and wholly on
+    // the screen above the list panel, a term for every name listed.
+    void CheckRooms() {
+        const std::string file = "data/rooms.txt";
+        IniFile_t rooms;
+        if (!Ini(file, rooms)) return;
+        for (const char* name : {"ispy1", "ispy2"}) {
+            auto it = rooms.sections.find(name);
+            if (it == rooms.sections.end() || it->first != name) Add(file, std::string("no room [") + name + "]");
+        }
+        for (const char* f : {"ui/ISpy.txt", "ui/RoomClear.txt", "data/finditem.anim", "data/ispyhint.anim"})
+            if (!mPak.Has(f)) Add(file, std::string("the rooms need ") + f);
+        if (!mPak.HasImage("images/minigames/ispy1/ispypanel")) Add(file, "no list panel picture");
+        for (auto& [name, sec] : rooms.sections) {
+            const std::string where = "[" + name + "]";
+            const std::string folder = Get(sec, "Folder");
+            if (!mPak.HasImage(folder + "back")) Add(file, where + ": no background " + folder + "back");
+            if (!mPak.Has(folder + "Items.txt")) {
+                Add(file, where + ": no item file " + folder + "Items.txt");
+                continue;
+            }
+            Kavo::RoomItems items;
+            items.ReadItemsFile(mPak.PathOf(folder + "Items.txt").string());
+            for (Kavo::Item_t* item : items.mItems) {
+                int w = 0, h = 0;
+                const fs::path picture = mPak.PathOf(folder + item->mImageFile + ".png");
+                if (picture.empty() || !PngSize(picture, w, h)) {
+                    Add(file, where + ": no picture " + folder + item->mImageFile + ".png");
+                    continue;
+                }
+                if (item->mX < 0 || item->mY < 0 || item->mX + float(w) > 1024 || item->mY + float(h) > 650)
+                    Add(file, where + ": item " + item->mName + " is not wholly on the screen above the panel");
+            }
+            const std::vector<std::string> sets = Split(Get(sec, "Sets"), ';');
+            if (sets.empty()) Add(file, where + ": no set");
+            for (const std::string& set : sets) {
+                const std::vector<std::string> names = Split(set, ',');
+                if (names.size() > 12) Add(file, where + ": a set of more than 12 names (the list shows 12)");
+                for (const std::string& n : names) {
+                    if (items.FindByName(n) == nullptr) Add(file, where + ": " + n + " is not in the item file");
+                    NeedTerm(file, n, where + " Sets");
+                }
+            }
         }
     }
 
