@@ -105,9 +105,9 @@ void GreatWidget::DumpState(std::string& controls) {
     };
     const int cursor = gAppBase != nullptr ? gAppBase->mCursorNum : -1;
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"tree\",\"reported\":%s,\"endState\":%d,\"cursor\":%d,"
+    controls += StrFormat("{\"minigame\":\"tree\",\"type\":%d,\"reported\":%s,\"endState\":%d,\"cursor\":%d,"
                           "\"girl\":[%d,%d],\"trail\":{\"count\":%.1f,\"colour\":%d},",
-                          FinishReported() ? "true" : "false", game.endState, cursor, game.girl.x,
+                          mGameType, FinishReported() ? "true" : "false", game.endState, cursor, game.girl.x,
                           game.girl.y, double(game.trail.count), int(game.trail.colour)) +
                 "\"pollen\":[" + flyers(game.pollen, true) + "],\"insects\":[" + flyers(game.insects, false) +
                 "],\"blueJar\":" + jar(game.blueBar, game.blueSpot) + ",\"yellowJar\":" +

@@ -140,8 +140,8 @@ void JewelsWidget::DumpState(std::string& controls) {
         }
     }
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"amulet\",\"complete\":%d,\"reported\":%s,\"stones\":[",
-                          model.mComplete, FinishReported() ? "true" : "false") +
+    controls += StrFormat("{\"minigame\":\"amulet\",\"type\":%d,\"complete\":%d,\"reported\":%s,\"stones\":[",
+                          mGameType, model.mComplete, FinishReported() ? "true" : "false") +
                 stones + "]}";
 }
 

@@ -146,8 +146,8 @@ void MemoryWidget2::DumpState(std::string& controls) {
                            TruncToInt(c->y), face ? "true" : "false");
     }
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"memory\",\"state\":%d,\"reported\":%s,\"tiles\":[",
-                          state, FinishReported() ? "true" : "false") +
+    controls += StrFormat("{\"minigame\":\"memory\",\"type\":%d,\"state\":%d,\"reported\":%s,\"tiles\":[",
+                          mGameType, state, FinishReported() ? "true" : "false") +
                 tiles + "]}";
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/Common.h"
 #include "game/GameApp.h"
-#include "game/TipWidget.h"
+#include "minigames/MinigameTips.h"
 #include "platform/Debug.h"
 #include "ui/UiLoader.h"
 #include "widgets/WidgetManager.h"
@@ -18,7 +18,7 @@ void PlayScreen::DialogButtonClicked(int dialogId, int buttonId) {
 
 void PlayScreen::ShowTip(int tip, int x, int y, bool force, bool arrow, bool closeFirst) {
     if (closeFirst) CloseTip(false);
-    Kavo::ShowTip(this, tip, x, y, arrow, force);
+    ShowMinigameTip(this, tip, x, y, force, arrow, false);
 }
 
 void PlayScreen::CloseTip(bool onlyIfOld) {

@@ -437,3 +437,40 @@ TEST_F(MemoryScreenTest, TheBoardForgetsADeletedScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without their files the screens still run: points read as (0, 0), no
+// pieces, no paths, and skip still ends the game once.
+TEST_F(ScreenBench, ScreensWithoutTheirDataFilesStillEndBySkip) {
+    const auto empty = std::filesystem::temp_directory_path() / ("quillory_mg_empty_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(empty);
+    std::filesystem::current_path(empty);
+    {
+        Recorded<GreatWidget> tree;
+        tree.Start();
+        tree.listener = &board;
+        EXPECT_EQ(tree.game.blueSpot.mX, 0);
+        EXPECT_EQ(tree.game.yellowSpot.mWidth, 0);
+        EXPECT_TRUE(tree.game.kinds[0]->paths.empty());
+        Tick(tree, 300);
+        EXPECT_TRUE(tree.game.pollen.empty());
+        tree.Skip();
+        EXPECT_EQ(board.finished, 1);
+    }
+    {
+        Recorded<JewelsWidget> amulet;
+        amulet.Start();
+        amulet.listener = &board;
+        EXPECT_EQ(amulet.model.ItemCount(), 0);
+        amulet.MouseDown(0, 0, 1);
+        amulet.Skip();
+        Tick(amulet, 700);
+        EXPECT_EQ(board.finished, 2);
+    }
+    EXPECT_EQ(MinigameFactory::Create(12), nullptr);  // no memory board to deal
+    std::filesystem::current_path(mgtest::kDataDir);
+    std::filesystem::remove_all(empty);
+}
+
+}  // namespace
