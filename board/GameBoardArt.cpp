@@ -73,4 +73,13 @@ std::unique_ptr<BoardBlink> GameBoardArt::MakeBlink(float x, float y, int count)
     return std::make_unique<BlinkEffect>(x, y, count);
 }
 
+void GameBoardArt::DrawShade(Graphics* g, float x, float y, int alpha) {
+    if (mShadeImage == nullptr) return;
+    TilePicture shade;
+    shade.x = x;
+    shade.y = y;
+    shade.image = mShadeImage;
+    DrawPicture(g, shade, Color(255, 255, 255, alpha));
+}
+
 }  // namespace Kavo

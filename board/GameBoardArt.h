@@ -13,6 +13,10 @@ public:
     std::unique_ptr<BoardAnim> MakeHighlight(bool hover) override;
     std::unique_ptr<BoardAnim> MakeShuffleAnim() override;
     std::unique_ptr<BoardBlink> MakeBlink(float x, float y, int count) override;
+    // The shade image laid over blocked tiles, centred on the tile picture.
+    void DrawShade(Graphics* g, float x, float y, int alpha) override;
+
+    Image* mShadeImage = nullptr;  // not owned
 };
 
 }  // namespace Kavo

@@ -84,7 +84,7 @@ std::string BuildStateDump(GameApp& app) {
         out += StrFormat("%s{\"id\":%d,\"fly\":%d}", first ? "" : ",", id, fly != nullptr ? fly->mState : -1);
         first = false;
         if (fly != nullptr) DumpControls(StrFormat("dialog %d", id), fly->GetUiLoader(), controls);
-        else if (auto* other = dynamic_cast<BaseDialogWidget*>(dialog)) other->DumpState(controls);
+        if (auto* panel = dynamic_cast<BaseDialogWidget*>(dialog)) panel->DumpState(controls);
     }
     out += "],\n\"controls\":";
     if (auto* screen = dynamic_cast<BaseDialogWidget*>(app.mIncoming)) screen->DumpState(controls);
@@ -110,15 +110,18 @@ std::string BuildStateDump(GameApp& app) {
     return out;
 }
 
-StateDumper::StateDumper() {
-    if (const char* path = std::getenv("QUILLORY_STATE_DUMP")) mPath = path;
+StateDumper::StateDumper(const char* variable) {
+    if (const char* path = std::getenv(variable)) mPath = path;
 }
 
 void StateDumper::Tick(GameApp& app) {
     if (mPath.empty()) return;
-    std::string state = BuildStateDump(app);
-    if (state == mLast) return;
-    if (plat::WriteFileAtomic(mPath, state)) mLast = std::move(state);
+    Write(BuildStateDump(app));
+}
+
+void StateDumper::Write(const std::string& state) {
+    if (mPath.empty() || state == mLast) return;
+    if (plat::WriteFileAtomic(mPath, state)) mLast = state;
 }
 
 }  // namespace Kavo

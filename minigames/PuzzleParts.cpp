@@ -29,6 +29,11 @@ float QuarterTurnAngle(int quarters) {
     return static_cast<float>(-1.5707963267948966 * static_cast<double>(quarters));
 }
 
+Point ScreenCentre() {
+    if (gAppBase == nullptr) return Point(512, 384);
+    return Point(gAppBase->mWidth / 2, gAppBase->mHeight / 2);
+}
+
 int DealQuarters() { return RandomInRange(0, 4); }
 
 bool StepTurn(float& angle, float target) {

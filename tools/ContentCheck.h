@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/IniFile.h"
+#include "effects/Trajectory.h"
 #include "game/ResourceIds.h"
+#include "minigames/AmuletModel.h"
+#include "resources/IniFile.h"
 #include "minigames/ISpy/Item.h"
 #include "minigames/ISpy/RoomItems.h"
 #include "tools/PlayedSounds.h"
@@ -215,6 +217,7 @@ public:
         CheckStages();
         CheckLayouts();
         CheckSounds();
+        CheckMinigames();
         CheckRooms();
         return mProblems;
     }
@@ -629,6 +632,66 @@ private:
             }
             if (types->second.count(1) && layers != 1)
                 Add(rel, "a swap-collection board is played on one layer");
+        }
+    }
+
+    // The amulet can be finished by hand, every flyer kind of the tree game
+    // has a path it can fly, and the memory game finds its four boards.
+    void CheckMinigames() {
+        const std::string jewelsFile = "data/jewels.xml";
+        if (!mPak.Has(jewelsFile)) {
+            Add(jewelsFile, "missing");
+        } else {
+            Kavo::AmuletModel amulet;
+            amulet.Load(0, 0, mPak.PathOf(jewelsFile).string(), nullptr);
+            if (amulet.ItemCount() == 0) Add(jewelsFile, "holds no jewel");
+            for (const Kavo::AmuletItem* item : amulet.mItems) {
+                NeedImage(jewelsFile, item->mImageName, Kavo::AmuletModel::kImageFolder, item->mImageName);
+                if (item->IsJewel()) {
+                    if (item->mPickable) Add(jewelsFile, "jewel " + item->mImageName + " has no Removable value");
+                    continue;
+                }
+                bool placeable = false;
+                for (const Kavo::AmuletPlace& own : item->mPlaces)
+                    for (const Kavo::AmuletPlace& socket : item->mOwner->mPlaces)
+                        placeable = placeable || (own.x == socket.x && own.y == socket.y);
+                if (!placeable) Add(jewelsFile, "stone " + item->mImageName + " has no socket of its jewel to go to");
+            }
+        }
+        for (const char* ui : {"ui/jewels.txt", "UI/GreatTree.txt", "UI/Memory.txt"}) {
+            IniFile_t ini;
+            if (!Ini(ui, ini)) continue;
+            std::vector<const char*> points;
+            if (std::string(ui) == "ui/jewels.txt") points = {"Puzzle"};
+            if (std::string(ui) == "UI/GreatTree.txt")
+                points = {"BankaProgOff", "BankaBlue", "BankaYellow", "BankaBlueSpot", "BankaYellowSpot", "BankaSpotSize"};
+            for (const char* point : points) {
+                auto it = ini.sections.find(point);
+                if (it == ini.sections.end() || Get(it->second, "Type") != "Point")
+                    Add(ui, std::string("no point ") + point);
+            }
+        }
+        const std::string pathsFile = "data/trajectories.dat";
+        Kavo::TrajectorySet paths;
+        if (!mPak.Has(pathsFile) || !paths.Load(mPak.PathOf(pathsFile).string(), false)) {
+            Add(pathsFile, "missing or damaged");
+        } else {
+            const struct {
+                const char* prefix;
+                int count;
+            } kinds[] = {{"Pollen", 20}, {"Insect1_", 5}};
+            for (const auto& kind : kinds) {
+                int flyable = 0;
+                for (int j = 0; j < kind.count; ++j) {
+                    const Kavo::Trajectory* path = paths.Find(kind.prefix + std::to_string(j));
+                    if (path != nullptr && path->totalLength > 0) flyable++;
+                }
+                if (flyable == 0) Add(pathsFile, std::string("no path of positive length for ") + kind.prefix + "%d");
+            }
+        }
+        for (int level = 1; level <= 4; ++level) {
+            const std::string board = "Layouts/mem00" + std::to_string(level) + ".lay";
+            if (!mPak.Has(board)) Add(board, "missing: the memory game of type " + std::to_string(11 + level) + " needs it");
         }
     }
 
