@@ -16,6 +16,7 @@
 #include "minigames/ISpy/Item.h"
 #include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/ISpy/RoomClearMessage.h"
+#include "minigames/MinigameTips.h"
 #include "platform/Debug.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
@@ -130,7 +131,7 @@ void ISpyWidget::StartRoom() {
 
 void ISpyWidget::OnLeave() {
     mPanel.ReleaseImage();
-    if (gGameApp != nullptr) gGameApp->CloseTip(false);
+    CloseMinigameTip();
     DeleteHint();
     KillOwnDialog(kRoomClearDialogId, this);
 }
@@ -207,8 +208,8 @@ void ISpyWidget::DialogButtonClicked(int dialogId, int buttonId) {
         if (gAppBase != nullptr) gAppBase->KillDialog(dialogId);
         mRoomClear = nullptr;
         ReportFinished();
-    } else if (gGameApp != nullptr) {
-        gGameApp->CloseTip(false);
+    } else {
+        CloseMinigameTip();
     }
     // The board never adds the screen to the tree: only a screen in it takes the focus.
     if (mWidgetManager != nullptr) mWidgetManager->SetFocus(this);
@@ -253,7 +254,7 @@ void ISpyWidget::PlaceHint() {
 }
 
 void ISpyWidget::ShowTip(int tip, int x, int y, bool force, bool arrow) {
-    Kavo::ShowTip(this, tip, x, y, arrow, force);
+    ShowMinigameTip(this, tip, x, y, force, arrow, false);
 }
 
 Point ISpyWidget::HintButtonAnchor() {
