@@ -16,6 +16,7 @@
 #include "minigames/ISpy/Item.h"
 #include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/ISpy/RoomClearMessage.h"
+#include "minigames/MinigameTips.h"
 #include "platform/Debug.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
@@ -130,7 +131,7 @@ void ISpyWidget::StartRoom() {
 
 void ISpyWidget::OnLeave() {
     mPanel.ReleaseImage();
-    if (gGameApp != nullptr) gGameApp->CloseTip(false);
+    CloseMinigameTip();
     DeleteHint();
     KillOwnDialog(kRoomClearDialogId, this);
 }
@@ -207,8 +208,8 @@ void ISpyWidget::DialogButtonClicked(int dialogId, int buttonId) {
         if (gAppBase != nullptr) gAppBase->KillDialog(dialogId);
         mRoomClear = nullptr;
         ReportFinished();
-    } else if (gGameApp != nullptr) {
-        gGameApp->CloseTip(false);
+    } else {
+        CloseMinigameTip();
     }
     // The board never adds the screen to the tree: only a screen in it takes the focus.
     if (mWidgetManager != nullptr) mWidgetManager->SetFocus(this);
@@ -253,7 +254,7 @@ void ISpyWidget::PlaceHint() {
 }
 
 void ISpyWidget::ShowTip(int tip, int x, int y, bool force, bool arrow) {
-    Kavo::ShowTip(this, tip, x, y, arrow, force);
+    ShowMinigameTip(this, tip, x, y, force, arrow, false);
 }
 
 Point ISpyWidget::HintButtonAnchor() {
@@ -290,22 +291,9 @@ void ISpyWidget::DumpState(std::string& controls) {
     if (mRoom == nullptr) return;
     for (Item_t* item : mRoom->mItems.mItems) {
         if (!item->mInSet || item->mFound || item->GetImage() == nullptr) continue;
-        // A pixel of the picture that a click finds: the opaque one nearest the centre row.
         const Rect& r = item->mImageRect;
         int px = -1, py = -1;
-        const uint32_t* bits = item->GetImage()->GetBits();
-        for (int dy = 0; dy < r.mHeight && px < 0; dy++) {
-            const int row = r.mHeight / 2 + ((dy % 2 == 0) ? dy / 2 : -(dy / 2 + 1));
-            if (row < 0 || row >= r.mHeight) continue;
-            for (int col = 0; col < r.mWidth; col++) {
-                const int c = r.mWidth / 2 + ((col % 2 == 0) ? col / 2 : -(col / 2 + 1));
-                if (c < 0 || c >= r.mWidth) continue;
-                if ((bits[size_t(row) * size_t(r.mWidth) + size_t(c)] >> 24) != 0) {
-                    px = r.mX + c, py = r.mY + row;
-                    break;
-                }
-            }
-        }
+        item->FindHitPoint(px, py);
         add(StrFormat("{\"owner\":\"ispy\",\"name\":\"item\",\"label\":%s,\"rect\":[%d,%d,%d,%d],\"point\":[%d,%d]}",
                       JsonString(item->mName).c_str(), r.mX, r.mY, r.mWidth, r.mHeight, px, py));
     }

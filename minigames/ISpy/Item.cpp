@@ -81,6 +81,26 @@ void Item_t::Draw(Graphics* g) {
     g->PopState();
 }
 
+bool Item_t::FindHitPoint(int& x, int& y) {
+    const int w = mImageRect.mWidth, h = mImageRect.mHeight;
+    // Offsets 0, -1, +1, -2, +2, ... around the middle.
+    auto around = [](int middle, int i) { return middle + ((i % 2 == 0) ? i / 2 : -(i / 2 + 1)); };
+    for (int i = 0; i < h; i++) {
+        const int row = around(h / 2, i);
+        if (row < 0 || row >= h) continue;
+        for (int j = 0; j < w; j++) {
+            const int col = around(w / 2, j);
+            if (col < 0 || col >= w) continue;
+            if (HitTest(mImageRect.mX + col, mImageRect.mY + row)) {
+                x = mImageRect.mX + col;
+                y = mImageRect.mY + row;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void Item_t::SaveState(Buffer* buffer) {
     buffer->WriteBoolean(mFound);
     buffer->WriteBoolean(mInSet);

@@ -51,6 +51,11 @@ public:
     virtual void ReleaseImages();
     virtual ~Item_t();
 
+    // A screen point on the picture that a click finds: the hit pixel nearest
+    // the middle of the image rectangle, searched row by row from the middle
+    // row outwards. False when the picture has none.
+    bool FindHitPoint(int& x, int& y);
+
     MemoryImage* mImage = nullptr;       // owned
     MemoryImage* mReadyImage = nullptr;  // owned
     float mHomeX = 0, mHomeY = 0;

@@ -52,7 +52,7 @@ void Room_t::Setup(const RoomDefinition* definition, bool pickSet) {
     if (pickSet) {
         const long long n = static_cast<long long>(mSets.size());
         long long index = static_cast<long long>(plat::CrtRand()) * n / 32767;
-        if (index >= n) index = 0;  // the generator gave 32767
+        if (index >= n) index = 0;  // the top draw, 32767
         mCurrentSet = int(index);
     }
 

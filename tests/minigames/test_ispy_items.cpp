@@ -80,6 +80,27 @@ TEST_F(ItemTest, AnItemWithoutImageIsNeverHit) {
     EXPECT_FALSE(item.HitTest(0, 0));
 }
 
+TEST_F(ItemTest, AHitPointLiesOnThePictureNearItsMiddle) {
+    // A ring: the middle of the rectangle is transparent.
+    app.mImages["ring"] = ispytest::FakeImage{9, 9, 0};
+    Item_t item;
+    item.mImageFile = "ring";
+    item.SetPosition(50, 60);
+    item.LoadImages("");
+    uint32_t* bits = item.GetImage()->GetBits();
+    for (int y = 2; y <= 6; y++)
+        for (int x = 2; x <= 6; x++) bits[y * 9 + x] = 0;
+    item.GetImage()->BitsChanged();
+    int x = -1, y = -1;
+    ASSERT_TRUE(item.FindHitPoint(x, y));
+    EXPECT_TRUE(item.HitTest(x, y));
+    EXPECT_EQ(y, 64);  // the middle row still has its edge pixels
+    EXPECT_TRUE(x == 51 || x == 57) << x;
+
+    Item_t empty;
+    EXPECT_FALSE(empty.FindHitPoint(x, y));
+}
+
 TEST_F(ItemTest, ImagesComeFromFolderPlusFileName) {
     Item_t item;
     item.mImageFile = "cup";
