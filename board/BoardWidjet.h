@@ -18,6 +18,7 @@
 #include "board/BoardAppearEffect2.h"
 #include "board/BoardJewels.h"
 #include "board/GameBoardArt.h"
+#include "game/BoardStatus.h"
 #include "board/Layout.h"
 #include "board/LayoutListener.h"
 #include "effects/BoardEffects.h"
@@ -79,7 +80,8 @@ class BoardWidjet_t : public BaseDialogWidget,
                       public ObjectsManagerListener,
                       public EffectGoListener,
                       public StuffValueListener,
-                      public BonusChangeListener {
+                      public BonusChangeListener,
+                      public BoardStatus {
 public:
     // Dialog ids the screen opens or answers.
     enum {
@@ -142,7 +144,10 @@ public:
     void ApplyUndoPenalty();
     void ShowPairEffects(int value);
     void AwardMinigameBonus();
-    void SetPaused(bool paused);
+    void SetPaused(bool paused) override;
+    int GetBoardState() const override { return mState; }
+    bool IsPaused() const override { return mPauseCount > 0; }
+    bool IsLevelRunning() const override { return mState == 3 && !mLevelEnded; }
     void ShowFlyMessage(const std::string& termKey, int dialogId);
     void ShowOnePairLeft();
     void ShowLosePanel();

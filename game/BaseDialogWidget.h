@@ -53,9 +53,6 @@ public:
     // Appends the screen's controls to the test state dump (a JSON array
     // being written); nothing by default.
     virtual void DumpState(std::string& controls) { (void)controls; }
-    // The board screen answers true while a level is in play (its playing
-    // state, the level not ended); the in-game menu offers Replay only then.
-    virtual bool IsLevelRunning() const { return false; }
 };
 
 // An integer from a up to b excluded, from the C runtime generator:

@@ -11,6 +11,7 @@
 #include "board/LayoutOneColl.h"
 #include "board/LayoutSwapColl.h"
 #include "board/Tileset.h"
+#include "game/BoardStatus.h"
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
@@ -331,8 +332,13 @@ void GameApp::GotFocus() {
 }
 
 void GameApp::LostFocus() {
-    auto* board = dynamic_cast<BoardWidjet_t*>(mBoardScreen);
-    if (board != nullptr && board->mParent == mWidgetManager && board->mVisible) board->SetPaused(true);
+    auto* board = dynamic_cast<BoardStatus*>(mBoardScreen);
+    if (board == nullptr || !mBoardScreen->mVisible) return;
+    ModeProgress* mode = UsersManager::Instance().CurrentMode();
+    const bool playing = !board->IsPaused() && GetDialog(333) == nullptr && GetDialog(111) == nullptr &&
+                         GetDialog(305) == nullptr && mode != nullptr && mode->mSavedBoard;
+    const int state = board->GetBoardState();
+    if (playing || state == 13 || state == 14) board->SetPaused(true);
 }
 
 void GameApp::ShutdownHook() {

@@ -1,5 +1,6 @@
 #include "game/GameMenuWidjet.h"
 
+#include "game/BoardStatus.h"
 #include "game/GameApp.h"
 #include "game/UsersManager.h"
 #include "ui/UiLoader.h"
@@ -40,7 +41,7 @@ GameMenuWidjet_t::GameMenuWidjet_t(const std::string& uiFile, GameApp* app)
     for (const char* name : {"Help", "Options", "Quit", "Continue", "Replay"})
         if (Widget* w = ui->GetWidget(name)) column.mControls.push_back(w);
     if (Widget* replay = ui->GetWidget("Replay")) {
-        BaseDialogWidget* board = app != nullptr ? app->mBoardScreen : nullptr;
+        auto* board = dynamic_cast<BoardStatus*>(app != nullptr ? app->mBoardScreen : nullptr);
         replay->SetVisible(board != nullptr && board->IsLevelRunning());
     }
     column.Arrange();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/BoardStatus.h"
 #include "game/GameApp.h"
 #include "game/GameMenuWidjet.h"
 #include "game/HighScoresDialog.h"
@@ -50,12 +51,17 @@ struct PanelFolder {
     }
 };
 
-// A board stand-in that says whether a level is in play.
-class FakeBoard : public BaseDialogWidget {
+// A board stand-in: its state, pause and whether a level is in play.
+class FakeBoard : public BaseDialogWidget, public BoardStatus {
 public:
     explicit FakeBoard(bool running) : BaseDialogWidget(2, false), mRunning(running) {}
+    int GetBoardState() const override { return mState; }
+    bool IsPaused() const override { return mPaused; }
+    void SetPaused(bool paused) override { mPaused = paused; }
     bool IsLevelRunning() const override { return mRunning; }
     bool mRunning;
+    int mState = 3;
+    bool mPaused = false;
 };
 
 // Updates the panel until it has flown out (at most 100 updates).
@@ -493,4 +499,46 @@ TEST(PlayerDialogs, TheNameTakesTwelveLettersOrDigits) {
     // The field itself stops at its maximum (tested with the widgets).
     EXPECT_EQ(dialog.mEdit->mMaxChars, 12);
     EXPECT_EQ(dialog.mEdit->mEditListener, &dialog);
+}
+
+TEST(FocusLoss, PausesTheBoardOnlyWhereAGameWouldBeLost) {
+    const struct {
+        const char* what;
+        bool visible, paused, savedBoard;
+        int state;
+        int openDialog;  // 0: none
+        bool pausedAfter;
+    } cases[] = {
+        {"playing a saved board", true, false, true, 3, 0, true},
+        {"hidden board", false, false, true, 3, 0, false},
+        {"no saved board", true, false, false, 3, 0, false},
+        {"story dialog without a saved board", true, false, false, 13, 0, true},
+        {"story pages", true, false, false, 14, 0, true},
+        {"help open", true, false, true, 3, 333, false},
+        {"high scores open", true, false, true, 3, 111, false},
+        {"lose panel open", true, false, true, 3, 305, false},
+        {"already paused", true, true, true, 3, 0, true},
+    };
+    for (const auto& c : cases) {
+        PanelFolder folder;
+        GameApp app;
+        PlayerProfile* player = AddPlayer("Ada");
+        UsersManager::Instance().mCurrentMode = 1;
+        player->mModes[1].mSavedBoard = c.savedBoard;
+        FakeBoard board(true);
+        board.mState = c.state;
+        board.mPaused = c.paused;
+        board.SetVisible(c.visible);
+        app.mBoardScreen = &board;
+        if (c.openDialog != 0) app.AddDialogObject(new BaseDialogWidget(c.openDialog, false));
+        app.LostFocus();
+        EXPECT_EQ(board.mPaused, c.pausedAfter) << c.what;
+        app.mBoardScreen = nullptr;
+        app.mWidgetManager->RemoveAllWidgets(false, false);
+        UsersManager::Release();
+    }
+    // Without a board (the main menu) nothing happens.
+    PanelFolder folder;
+    GameApp app;
+    app.LostFocus();
 }

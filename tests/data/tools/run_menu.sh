@@ -3,8 +3,10 @@
 # WORK_DIR. Types a name into the dialog that opens on first start, opens
 # Options, sets the music volume with a click on its track, unchecks full
 # screen, accepts, quits with Escape and Enter; starts again and checks that the
-# player is current, no name dialog opens, the volume and the window are kept.
-# Saves a screenshot of the menu (WORK/menu.png) and the dumps. Exit 77 without
+# player is current, no name dialog opens, the volume (the player's, which
+# Options shows) and the window are kept.
+# Saves a screenshot of the menu (WORK/menu.png), the dumps and the player file
+# as playerfile shows it (WORK/player.txt). Exit 77 without
 # a display or xdotool. The screen must be larger than 1024 x 768 (a window
 # that does not fit is not offered).
 set -u
@@ -29,11 +31,14 @@ PY
 # until EXPR: waits (up to 120 s) until the expression holds.
 until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
 # click NAME [DX]: clicks the control of that name (its centre, or DX from its
-# left), through the full-screen window's presentation rectangle.
+# left), through the window's place and its presentation rectangle.
 click() {
-    local x y
-    x=$(q "int(d['window']['rect'][0] + (c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}) * d['window']['rect'][2] / 1024)")
-    y=$(q "int(d['window']['rect'][1] + (c['$1']['rect'][1] + c['$1']['rect'][3] // 2) * d['window']['rect'][3] / 768)")
+    local x y w X=0 Y=0
+    # The rectangle is in window pixels: add the window's place on the screen.
+    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+    [ -n "$w" ] && eval "$(xdotool getwindowgeometry --shell "$w")"
+    x=$(q "int($X + d['window']['rect'][0] + (c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}) * d['window']['rect'][2] / 1024)")
+    y=$(q "int($Y + d['window']['rect'][1] + (c['$1']['rect'][1] + c['$1']['rect'][3] // 2) * d['window']['rect'][3] / 768)")
     xdotool mousemove "$x" "$y" click 1
 }
 
@@ -68,8 +73,11 @@ rm -f "$QUILLORY_STATE_DUMP"
 pid=$!
 until_true "d['screen'] == 'menu' and d['current'] == 0"
 sleep 1  # a name dialog would open within the menu's first updates
-echo "dialogs $(q "len(d['dialogs'])") windowed $(q "d['window']['windowed']") music $(q "round(d['music'], 2)") was $music" > "$WORK/second.txt"
-kill -TERM $pid
+# Options shows the current player's volumes: the profile's volume is the one
+# it would show.
+echo "dialogs $(q "len(d['dialogs'])") windowed $(q "d['window']['windowed']") music $(q "round(d['players'][0]['music'], 2)") was $music" > "$WORK/second.txt"
+kill -KILL $pid
 wait $pid
-echo "exit $?" > "$WORK/exit2.txt"
+player=$(find "$XDG_DATA_HOME" -name Ada.dat | head -1)
+"$BUILD/tools/playerfile" show "$player" > "$WORK/player.txt" 2>&1
 exit 0

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "ScriptRun.h"
+#include "resources/ImageLib.h"
+
+namespace fs = std::filesystem;
+using tooltest::ReadFile;
+using tooltest::ScriptRun;
+
+namespace {
+
+// The number after "key " in text; -1 when missing.
+double ValueAfter(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key + " ");
+    if (at == std::string::npos) return -1;
+    return std::atof(text.c_str() + at + key.size() + 1);
+}
+
+// The share of pixels that are not black in the rectangle of the picture.
+double LitShare(const ImageLib::Image& image, int x, int y, int w, int h) {
+    int lit = 0, all = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+            if (i < 0 || j < 0 || i >= image.mWidth || j >= image.mHeight) continue;
+            ++all;
+            if ((image.mBits[j * image.mWidth + i] & 0xFFFFFF) != 0) ++lit;
+        }
+    return all > 0 ? double(lit) / all : 0;
+}
+
+}  // namespace
+
+// The first start under a real X server (Xvfb, larger than the game's screen):
+// the name typed into the dialog that opens by itself makes a player; Options
+// sets the music volume by a click on its track and leaves full screen; Esc and
+// Enter end the game with 0. The second start finds the player current, opens
+// no name dialog, keeps the volume Options shows and keeps the window. The
+// menu's screenshot shows the six menu buttons where the state dump puts them.
+TEST(MenuProgram, FirstStartMakesAPlayerAndTheSecondKeepsItsSettings) {
+    ScriptRun run("run_menu.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
+    EXPECT_EQ(ReadFile(work / "exit1.txt"), "exit 0\n") << ReadFile(work / "game1.txt");
+    const std::string second = ReadFile(work / "second.txt");
+    EXPECT_EQ(ValueAfter(second, "dialogs"), 0) << second;
+    EXPECT_NE(second.find("windowed 1"), std::string::npos) << second;
+    const double music = ValueAfter(second, "was");
+    EXPECT_GT(std::abs(music - 0.4), 0.05) << second;
+    EXPECT_NEAR(ValueAfter(second, "music"), music, 0.01) << second;
+    const std::string player = ReadFile(work / "player.txt");
+    EXPECT_NE(player.find("name Ada\n"), std::string::npos) << player;
+    EXPECT_NEAR(ValueAfter(player, "music_volume"), music, 0.01) << player;
+
+    std::unique_ptr<ImageLib::Image> shot(ImageLib::LoadImageFile((work / "menu.png").string(), false));
+    ASSERT_NE(shot, nullptr);
+    // The buttons' logical rectangles from the dump, mapped through the
+    // window's presentation rectangle.
+    const std::string dump = ReadFile(work / "menu.json");
+    auto number = [&](size_t& at) {
+        at = dump.find_first_of("-0123456789", at);
+        size_t end = 0;
+        const int v = std::stoi(dump.substr(at), &end);
+        at += end;
+        return v;
+    };
+    size_t at = dump.find("\"window\"");
+    ASSERT_NE(at, std::string::npos);
+    at = dump.find("\"rect\"", at);
+    const int wx = number(at), wy = number(at), ww = number(at), wh = number(at);
+    ASSERT_GT(ww, 0);
+    for (const char* name : {"Game_Adventure", "Game_Simple", "Scores", "Help", "Options", "Exit"}) {
+        size_t p = dump.find(std::string("\"name\":\"") + name + "\"");
+        ASSERT_NE(p, std::string::npos) << name;
+        p = dump.find("\"rect\"", p);
+        const int x = number(p), y = number(p), w = number(p), h = number(p);
+        const int sx = wx + x * ww / 1024, sy = wy + y * wh / 768;
+        EXPECT_GT(LitShare(*shot, sx, sy, w * ww / 1024, h * wh / 768), 0.9) << name;
+    }
+}
