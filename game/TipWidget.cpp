@@ -130,6 +130,12 @@ void TipWidget::ButtonClicked(int id) {
 TipWidget* ShowTip(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown, bool force) {
     auto* app = dynamic_cast<GameApp*>(gAppBase);
     if (app == nullptr || !app->IsAdventureMode()) return nullptr;
+    return OpenTipWindow(opener, tipNumber, x, y, arrowShown, force);
+}
+
+TipWidget* OpenTipWindow(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown, bool force) {
+    auto* app = dynamic_cast<GameApp*>(gAppBase);
+    if (app == nullptr) return nullptr;
     ModeProgress* mode = UsersManager::Instance().CurrentMode();
     if (!force && mode != nullptr && tipNumber >= 0 && tipNumber < TipWidget::kNoTip &&
         mode->mTipsShown[tipNumber])

@@ -63,5 +63,7 @@ private:
 // when nothing opened.
 TipWidget* ShowTip(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown = true,
                    bool force = false);
+// The same in any game mode (the minigames' tips).
+TipWidget* OpenTipWindow(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown, bool force);
 
 }  // namespace Kavo

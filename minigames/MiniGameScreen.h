@@ -33,6 +33,9 @@ public:
     void MouseEnter() override {}
     void MouseLeave() override {}
     void KeyUp(int key) override { (void)key; }
+
+    // The type the factory built the game for; the state dump shows it.
+    int mGameType = -1;
 };
 
 }  // namespace Kavo

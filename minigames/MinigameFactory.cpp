@@ -1,6 +1,7 @@
 #include "minigames/MinigameFactory.h"
 
 #include "app/Common.h"
+#include "minigames/MiniGameScreen.h"
 #include "minigames/MinigameBuilders.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Debug.h"
@@ -51,6 +52,7 @@ MiniGame* MinigameFactory::Create(int type) {
         plat::OutputDebugString(StrFormat("Minigame %d cannot be played\n", type).c_str());
         return nullptr;
     }
+    if (auto* screen = dynamic_cast<MiniGameScreen*>(game)) screen->mGameType = type;
     if (!IsRoomGame(type)) game->Start();
     return game;
 }

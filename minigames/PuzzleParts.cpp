@@ -1,6 +1,7 @@
 #include "minigames/PuzzleParts.h"
 
 #include <cmath>
+#include <vector>
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
@@ -29,6 +30,11 @@ float QuarterTurnAngle(int quarters) {
     return static_cast<float>(-1.5707963267948966 * static_cast<double>(quarters));
 }
 
+Point ScreenCentre() {
+    if (gAppBase == nullptr) return Point(512, 384);
+    return Point(gAppBase->mWidth / 2, gAppBase->mHeight / 2);
+}
+
 int DealQuarters() { return RandomInRange(0, 4); }
 
 bool StepTurn(float& angle, float target) {
@@ -42,10 +48,26 @@ bool StepTurn(float& angle, float target) {
 }
 
 std::unique_ptr<MemoryImage> CutFramedPiece(Image* picture, int x, int y, int width, int height) {
-    std::unique_ptr<MemoryImage> piece(gAppBase->CopyImageRect(picture, Rect(x, y, width, height)));
-    Graphics g(piece.get());
-    g.SetColor(Color::Black);
-    g.DrawRect(Rect(0, 0, width, height));
+    auto* source = dynamic_cast<MemoryImage*>(picture);
+    if (source == nullptr) {
+        std::unique_ptr<MemoryImage> piece(gAppBase->CopyImageRect(picture, Rect(x, y, width, height)));
+        Graphics g(piece.get());
+        g.SetColor(Color::Black);
+        g.DrawRect(Rect(0, 0, width, height));
+        return piece;
+    }
+    // The pixels are copied as they are (a draw into the new image could
+    // blend them on the 3D display), the outline set the same way.
+    const uint32_t* bits = source->GetBits();
+    const int sw = source->GetWidth();
+    std::vector<uint32_t> copy(size_t(width) * size_t(height));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const bool seam = row == 0 || col == 0;
+            copy[size_t(row * width + col)] = seam ? 0xFF000000u : bits[size_t((y + row) * sw + x + col)];
+        }
+    auto piece = std::make_unique<DDImage>(gAppBase != nullptr ? gAppBase->mDDInterface : nullptr);
+    piece->SetBits(copy.data(), width, height, true);
     return piece;
 }
 

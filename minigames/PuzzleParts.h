@@ -69,6 +69,10 @@ std::string GridProblem(Image* picture, int rows, int cols);
 // is not 0; float positions on the 3D display, whole pixels otherwise.
 void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle);
 
+// Half the application's width and height: where the games centre their
+// tips and effects.
+Point ScreenCentre();
+
 inline int Sign(int v) { return (v > 0) - (v < 0); }
 inline int Sign(float v) { return (v > 0) - (v < 0); }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "MinigameTestUtil.h"
+#include "graphics/Graphics.h"
 #include "minigames/AnySwapBoard.h"
 #include "minigames/JigsawBoard.h"
 #include "platform/CrtRand.h"
@@ -412,4 +413,24 @@ TEST_F(JigsawTest, AnySwapTurningDealsAreShuffledAndNeverSolved) {
         Deal(board, 2, 1, true, seed);
         EXPECT_FALSE(board.IsSolved()) << seed;
     }
+}
+
+TEST_F(JigsawTest, ShadowsLieUnderThePiecesOfTheLastRowAndColumn) {
+    JigsawBoard board;
+    Deal(board, 3, 2, false, 1, false);
+    std::vector<uint32_t> black(size_t(PW * PH), 0x80000000u);
+    MemoryImage shadow;
+    shadow.SetBits(black.data(), PW, PH, true);
+    board.shadowImage = &shadow;
+    MemoryImage screen;
+    screen.Create(400, 300);
+    std::vector<uint32_t> white(400 * 300, 0xFFFFFFFFu);
+    screen.SetBits(white.data(), 400, 300, true);
+    Graphics g(&screen);
+    board.Draw(&g);
+    const int right = board.originX + 3 * PW, bottom = board.originY + 2 * PH;
+    EXPECT_TRUE(Near(Pixel(screen, right - 5, board.originY + 15), PieceColor(2)));  // covered by its piece
+    EXPECT_TRUE(Near(Pixel(screen, right + 5, board.originY + 15), 0xFF7F7F7Fu));  // beside the grid
+    EXPECT_TRUE(Near(Pixel(screen, board.originX + 15, bottom + 5), 0xFF7F7F7Fu));
+    EXPECT_EQ(Pixel(screen, board.originX + 5, board.originY - 5), 0xFFFFFFFFu);
 }

@@ -1,0 +1,99 @@
+// The picture puzzles under a real X server with real input, in the
+// minigame host: solved by clicks computed from the state dump, or skipped;
+// each reports its end once, and the screenshots show the pieces where the
+// dump puts them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "ScriptRun.h"
+#include "resources/ImageLib.h"
+
+namespace fs = std::filesystem;
+using tooltest::ReadFile;
+using tooltest::ScriptRun;
+
+namespace {
+
+int Count(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line + "\n"); at != std::string::npos; at = text.find(line + "\n", at + 1)) ++n;
+    return n;
+}
+
+// An int field of the minigame's part of a dump.
+int Field(const std::string& dump, const std::string& name) {
+    std::smatch m;
+    if (!std::regex_search(dump, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -9999;
+    return std::stoi(m[1]);
+}
+
+// The homes of the dump's cells, in cell order.
+std::vector<int> Homes(const std::string& dump) {
+    std::vector<int> homes;
+    std::smatch m;
+    const std::regex cell("\\[([0-9]+),([0-9]+)\\]");
+    const size_t from = dump.find("\"cells\":");
+    std::string rest = dump.substr(from, dump.find("]]", from) - from + 2);
+    for (std::sregex_iterator it(rest.begin(), rest.end(), cell), end; it != end; ++it) homes.push_back(std::stoi((*it)[1]));
+    return homes;
+}
+
+uint32_t Rgb(const ImageLib::Image& image, int x, int y) { return image.mBits[y * image.mWidth + x] & 0xFFFFFFu; }
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 255) - int((b >> shift) & 255);
+        if (d < -tolerance || d > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
+    ScriptRun run("run_minigame.sh", "tools/minigamehost");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no host";
+    ASSERT_EQ(run.Status(), 0) << ReadFile(run.Work() / "0.out");
+    const fs::path& work = run.Work();
+    struct Case {
+        int type;
+        const char* end;
+    } cases[] = {{0, "finished solved"}, {1, "finished solved"}, {2, "finished skipped"},
+                 {5, "finished solved"}, {6, "finished skipped"}};
+    for (const Case& c : cases) {
+        const std::string out = ReadFile(work / (std::to_string(c.type) + ".out"));
+        EXPECT_EQ(Count(out, "started " + std::to_string(c.type) + " game"), 1) << out;
+        EXPECT_EQ(Count(out, c.end), 1) << out;
+        EXPECT_EQ(Count(out, "finished solved") + Count(out, "finished skipped"), 1) << out;
+        // Only a solved game tells that its finish effect was shown.
+        EXPECT_EQ(Count(out, "effect shown"), std::string(c.end) == "finished solved" ? 1 : 0) << out;
+        const std::string end = ReadFile(work / (std::to_string(c.type) + ".end.json"));
+        EXPECT_EQ(Field(end, "reports"), 1) << end;
+        EXPECT_EQ(Field(end, "phase"), 2) << end;
+    }
+    // The dealt jigsaw: each cell shows the part of the picture the dump says.
+    const std::string dealt = ReadFile(work / "0.dealt.json");
+    std::unique_ptr<ImageLib::Image> shot(ImageLib::LoadImageFile((work / "0.dealt.png").string(), false));
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    std::unique_ptr<ImageLib::Image> picture(
+        ImageLib::LoadImageFile((build / "content/pak/images/postcards/garden.png").string(), false));
+    ASSERT_TRUE(shot && picture);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(dealt, m, std::regex("\"window\":\\{\"windowed\":\\w+,\"rect\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\]")));
+    const double wx = std::stod(m[1]), wy = std::stod(m[2]), sx = std::stod(m[3]) / 1024, sy = std::stod(m[4]) / 768;
+    const std::vector<int> homes = Homes(dealt);
+    ASSERT_EQ(homes.size(), 12u);
+    int matching = 0;
+    for (int i = 0; i < 12; ++i) {
+        // A point 40 pixels into the cell, away from the seams and shadows.
+        const int px = (homes[size_t(i)] % 4) * 150 + 110, py = (homes[size_t(i)] / 4) * 150 + 110;
+        const int lx = 235 + (i % 4) * 150 + 110, ly = 105 + (i / 4) * 150 + 110;
+        const uint32_t want = Rgb(*picture, px, py);
+        const uint32_t got = Rgb(*shot, int(wx + lx * sx), int(wy + ly * sy));
+        if (Near(got, want, 24)) ++matching;
+    }
+    EXPECT_GE(matching, 10);
+}
