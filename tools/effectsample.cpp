@@ -3,14 +3,22 @@
 // blinking, fading and growing effects in an effect list. It reports on stdout.
 //
 // Keys: B blink, F fade, G announcement (fades in, holds, grows away on H),
-// P pause (prints the state: effects alive, flyer position, animation frame)
-// and resume,
-// S screenshot of the window into $EFFECTSAMPLE_SHOT, Esc ends.
+// P pause (prints the state: effects alive, flyer position, animation frame,
+// then the particle line of I) and resume,
+// S screenshot of the window into $EFFECTSAMPLE_SHOT (the second one into
+// shot2.png beside it, and so on), Esc ends.
+// Particles: 1 red sparks scene, 2 green sparks along a line, R remover with
+// three targets, W swap sparkles, C collection bursts, V flapping wing, M the
+// menu's floating figure, X takes both wings away, N floating numbers, D the
+// screen shadow (again: it fades out), I prints "particles LIVE effects N".
+// Scenes come from $EFFECTSAMPLE_SCENES ("particles/<name>.ini" there;
+// default: the test data folder), the numbers' fonts from the UI test data.
 // The animation and the sheet come from $EFFECTSAMPLE_DATA (default: the test
 // fixtures), the path "Flight" from $EFFECTSAMPLE_PATHS (default: flight.dat there).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +27,27 @@
 #include "app/KavoAppBase.h"
 #include "effects/AnimObject2.h"
 #include "effects/BoardEffects.h"
+#include "effects/CollectionBlowEffect.h"
 #include "effects/DrawObject.h"
+#include "effects/EffectRemover.h"
+#include "effects/EffectSinus.h"
+#include "effects/EffectSound.h"
+#include "effects/EffectWings.h"
+#include "effects/Particle.h"
+#include "effects/ParticleEffects.h"
+#include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "effects/TrajectoryAnimObject.h"
 #include "graphics/Graphics.h"
+#include "game/ResourceIds.h"
 #include "graphics/MemoryImage.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WinDefs.h"
 #include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "resources/ImagesManager.h"
+#include "resources/ResourceManager.h"
 #include "widgets/WidgetManager.h"
 
 #ifndef EFFECTSAMPLE_DATA
@@ -62,6 +80,32 @@ constexpr int kAnimX = 120, kAnimY = 120;
 constexpr int kGoX = 300, kGoY = 120;
 constexpr int kBlinkX = 450, kBlinkY = 120;
 constexpr int kFadeX = 560, kFadeY = 120;
+constexpr int kSparksX = 80, kSparksY = 240;
+constexpr int kRemoverX = 500, kRemoverY = 250;
+constexpr int kWingX = 570, kWingY = 420;
+constexpr int kFigureX = 20, kFigureY = 330;
+
+// Stand-ins for the game's resource images, by name.
+std::map<std::string, std::unique_ptr<MemoryImage>>& SampleImages() {
+    static std::map<std::string, std::unique_ptr<MemoryImage>> sImages;
+    return sImages;
+}
+MemoryImage* SampleImage(const std::string& name) {
+    auto it = SampleImages().find(name);
+    return it == SampleImages().end() ? nullptr : it->second.get();
+}
+
+// The scenes read their files, and the files their images, from one folder.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : mOld(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(mOld); }
+
+private:
+    std::filesystem::path mOld;
+};
 
 class EffectsApp;
 
@@ -90,11 +134,18 @@ public:
         mNoSoundNeeded = true;
         mAutoStartLoadingThread = false;
         mEffects.mListener = this;
+        mParticles.mListener = this;
     }
     ~EffectsApp() override {
         if (mStage != nullptr) mWidgetManager->RemoveWidget(mStage);
         delete mStage;
         mEffects.Clear();
+        mParticles.Clear();
+        mBlow.reset();
+        SetResourceImageLookup(nullptr);
+        SampleImages().clear();
+        SetEffectSoundHook(nullptr);
+        ReleaseResourceGroup(ResourceGroup::Init);
         mFlyer.reset();
         mAnim.reset();
         SpriteCache::FreeAll();
@@ -107,7 +158,23 @@ public:
         const std::string aPaths = std::filesystem::absolute(EnvOr("EFFECTSAMPLE_PATHS", aData + "/flight.dat"));
         mShotPath = EnvOr("EFFECTSAMPLE_SHOT", "effectsample.png");
         if (!mShotPath.empty()) mShotPath = std::filesystem::absolute(mShotPath).string();
+        mScenes = std::filesystem::absolute(EnvOr("EFFECTSAMPLE_SCENES", aData + "/..")).string();
+        // The floating numbers' fonts, from the UI test data's manifest.
+        {
+            InFolder fonts(EnvOr("EFFECTSAMPLE_FONTS", aData + "/../ui"));
+            LoadResourceManifest();
+            mFonts = mResourceManager->LoadResources("Init") && TakeInitResources(*mResourceManager);
+        }
         std::filesystem::current_path(aData);
+        auto image = [](const char* name, int w, int h, uint32_t pixel) { SampleImages()[name].reset(Filled(w, h, pixel)); };
+        image("IMAGE_LIGHTNING", 4, 10, 0xFFFFFFFF);
+        image("IMAGE_SPARKLE", 6, 6, 0xFFFFFFFF);
+        image("IMAGE_MAIN_STAR_SPARKLE", 8, 8, 0xFFFFFFFF);
+        image("IMAGE_WINGS", 60, 40, 0xFF80C0FF);
+        image("IMAGE_MAIN_GIRL1", 40, 60, 0xFFFF80C0);
+        image("IMAGE_MAIN_GIRL2", 40, 60, 0xFFC080FF);
+        SetResourceImageLookup(SampleImage);
+        SetEffectSoundHook([](const std::string& name) { Report("sound " + name); });
         mImages = new ImagesManager(this);
         SpriteCache::SetImagesManager(mImages);
 
@@ -136,7 +203,8 @@ public:
         mStage->Resize(0, 0, mWidth, mHeight);
         mWidgetManager->AddWidget(mStage);
         mWidgetManager->SetFocus(mStage);
-        Report(StrFormat("started anim %d path %d", mAnim->mSprite != nullptr ? 1 : 0, mPath != nullptr ? 1 : 0));
+        Report(StrFormat("started anim %d path %d fonts %d", mAnim->mSprite != nullptr ? 1 : 0, mPath != nullptr ? 1 : 0,
+                         mFonts ? 1 : 0));
     }
 
     void Tick() {
@@ -148,6 +216,113 @@ public:
         mFlyer->UpdateF(1.0f);
         // Round trips: the flyer starts again where it arrived.
         if (mFlyer->HasArrived()) mFlyer->Restart();
+        // The wings start scenes while they update.
+        InFolder scenes(mScenes);
+        mParticles.Update();
+        mParticles.UpdateF(1.0f);
+        if (mBlow != nullptr) {
+            mBlow->Update();
+            mBlow->UpdateF(1.0f);
+            if (mBlow->mFinished) mBlow.reset();  // its owner deletes it
+        }
+        if (mShadow != nullptr) {
+            mShadow->Update();
+            if (mShadow->mDone) mShadow.reset();
+        }
+    }
+
+    // The particles alive in every particle effect.
+    int LiveParticles() {
+        int live = mBlow != nullptr ? int(mBlow->mSparks.size()) : 0;
+        auto scenes = [](ObjectsManager& list) {
+            int n = 0;
+            for (int i = 0; i < list.Count(); ++i)
+                if (auto* scene = dynamic_cast<ParticleSystem*>(list.ObjectAt(i))) n += scene->LiveParticles();
+            return n;
+        };
+        for (int i = 0; i < mParticles.Count(); ++i) {
+            DrawObject* obj = mParticles.ObjectAt(i);
+            if (auto* e = dynamic_cast<EffectParticle*>(obj)) live += e->mScene.LiveParticles();
+            if (auto* e = dynamic_cast<EffectRemover*>(obj)) live += int(e->mSparks.size());
+            if (auto* e = dynamic_cast<EffectSinus*>(obj)) live += int(e->mSparks.size());
+            if (auto* e = dynamic_cast<EffectWings*>(obj)) live += scenes(e->mScenes);
+            if (auto* e = dynamic_cast<EffectWingsMainMenu*>(obj)) live += scenes(e->mScenes);
+        }
+        return live;
+    }
+
+    void ReportParticles() {
+        Report(StrFormat("particles %d effects %d", LiveParticles(), mParticles.Count() + (mBlow != nullptr ? 1 : 0)));
+    }
+
+    // Builds the effect in the scenes' folder: scene files and their images load then.
+    template <class Make>
+    void AddParticles(Make make, const char* what) {
+        InFolder scenes(mScenes);
+        DrawObject* effect = make();
+        mParticles.Add(effect, 0);
+        Report(what);
+    }
+
+    void ParticleKey(char c) {
+        switch (c) {
+            case '1':
+                AddParticles([] { return new EffectParticle(kSparksX, kSparksY, "particles/sparks.ini"); }, "sparks");
+                break;
+            case '2':
+                AddParticles([] { return new EffectParticle(0, 0, "particles/line.ini"); }, "line");
+                break;
+            case 'r':
+                AddParticles(
+                    [] { return new EffectRemover(kRemoverX, kRemoverY, {{560, 190}, {610, 300}, {520, 340}}, nullptr); },
+                    "remover");
+                break;
+            case 'w':
+                AddParticles([] { return new EffectSinus(260, 200, 400, 250, 0, nullptr); }, "sinus");
+                break;
+            case 'c':
+                mBlow = std::make_unique<CollectionBlowEffect>();
+                mBlow->mSchedule = {1, 15, 30};
+                mBlow->mOrder = {0, 1, 2};
+                mBlow->mPositions = {{80, 420}, {140, 420}, {200, 420}};
+                mBlow->mItems.resize(3);
+                Report("collection");
+                break;
+            case 'v':
+                mWings = new EffectWings(kWingX, kWingY, SampleImage("IMAGE_WINGS"));
+                AddParticles([this] { return mWings; }, "wings");
+                break;
+            case 'm':
+                mMenuWings = new EffectWingsMainMenu();
+                mMenuWings->mX = kFigureX;
+                mMenuWings->mY = kFigureY;
+                AddParticles([this] { return mMenuWings; }, "menu wings");
+                break;
+            case 'x':
+                // Wings never finish: the owner ends them.
+                if (mWings != nullptr) mWings->mFinished = true;
+                if (mMenuWings != nullptr) mMenuWings->mFinished = true;
+                Report("wings off");
+                break;
+            case 'n':
+                AddParticles([] { return new ScoreEffect2({40, 200, 170}); }, "numbers");
+                mParticles.Add(new BonusText(1000, 260, 170), 0);
+                break;
+            case 'd':
+                if (mShadow == nullptr) {
+                    mShadow = std::make_unique<Shadow>();
+                    Report("shadow");
+                } else {
+                    mShadow->FadeOut();
+                    Report("shadow fades");
+                }
+                break;
+            case 'i':
+                ReportParticles();
+                break;
+            default:
+                break;
+        }
     }
 
     void DrawScene(Graphics* g) {
@@ -156,6 +331,9 @@ public:
         mEffects.Draw(g);
         mAnim->DrawTransformed(g);
         mFlyer->DrawTransformed(g);
+        mParticles.Draw(g);
+        if (mBlow != nullptr) mBlow->Draw(g);
+        if (mShadow != nullptr) mShadow->Draw(g);
     }
 
     void Key(char c) {
@@ -181,15 +359,17 @@ public:
                 break;
             case 'p':
                 mPaused = !mPaused;
-                if (mPaused)
+                if (mPaused) {
                     ReportState();
-                else
+                    ReportParticles();
+                } else
                     Report("resumed");
                 break;
             case 's':
                 Screenshot();
                 break;
             default:
+                ParticleKey(c);
                 break;
         }
         mStage->MarkDirty();
@@ -216,7 +396,9 @@ public:
         anImage.mHeight = mHeight;
         anImage.mBits = new uint32_t[aPixels.size()];
         for (size_t i = 0; i < aPixels.size(); i++) anImage.mBits[i] = 0xFF000000u | aPixels[i];
-        Report(ImageLib::WritePngFile(mShotPath, anImage) ? "screenshot " + mShotPath : "screenshot failed");
+        std::string aPath = mShotPath;
+        if (++mShots > 1 && aPath.size() > 4) aPath.insert(aPath.size() - 4, std::to_string(mShots));
+        Report(ImageLib::WritePngFile(aPath, anImage) ? "screenshot " + aPath : "screenshot failed");
     }
 
     void OnEffectGoFinished(EffectGo* effect) override {
@@ -229,6 +411,8 @@ public:
         if (obj == mBlink) mBlink = nullptr;
         if (obj == mFade) mFade = nullptr;
         if (obj == mGo) mGo = nullptr;
+        if (obj == mWings) mWings = nullptr;
+        if (obj == mMenuWings) mMenuWings = nullptr;
     }
 
     void Shutdown() override {
@@ -250,6 +434,15 @@ public:
     EffectGo* mGo = nullptr;
     bool mPaused = false;
     std::string mShotPath;
+    int mShots = 0;
+    // The particle effects: an owning list, the collection bursts and the shadow.
+    ObjectsManager mParticles;
+    std::unique_ptr<CollectionBlowEffect> mBlow;
+    std::unique_ptr<Shadow> mShadow;
+    EffectWings* mWings = nullptr;
+    EffectWingsMainMenu* mMenuWings = nullptr;
+    std::string mScenes;
+    bool mFonts = false;
 };
 
 void Stage::Update() {

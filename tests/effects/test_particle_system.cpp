@@ -178,7 +178,7 @@ class SceneFileTest : public fxtest::EffectsTest {
 protected:
     void SetUp() override {
         fxtest::EffectsTest::SetUp();
-        std::filesystem::current_path(std::string(QUILLORY_TEST_DATA) + "/particles");
+        std::filesystem::current_path(QUILLORY_TEST_DATA);
     }
 };
 
@@ -186,7 +186,7 @@ protected:
 
 TEST_F(SceneFileTest, ImagesAndShapesFromFilesBelongToTheScene) {
     ParticleSystem scene;
-    scene.Load("sparks.ini");
+    scene.Load("particles/sparks.ini");
     ASSERT_EQ(scene.EmitterCount(), 1);
     Kavo::ParticleEmitter* e = scene.Emitter(0);
     ASSERT_NE(e->def.image, nullptr);
@@ -197,18 +197,35 @@ TEST_F(SceneFileTest, ImagesAndShapesFromFilesBelongToTheScene) {
     scene.Update();
     EXPECT_EQ(scene.LiveParticles(), 20);
     // Red cells, three times their size, drawn additively around the emitter.
+    for (bool threeD : {false, true}) {
+        Set3D(threeD);
+        Clear(fxtest::kBlack);
+        Kavo::Graphics g(&target);
+        scene.Draw(&g);
+        int red = 0;
+        for (int y = 20; y < 44; ++y)
+            for (int x = 20; x < 44; ++x) red += fxtest::NearPixel(At(x, y), 0xFFFF0000, 40) ? 1 : 0;
+        EXPECT_GT(red, 20) << threeD;
+        EXPECT_TRUE(Near(2, 2, fxtest::kBlack)) << threeD;
+    }
+    // Still red a few ticks on.
+    for (int i = 0; i < 10; ++i) {
+        scene.Update();
+        scene.UpdateF(1.0f);
+    }
+    Set3D(false);
+    Clear(fxtest::kBlack);
     Kavo::Graphics g(&target);
     scene.Draw(&g);
     int red = 0;
-    for (int y = 20; y < 44; ++y)
-        for (int x = 20; x < 44; ++x) red += fxtest::NearPixel(At(x, y), 0xFFFF0000, 40) ? 1 : 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) red += fxtest::NearPixel(At(x, y), 0xFFFF0000, 40) ? 1 : 0;
     EXPECT_GT(red, 20);
-    EXPECT_TRUE(Near(2, 2, fxtest::kBlack));
 }
 
 TEST_F(SceneFileTest, ShapeMaskPlacesOnItsPixelsAndAnEmptyMaskGivesUp) {
     ParticleSystem scene;
-    scene.Load("masked.ini");
+    scene.Load("particles/masked.ini");
     ASSERT_EQ(scene.EmitterCount(), 2);
     ASSERT_NE(scene.Emitter(0)->def.shapeImage, nullptr);
     ASSERT_NE(scene.Emitter(1)->def.shapeImage, nullptr);
@@ -231,7 +248,7 @@ TEST_F(SceneFileTest, ShapeMaskPlacesOnItsPixelsAndAnEmptyMaskGivesUp) {
 
 TEST_F(SceneFileTest, EmitterAlongALineCarriesItsSparksAndTheSceneEnds) {
     ParticleSystem scene;
-    scene.Load("line.ini");
+    scene.Load("particles/line.ini");
     ASSERT_EQ(scene.LineCount(), 1);
     scene.SetPosition(0, 0);
     int ticks = 0;

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScriptRun.h"
 #include "resources/ImageLib.h"
@@ -61,13 +64,15 @@ uint32_t Mix(uint32_t under, uint32_t over, float alpha) {
 
 }  // namespace
 
+void CheckParticles(const fs::path& work, const std::string& out);
+
 TEST(EffectSample, ShowsAnimationFlyerAndBoardEffectsWhereItSaysTheyAre) {
     ScriptRun run("run_effectsample.sh", "tools/effectsample");
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no sample";
     ASSERT_EQ(run.Status(), 0);
     const fs::path& work = run.Work();
     const std::string out = ReadFile(work / "out.txt");
-    EXPECT_TRUE(Has(out, "started anim 1 path 1")) << out;
+    EXPECT_TRUE(Has(out, "started anim 1 path 1 fonts 1")) << out;
     EXPECT_TRUE(Has(ReadFile(work / "trajgen.txt"), "trajgen: 1 paths written to " + (work / "flight.dat").string()));
     EXPECT_NE(ReadFile(work / "dump.txt").find("path Flight: 5 points"), std::string::npos);
 
@@ -101,4 +106,64 @@ TEST(EffectSample, ShowsAnimationFlyerAndBoardEffectsWhereItSaysTheyAre) {
     ASSERT_TRUE(ReadPaused(out, 1, after)) << out;
     EXPECT_EQ(after.effects, 2);
     EXPECT_TRUE(Has(out, "exit 0")) << out;
+    CheckParticles(work, out);
+}
+
+namespace {
+
+// The live particles of every "particles N effects M" line, in order.
+std::vector<std::pair<int, int>> ParticleLines(const std::string& out) {
+    std::vector<std::pair<int, int>> lines;
+    std::istringstream in(out);
+    std::string line;
+    int live = 0, effects = 0;
+    while (std::getline(in, line))
+        if (std::sscanf(line.c_str(), "particles %d effects %d", &live, &effects) == 2) lines.push_back({live, effects});
+    return lines;
+}
+
+// Pixels in the box whose colour passes the test.
+template <class Test>
+int Count(const ImageLib::Image& shot, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = shot.GetBits()[size_t(y) * size_t(shot.GetWidth()) + size_t(x)];
+            n += test(int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)) ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The particle effects of the same run: live particles rise and all end, and
+// the second screenshot shows their colours around their emitters.
+void CheckParticles(const fs::path& work, const std::string& out) {
+    // Before the particles none; while they play many; at the end none and no effect.
+    const auto lines = ParticleLines(out);
+    ASSERT_GE(lines.size(), 4u) << out;
+    EXPECT_EQ(lines[0].first, 0);
+    EXPECT_GT(lines[2].first, 100) << out;
+    EXPECT_EQ(lines[2].second, 9);  // two scenes, remover, sinus, two wings, two numbers, bursts
+    EXPECT_EQ(lines.back(), std::make_pair(0, 0)) << out;
+    EXPECT_TRUE(Has(out, "sound CollBlow")) << out;
+
+    std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPngImage((work / "shot2.png").string()));
+    ASSERT_NE(shot, nullptr) << out;
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    auto vivid = [](int r, int g, int b) { return std::max({r, g, b}) > 150 && std::min({r, g, b}) < 80; };
+    // The remover's sparks, white and coloured, around its three flights.
+    EXPECT_GT(Count(*shot, 480, 170, 630, 360, white), 10);
+    EXPECT_GT(Count(*shot, 480, 170, 630, 360, vivid), 10);
+    // The swap sparkles between its two tiles.
+    EXPECT_GT(Count(*shot, 250, 190, 440, 340, white), 20);
+    // The collection's coloured stars around its three items.
+    EXPECT_GT(Count(*shot, 30, 360, 260, 480, vivid), 40);
+    // The wing, light blue, centred on its point; the floating figure in pink or violet.
+    EXPECT_GT(Count(*shot, 545, 405, 595, 435, [](int r, int g, int b) { return r > 100 && g > 170 && b > 230; }),
+              1000);
+    EXPECT_GT(Count(*shot, 20, 345, 50, 380, [](int r, int, int b) { return r > 170 && b > 170; }), 800);
+    // The points in white and the time bonus in blue.
+    EXPECT_GT(Count(*shot, 195, 120, 240, 175, white), 10);
+    EXPECT_GT(Count(*shot, 255, 100, 310, 150, [](int r, int g, int b) { return b > 150 && r < 80 && g < 80; }), 5);
 }
