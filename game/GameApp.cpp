@@ -392,10 +392,6 @@ BaseDialogWidget* GameApp::TransitionScreen(int id, bool incoming) {
 void GameApp::SwitchScreen(int id) {
     BaseDialogWidget* to = TransitionScreen(id, true);
     BaseDialogWidget* from = TransitionScreen(id, false);
-    // Until the map, free-play and comic screens are part of the game, play
-    // starts on the board and the board's way back leads to the main menu.
-    if (to == nullptr && (id == 18 || id == 27)) to = mBoardScreen;
-    if (to == nullptr && (id == 14 || id == 21 || id == 25)) to = mMainScreen;
     if (to == nullptr) {
         OutputDebug("SwitchScreen %d: the screen does not exist\r\n", id);
         return;
