@@ -94,6 +94,9 @@ public:
 
 class HostApp : public GameApp {
 public:
+    // A window of the game's own size unless the player's settings say
+    // otherwise: a point in the window is a point of the game.
+    HostApp() { mIsWindowed = true; }
     void InitHook() override {
         GameApp::InitHook();
         StartAfterLogos();
