@@ -49,7 +49,12 @@ print(v if not isinstance(v, bool) else int(v))
 PY
 }
 until_true() { for i in $(seq 1500); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
-shot() { eval "$(xdotool getdisplaygeometry --shell)"; "$BUILD/tools/xshot" 0 0 "$WIDTH" "$HEIGHT" "$WORK/$1.png"; cp "$QUILLORY_STATE_DUMP" "$WORK/$1.json"; }
+# shot NAME: the host's window as WORK/NAME.png (a pixel per game point), the dump beside it.
+shot() {
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    "$BUILD/tools/xshot" "$X" "$Y" 1024 768 "$WORK/$1.png"
+    cp "$QUILLORY_STATE_DUMP" "$WORK/$1.json"
+}
 # click COL ROW [BUTTON]: clicks the middle of that cell of the grid (the
 # host runs in a window of the game's size: window points are game points).
 click() {
@@ -68,6 +73,7 @@ start() {
     xdotool windowfocus --sync "$win"
     sleep 0.3
     shot "$1.dealt"
+    xdotool key c
 }
 stop() {
     cp "$QUILLORY_STATE_DUMP" "$WORK/$1.end.json"
@@ -82,8 +88,10 @@ swap_until() {
         s=$(q "$1()")
         [ -z "$s" ] && return 0
         set -- "$1" $s
+        xdotool key c  # a tip over the board would take the clicks
         click $2 $3; click $4 $5
-        idle
+        # A lost second click leaves a selection: the next round clicks both again.
+        until_true "g['state'] == 0"
     done
 }
 
