@@ -264,6 +264,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
             } else if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
                 if (!mCrashed) {
                     int x = LowWordSigned(m.mLParam), y = HighWordSigned(m.mLParam);
+                    if (m.mHWnd == mHWnd) UpdateMouseRects();
                     mWidgetManager->RemapMouse(x, y);
                     ClampDemoPointer(x, y);
                     mLastUserInputTick = mLastTimerTime;
@@ -346,13 +347,6 @@ void KavoAppBase::ResetInputAndTiming() {
 bool KavoAppBase::IsAltKeyUsed(char c) {
     const int lower = std::tolower(static_cast<unsigned char>(c));
     return lower == 13 || lower == 'r';
-}
-
-bool KavoAppBase::DebugKeyDown(int key) {
-    // The developer keys (profiler, overlays, screenshots, single step) are
-    // not part of this build: every key goes on to the widgets.
-    (void)key;
-    return false;
 }
 
 }  // namespace Kavo

@@ -33,6 +33,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mExitToTop) return false;
     if (mUpdateAppState == 3) mUpdateAppState = 0;
     mUpdateAppDepth++;
+    if (plat::TickDiff(plat::GetTickCount(), mCrashSnapshotTick) >= 1000) RefreshCrashSnapshot();
 
     if (mUpdateAppState == 0) {
         plat::Msg msg;
@@ -218,6 +219,7 @@ bool KavoAppBase::DrawDirty() {
         mLastDrawWasEmpty = true;
         return false;
     }
+    RefreshOverlays();
     const uint32_t start = plat::TimeGetTime();
     if (plat::TickDiff(start, mLastScreenSaverCheck) > 1000) {
         mLastScreenSaverCheck = start;
@@ -246,6 +248,7 @@ bool KavoAppBase::DrawDirty() {
     mDrawTime += drawTime;
     mFPSTime += drawTime;
     mFPSFlipCount++;
+    PaintOverlays();
     if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface != nullptr) {
         const int period = mDDInterface->mMillisecondsPerFrame;
         const int since = plat::TickDiff(plat::TimeGetTime(), mLastDrawTick);

@@ -4,6 +4,7 @@
 
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "platform/CrashHandler.h"
 #include "platform/Time.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -18,6 +19,7 @@ void KavoAppBase::StartLoadingThread() {
     // thread reads the object.
     std::promise<void> stored;
     mLoadingThread = std::thread([this, ready = stored.get_future()] {
+        plat::EnsureCrashAltStack();
         ready.wait();
         LoadingThreadProc();
         OutputDebug("Resource Loading Time: %d\r\n", static_cast<int>(plat::GetTickCount() - mTimeLoaded));

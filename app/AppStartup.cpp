@@ -5,6 +5,8 @@
 #include "app/AppWidgetHost.h"
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "app/CrashReport.h"
+#include "platform/CrashHandler.h"
 #include "app/MTRand.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
@@ -128,6 +130,8 @@ KavoAppBase::KavoAppBase() {
     SetWidgetHost(mWidgetHost);
     mTabletPC = false;  // no pen-only desktops here
     if (mTabletPC) mSWCursorAllowed = false;
+    mPrimarySystemThreadId = plat::CurrentSystemThreadId();
+    PrepareCrashSnapshot();
 }
 
 KavoAppBase::~KavoAppBase() {
@@ -161,6 +165,7 @@ KavoAppBase::~KavoAppBase() {
     // Shared images the application still holds go with it.
     for (auto& anEntry : mSharedImageMap) delete anEntry.second.mImage;
     mSharedImageMap.clear();
+    DeleteDebugOverlays();
     delete mDDInterface;
     mDDInterface = nullptr;
     delete mMusicInterface;
@@ -247,6 +252,8 @@ void KavoAppBase::Init() {
     // Per-user application data (the program folder may be read-only and is
     // shared by every user).
     SetAppDataFolder(plat::GetUserDataFolder(mCompanyName, mProdName));
+    mPrimarySystemThreadId = plat::CurrentSystemThreadId();
+    RefreshCrashSnapshot();
     if (mDemoFileName.size() < 2 || (mDemoFileName[1] != ':' && mDemoFileName[0] != '/' &&
                                      !(mDemoFileName.size() > 2 && mDemoFileName[2] == '\\')))
         mDemoFileName = GetAppDataFolder() + mDemoFileName;
@@ -315,7 +322,10 @@ void KavoAppBase::Init() {
 
 void KavoAppBase::Start() {
     if (mShutdown) return;
-    if (!mCursorThreadRunning.exchange(true)) mCursorThread = std::thread([this] { CursorThreadProc(); });
+    if (!mCursorThreadRunning.exchange(true)) mCursorThread = std::thread([this] {
+            plat::EnsureCrashAltStack();
+            CursorThreadProc();
+        });
     if (mAutoStartLoadingThread) StartLoadingThread();
 
     plat::ShowWindow(mHWnd, plat::SW_SHOW);
@@ -422,6 +432,8 @@ std::string JoinCommandLine(int argc, char** argv) {
 }
 
 int KavoMain(int argc, char** argv, KavoAppBase* (*create)()) {
+    if (argc == 3 && std::string(argv[1]) == kCrashReportArgument) return RunCrashReportProcess(argv[2]);
+    EnableCrashReports();
     plat::SetCurrentFolder(plat::GetProgramFolder());
     KavoAppBase* app = create();
     app->mCommandLine = JoinCommandLine(argc, argv);

@@ -164,16 +164,23 @@ DisplayResult KavoAppBase::ReinitDisplay() {
     }
     mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
                          mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
+    UpdateMouseRects();
+    PostDisplayInitHook();
+    return RESULT_OK;
+}
+
+void KavoAppBase::UpdateMouseRects() {
+    if (mDDInterface == nullptr || mHWnd == nullptr) return;
     // Mouse positions arrive in window pixels: the display's presentation
     // rectangle as the window shows it (the display area scaled into the
-    // window's presentation rectangle).
+    // window's presentation rectangle). The window may take its full-screen
+    // size only when the first frame is shown, so this is asked again for
+    // every mouse message.
     const int dw = std::max(mDDInterface->mDisplayWidth, 1), dh = std::max(mDDInterface->mDisplayHeight, 1);
     const plat::ScreenRect shown = plat::GetPresentationRect(mHWnd, dw, dh);
     const Rect& p = mDDInterface->mPresentationRect;
     mWidgetManager->SetMouseRects(mScreenBounds, Rect(shown.x + p.mX * shown.width / dw, shown.y + p.mY * shown.height / dh,
                                                       p.mWidth * shown.width / dw, p.mHeight * shown.height / dh));
-    PostDisplayInitHook();
-    return RESULT_OK;
 }
 
 void KavoAppBase::Set3DAcceleration(bool on, bool reinit) {
@@ -341,8 +348,7 @@ std::string KavoAppBase::GetCrashReportInfo() {
     s += "Version: " + mProductVersion + "\r\n";
     s += "Time Loaded: " + StrFormat("%02d:%02d:%02d", secs / 3600, (secs / 60) % 60, secs % 60);
     s += std::string("\r\nFullscreen: ") + (mIsWindowed ? "No" : "Yes") + "\r\n";
-    s += StrFormat("Primary ThreadId: %X\r\n",
-                   static_cast<unsigned>(std::hash<std::thread::id>()(mPrimaryThreadId) & 0xFFFFFFFFu));
+    s += StrFormat("Primary ThreadId: %llX\r\n", static_cast<unsigned long long>(mPrimarySystemThreadId));
     return s;
 }
 

@@ -156,6 +156,9 @@ public:
                                              uint32_t theAlphaColor = 0xFFFFFF);
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force = false);
     virtual void SwitchWindowed(bool windowed);
+    // Maps window pixels to logical positions through the presentation
+    // rectangle the window shows now.
+    void UpdateMouseRects();
     virtual void ReapplyScreenMode();
     virtual void SetDrawInVideoMemory(bool inVideoMemory);
     virtual Dialog* DoDialog(int id, bool modal, const std::string& header, const std::string& lines,
@@ -538,6 +541,35 @@ public:
     // The command line handed to ParseCommandLine (program name first, as the
     // process received it).
     std::string mCommandLine;
+
+    // The crash reporter's snapshot of this application (app/CrashReporter.cpp),
+    // refreshed each second by the update step.
+    void PrepareCrashSnapshot();
+    void RefreshCrashSnapshot();
+    uint32_t mCrashSnapshotTick = 0;
+    std::string mCrashRawPath;
+    uint64_t mPrimarySystemThreadId = 0;
+
+    // Developer keys, overlays and dumps (app/AppDebug.cpp).
+    bool mShowFPS = false;  // the overlay is shown
+    int mShowFPSMode = 0;   // 0 frames per second, 1 pointer position
+    struct DebugOverlays* mOverlays = nullptr;  // fonts and images, made on first use
+    void DrawFPSOverlay();
+    void DrawMousePosOverlay(int x, int y);
+    void DrawDemoTimeOverlay();
+    void TakeScreenshot();
+    void DumpProgramInfo();
+    void ShowVideoStats();
+    std::string GetVideoStatsText();
+    // The next free "image%d.png" of a folder ending in a slash.
+    static std::string NextScreenshotPath(const std::string& folder);
+    // The dump's page; its images are written into `folder` as the rows are made.
+    std::string BuildImageDumpPage(const std::string& folder, const std::string& timeText);
+    // DrawDirty's two overlay steps: refresh before drawing, paint onto the
+    // screen image before presenting.
+    void RefreshOverlays();
+    void PaintOverlays();
+    void DeleteDebugOverlays();
 
 protected:
     // Demo helpers (AppDemo.cpp).

@@ -1,114 +1,244 @@
-// One frame of a turning jigsaw: 16 pieces of a 600 x 450 picture, each
-// turned by its own angle, drawn by the board into a 1024 x 768 32-bit
-// surface without alpha (0x888), beside pixman compositing the same pieces
-// (over, nearest) through the same rotations.
+// A frame of the hidden-object room: the 1024 x 768 background, 40 objects
+// with soft alpha edges, the list panel with 12 names, one found object in
+// flight (transformed drawing) and 100 sparkles, drawn through the drawing
+// context into the display's back buffer; pixman composites the same
+// pictures beside it (no text: pixman draws none).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <cmath>
-#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "effects/Particle.h"
+#include "effects/ResourceImages.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
+#include "graphics/ImageFont.h"
 #include "graphics/rasteriser/Rasteriser.h"
-#include "minigames/JigsawBoard.h"
-
-using namespace Kavo;
+#include "minigames/ISpy/EffectRemoveItem.h"
+#include "minigames/ISpy/Item.h"
+#include "minigames/ISpy/ItemNameList.h"
+#include "minigames/ISpy/Room.h"
+#include "minigames/ISpy/RoomCatalogue.h"
+#include "platform/DisplayDevice.h"
+#include "tools/FontGen.h"
 
 namespace {
 
-constexpr int kPicW = 600, kPicH = 450, kRows = 4, kCols = 4, kDestW = 1024, kDestH = 768;
+using namespace Kavo;
 
-std::vector<uint32_t> PictureBits() {
-    std::vector<uint32_t> bits(size_t(kPicW) * kPicH);
-    for (int y = 0; y < kPicH; ++y)
-        for (int x = 0; x < kPicW; ++x)
-            bits[size_t(y * kPicW + x)] = 0xFF000000u | uint32_t(x * 255 / kPicW) << 16 | uint32_t(y * 255 / kPicH) << 8 | uint32_t((x ^ y) & 255);
+constexpr int kW = 1024, kH = 768;
+constexpr int kItems = 40, kItemSize = 56;
+constexpr int kPanelW = 900, kPanelH = 110;
+constexpr int kSparkles = 100, kSparkleSize = 24;
+int gWindow = 0;
+
+// A w x h picture: a colour gradient, alpha fading to 0 over `edge` pixels.
+std::vector<uint32_t> MakeBits(int w, int h, int edge, uint32_t tint) {
+    std::vector<uint32_t> bits(size_t(w) * size_t(h));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            int d = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));
+            uint32_t a = edge == 0 || d >= edge ? 255 : uint32_t(d * 255 / edge);
+            bits[size_t(y) * size_t(w) + size_t(x)] = (a << 24) | ((tint & 0xFFFFFF) ^ uint32_t((x * 3) << 8 | y * 2));
+        }
     return bits;
 }
 
-// Each piece half-way through a turn, all at different angles.
-float PieceAngle(int i) { return -0.1f - 0.37f * float(i); }
-
-void BM_TurningJigsawFrame(benchmark::State& state) {
-    InitTriangleFuncTable();
-    KavoAppBase app;
-    MemoryImage picture;
-    std::vector<uint32_t> bits = PictureBits();
-    picture.SetBits(bits.data(), kPicW, kPicH, true);
-    JigsawBoard board;
-    board.originX = 212;
-    board.originY = 159;
-    board.Setup(&picture, kRows, kCols, true, false);
-    for (int i = 0; i < kRows * kCols; ++i) {
-        JigsawPiece& p = board.pieces[size_t(i)];
-        p.angle = PieceAngle(i);
-        p.targetAngle = p.angle - 1.0f;  // still turning
-    }
-    MemoryImage screen;
-    screen.Create(kDestW, kDestH);
-    screen.ForceTransAlpha(false, false);
-    for (auto _ : state) {
-        Graphics g(&screen);
-        board.Draw(&g);
-        benchmark::DoNotOptimize(screen.GetBits());
-        benchmark::ClobberMemory();
-    }
-    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& bits, int w, int h) {
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    image->SetBits(bits.data(), w, h);
+    return image;
 }
-BENCHMARK(BM_TurningJigsawFrame)->Unit(benchmark::kMillisecond);
 
-void BM_TurningJigsawFrame_Pixman(benchmark::State& state) {
-    const int pw = kPicW / kCols, ph = kPicH / kRows;
-    std::vector<uint32_t> bits = PictureBits();
-    std::vector<uint32_t> dest(size_t(kDestW) * kDestH, 0xFF202020u);
-    std::vector<pixman_image_t*> pieces;
-    std::vector<std::vector<uint32_t>> pieceBits;
-    for (int i = 0; i < kRows * kCols; ++i) {
-        std::vector<uint32_t> b(size_t(pw) * ph);
-        for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x) b[size_t(y * pw + x)] = bits[size_t((i / kCols * ph + y) * kPicW + i % kCols * pw + x)];
-        pieceBits.push_back(std::move(b));
-        pieces.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, pw, ph, pieceBits.back().data(), pw * 4));
-        pixman_image_set_filter(pieces.back(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+void ItemPos(int i, int& x, int& y) {
+    x = 20 + (i % 10) * 98;
+    y = 40 + (i / 10) * 150;
+}
+
+// The game's kind of font (a generated glyph strip), served as the layer image
+// to every image the bench's application loads.
+class StripApp : public KavoAppBase {
+public:
+    const fontgen::Strip* mStrip = nullptr;
+    void Popup(const std::string&) override {}
+    DDImage* GetImage(const std::string&, bool) override {
+        if (mStrip == nullptr) return nullptr;
+        auto* img = new DDImage(nullptr);
+        img->Create(mStrip->mWidth, mStrip->mHeight);
+        std::copy(mStrip->mPixels.begin(), mStrip->mPixels.end(), img->GetBits());
+        img->BitsChanged();
+        return img;
     }
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDestW, kDestH, dest.data(), kDestW * 4);
-    struct Placed {
-        pixman_transform_t t;
-        int x, y, w, h;
-    };
-    std::vector<Placed> placed;
-    for (int i = 0; i < kRows * kCols; ++i) {
-        const double a = PieceAngle(i), c = std::cos(a), s = std::sin(a);
-        const double cx = 212 + (i % kCols) * pw + pw / 2.0, cy = 159 + (i / kCols) * ph + ph / 2.0;
-        const int half = int(std::ceil(std::hypot(pw, ph) / 2)) + 1;
-        Placed p;
-        p.x = int(cx) - half, p.y = int(cy) - half, p.w = 2 * half, p.h = 2 * half;
-        pixman_f_transform ft;
-        ft.m[0][0] = c, ft.m[0][1] = s;
-        ft.m[1][0] = -s, ft.m[1][1] = c;
-        ft.m[0][2] = pw / 2.0 - (c * (cx - p.x) + s * (cy - p.y));
-        ft.m[1][2] = ph / 2.0 - (-s * (cx - p.x) + c * (cy - p.y));
-        ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
-        pixman_transform_from_pixman_f_transform(&p.t, &ft);
-        placed.push_back(p);
+};
+
+std::unique_ptr<ImageFont> MakeFont(StripApp& app, fontgen::Result& generated) {
+    fontgen::Options opt;
+    opt.mName = "bench";
+    generated = fontgen::Generate(opt);
+    app.mStrip = &generated.mMain;
+    const std::string path = (std::filesystem::temp_directory_path() / "quillory_bench_room_font.txt").string();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(generated.mDescriptor.data(), 1, generated.mDescriptor.size(), f);
+        std::fclose(f);
     }
-    for (auto _ : state) {
-        for (int i = 0; i < kRows * kCols; ++i) {
-            const Placed& p = placed[size_t(i)];
-            pixman_image_set_transform(pieces[size_t(i)], &p.t);
-            pixman_image_composite32(PIXMAN_OP_OVER, pieces[size_t(i)], nullptr, d, 0, 0, 0, 0, p.x, p.y, p.w, p.h);
+    auto font = std::make_unique<ImageFont>(&app, path);
+    std::remove(path.c_str());
+    app.mStrip = nullptr;
+    return font;
+}
+
+MemoryImage* gSparkle = nullptr;
+MemoryImage* SparkleLookup(const std::string& name) { return name == "IMAGE_SPARKLE" ? gSparkle : nullptr; }
+
+struct Scene {
+    StripApp app;
+    fontgen::Result generated;
+    std::unique_ptr<DDInterface> display;
+    std::unique_ptr<MemoryImage> background, panelImage, sparkle;
+    RoomDefinition definition;
+    Room_t room;
+    Picture panel;
+    ItemNameList names;
+    std::unique_ptr<ImageFont> font;
+    std::unique_ptr<EffectRemoveItem> flight;
+
+    Scene() {
+        InitTriangleFuncTable();
+        plat::ResetDisplayConfig();
+        plat::GetDisplayConfig().mDesktopWidth = kW;
+        plat::GetDisplayConfig().mDesktopHeight = kH;
+        display = std::make_unique<DDInterface>(nullptr);
+        display->mSettings.mWidth = kW;
+        display->mSettings.mHeight = kH;
+        display->InitDisplay(&gWindow, true);
+
+        background = MakeImage(MakeBits(kW, kH, 0, 0xFF6A8C7A), kW, kH);
+        room.mBackground = background.release();  // the room owns it
+        room.mDefinition = &definition;
+        for (int i = 0; i < kItems; i++) {
+            auto* item = new Item_t();
+            item->mName = "item" + std::to_string(i);
+            int x, y;
+            ItemPos(i, x, y);
+            item->SetPosition(x, y);
+            item->mImage = MakeImage(MakeBits(kItemSize, kItemSize, 12, 0xFFE0745A + uint32_t(i) * 0x1020), kItemSize,
+                                     kItemSize).release();
+            item->mImageRect = Rect(x, y, kItemSize, kItemSize);
+            item->mInSet = i < 12;
+            item->mFindable = true;
+            room.mItems.mItems.push_back(item);
+            room.mItems.mDrawOrder.push_back(item);
         }
-        benchmark::DoNotOptimize(dest.data());
+        panelImage = MakeImage(MakeBits(kPanelW, kPanelH, 6, 0xFFFBF4E2), kPanelW, kPanelH);
+        panel.SetImage(panelImage.get());
+        panel.mX = 62;
+        panel.mY = 652;
+        font = MakeFont(app, generated);
+        names.mFont = font.get();
+        names.mColor = Color(0x24, 0x32, 0x3F);
+        std::vector<std::string> listed;
+        room.SetNames(listed);
+        names.Layout(77, 662, 870, 90, 2, 6, listed);
+
+        sparkle = MakeImage(MakeBits(kSparkleSize, kSparkleSize, 10, 0xFFFFF3C4), kSparkleSize, kSparkleSize);
+        gSparkle = sparkle.get();
+        SetResourceImageLookup(SparkleLookup);
+        // The first object in flight, half way, with its trail.
+        Item_t* found = room.mItems.mItems[0];
+        found->mFound = true;
+        flight = std::make_unique<EffectRemoveItem>(found, 512, 704, nullptr);
+        flight->mPhase = EffectRemoveItem::PHASE_FLIGHT;
+        for (int i = 0; i < 35; i++) flight->UpdateF(1.0f);
+        flight->SpawnSparkles(flight->mX, flight->mY, kSparkles - int(flight->mSparkles.size()));
+    }
+};
+
+void BM_RoomFrame(benchmark::State& state) {
+    Scene scene;
+    Graphics g(scene.display->GetScreenImage());
+    for (auto _ : state) {
+        scene.room.Draw(&g);
+        scene.panel.Draw(&g, 255.0f);
+        scene.names.Draw(&g);
+        scene.flight->Draw(&g);
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* p : pieces) pixman_image_unref(p);
-    pixman_image_unref(d);
-    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sparkles"] = double(scene.flight->mSparkles.size());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TurningJigsawFrame_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomFrame)->Unit(benchmark::kMillisecond);
+
+// One part of the frame alone: 0 background, 1 the 40 objects, 2 panel, 3 names,
+// 4 the flying object, 5 the sparkles.
+void BM_RoomFramePart(benchmark::State& state) {
+    Scene scene;
+    Graphics g(scene.display->GetScreenImage());
+    Picture background;
+    background.SetImage(scene.room.mBackground);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: background.Draw(&g, 255.0f); break;
+        case 1:
+            for (Item_t* item : scene.room.mItems.mDrawOrder)
+                if (!item->mFound) item->Draw(&g);
+            break;
+        case 2: scene.panel.Draw(&g, 255.0f); break;
+        case 3: scene.names.Draw(&g); break;
+        case 4: g.DrawImageMatrix(scene.flight->mImage, scene.flight->mTransform, 0, 0); break;
+        default:
+            for (Particle* p : scene.flight->mSparkles) p->Draw(&g);
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RoomFramePart)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+pixman_image_t* PixmanImage(std::vector<uint32_t>& bits, int w, int h) {
+    for (uint32_t& p : bits) {  // pixman wants premultiplied colour
+        const uint32_t a = p >> 24;
+        auto c = [&](int sh) { return (((p >> sh) & 0xFF) * a / 255) << sh; };
+        p = (a << 24) | c(16) | c(8) | c(0);
+    }
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, bits.data(), w * 4);
+}
+
+// The same pictures composited by pixman: the background copied, the objects,
+// the panel and the flying object blended, the sparkles added.
+void BM_RoomFramePixman(benchmark::State& state) {
+    std::vector<uint32_t> screen(size_t(kW) * kH, 0);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
+    std::vector<uint32_t> back = MakeBits(kW, kH, 0, 0xFF6A8C7A);
+    std::vector<uint32_t> item = MakeBits(kItemSize, kItemSize, 12, 0xFFE0745A);
+    std::vector<uint32_t> panel = MakeBits(kPanelW, kPanelH, 6, 0xFFFBF4E2);
+    std::vector<uint32_t> spark = MakeBits(kSparkleSize, kSparkleSize, 10, 0xFFFFF3C4);
+    pixman_image_t* backImage = PixmanImage(back, kW, kH);
+    pixman_image_t* itemImage = PixmanImage(item, kItemSize, kItemSize);
+    pixman_image_t* panelImage = PixmanImage(panel, kPanelW, kPanelH);
+    pixman_image_t* sparkImage = PixmanImage(spark, kSparkleSize, kSparkleSize);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, backImage, nullptr, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        for (int i = 1; i < kItems; i++) {
+            int x, y;
+            ItemPos(i, x, y);
+            pixman_image_composite32(PIXMAN_OP_OVER, itemImage, nullptr, dst, 0, 0, 0, 0, x, y, kItemSize, kItemSize);
+        }
+        pixman_image_composite32(PIXMAN_OP_OVER, panelImage, nullptr, dst, 0, 0, 0, 0, 62, 652, kPanelW, kPanelH);
+        pixman_image_composite32(PIXMAN_OP_OVER, itemImage, nullptr, dst, 0, 0, 0, 0, 250, 380, kItemSize, kItemSize);
+        for (int i = 0; i < kSparkles; i++)
+            pixman_image_composite32(PIXMAN_OP_ADD, sparkImage, nullptr, dst, 0, 0, 0, 0, 200 + (i * 37) % 100,
+                                     330 + (i * 53) % 100, kSparkleSize, kSparkleSize);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    for (pixman_image_t* image : {backImage, itemImage, panelImage, sparkImage, dst}) pixman_image_unref(image);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RoomFramePixman)->Unit(benchmark::kMillisecond);
 
 }  // namespace

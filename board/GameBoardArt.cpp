@@ -1,6 +1,8 @@
 #include "board/GameBoardArt.h"
 
 #include "effects/AnimObject2.h"
+#include "graphics/Graphics.h"
+#include "graphics/Image.h"
 #include "effects/BoardEffects.h"
 #include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
@@ -71,6 +73,28 @@ std::unique_ptr<BoardAnim> GameBoardArt::MakeShuffleAnim() {
 
 std::unique_ptr<BoardBlink> GameBoardArt::MakeBlink(float x, float y, int count) {
     return std::make_unique<BlinkEffect>(x, y, count);
+}
+
+void GameBoardArt::DrawPicture(Graphics* g, const TilePicture& picture, const Color& tint) {
+    if (EffectsIn3DMode()) {
+        BoardArt::DrawPicture(g, picture, tint);
+        return;
+    }
+    if (!g || !picture.image || !picture.shown) return;
+    g->SetColor(tint);
+    g->SetColorizeImages(true);
+    g->DrawImage(picture.image, int(picture.x - float(picture.image->GetWidth() / 2)),
+                 int(picture.y - float(picture.image->GetHeight() / 2)));
+    g->SetColorizeImages(false);
+}
+
+void GameBoardArt::DrawShade(Graphics* g, float x, float y, int alpha) {
+    if (mShadeImage == nullptr) return;
+    TilePicture shade;
+    shade.x = x;
+    shade.y = y;
+    shade.image = mShadeImage;
+    DrawPicture(g, shade, Color(255, 255, 255, alpha));
 }
 
 }  // namespace Kavo

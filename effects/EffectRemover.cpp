@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/MTRand.h"
+#include "app/ModVal.h"
 #include "effects/Particle.h"
 #include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
@@ -12,15 +13,6 @@
 #include "platform/CrtRand.h"
 
 namespace Kavo {
-
-namespace {
-
-// Tuning values, editable while the game runs.
-double SparkSpeedX() { return 0.25; }
-double SparkSpeedY() { return 0.25; }
-double SparkGravityDivisor() { return 5000.0; }
-
-}  // namespace
 
 EffectRemover::EffectRemover(int x, int y, const std::vector<Point>& targets, EffectRemoverListener* listener)
     : mListener(listener), mReached(targets.size(), false) {
@@ -53,9 +45,10 @@ Color EffectRemover::FlyerColor(int i) {
 
 void EffectRemover::Spark(float px, float py, int flyer) {
     const float angle = float(Rand() % 360) * 0.017453292f;
-    const float vx = float(std::cos(angle) * SparkSpeedX());
-    const float vy = float(-std::sin(angle) * SparkSpeedY());
-    const float gravity = float(double(Rand() % 100) / SparkGravityDivisor());
+    // Speed factors and the gravity divisor can be tuned while the game runs.
+    const float vx = float(std::cos(angle) * M(0.25f));
+    const float vy = float(-std::sin(angle) * M(0.25f));
+    const float gravity = float(double(Rand() % 100) / M(5000.0f));
     auto* spark = new Particle(vx, vy, gravity, ResourceImageByName("IMAGE_LIGHTNING"));
     spark->mTint = plat::CrtRand() % 2 == 0 ? Color(255, 255, 255, 255) : FlyerColor(flyer);
     spark->mAlpha = float(spark->mTint.mAlpha);

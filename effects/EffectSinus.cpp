@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/MTRand.h"
+#include "app/ModVal.h"
 #include "effects/Particle.h"
 #include "effects/ResourceImages.h"
 #include "effects/Trajectory.h"
@@ -12,17 +13,6 @@
 #include "platform/CrtRand.h"
 
 namespace Kavo {
-
-namespace {
-
-// Tuning values, editable while the game runs.
-int BurstPeriod() { return 2; }
-int SparksPerBurst() { return 4; }
-double SparkSpeedX() { return 0.25; }
-double SparkSpeedY() { return 0.25; }
-double SparkGravityDivisor() { return 5000.0; }
-
-}  // namespace
 
 EffectSinus::EffectSinus(int x0, int y0, int x1, int y1, int unused, SwapListener* listener)
     : mListener(listener) {
@@ -51,12 +41,13 @@ void EffectSinus::Burst(float px, float py) {
     MemoryImage* image = ResourceImageByName("IMAGE_SPARKLE");
     const int w = image != nullptr ? image->GetWidth() : 0;
     const int h = image != nullptr ? image->GetHeight() : 0;
-    const int count = SparksPerBurst();
+    // The burst's size, speed factors and gravity divisor can be tuned while the game runs.
+    const int count = M(4);
     for (int i = 0; i < count; ++i) {
         const float angle = float(Rand() % 360) * 0.017453292f;
-        const float vx = float(std::cos(angle) * SparkSpeedX());
-        const float vy = float(-std::sin(angle) * SparkSpeedY());
-        const float gravity = float(double(Rand() % 100) / SparkGravityDivisor());
+        const float vx = float(std::cos(angle) * M(0.25f));
+        const float vy = float(-std::sin(angle) * M(0.25f));
+        const float gravity = float(double(Rand() % 100) / M(5000.0f));
         auto* spark = new Particle(vx, vy, gravity, image);
         spark->mTint = Color(255, 255, 255, 255);
         spark->mAlpha = 255.0f;
@@ -78,7 +69,7 @@ bool EffectSinus::Update() {
         if (mListener != nullptr) mListener->OnSwapEffectDone();
     }
     ++mTicks;
-    const int period = BurstPeriod();
+    const int period = M(2);  // ticks between bursts, tunable while the game runs
     if (!arrived && period > 0 && mTicks % period == 0) Burst(mFlyer->mX, mFlyer->mY);
     mFinished = arrived && mSparks.empty();
     return mFinished;

@@ -18,8 +18,8 @@ int Shifted(int v, int start, int first) {
 }  // namespace
 
 TrajectoryAnimObject::TrajectoryAnimObject(int x, int y, float speed, Trajectory* path,
-                                           bool relative, Rect rect)
-    : mSpeed(speed), mRect(rect) {
+                                           bool relative, Rect rect, bool reverse)
+    : mSpeed(speed), mRect(rect), mReverse(reverse) {
     mPath = path;
     SetTrajectory(x, y, path, relative);
 }
@@ -44,8 +44,9 @@ void TrajectoryAnimObject::SetTrajectory(int x, int y, Trajectory* path, bool re
 void TrajectoryAnimObject::MoveToFirstPoint() {
     // An empty path leaves the animation where it is.
     if (mPointCount == 0) return;
-    mX = float(mPath->points[0].x);
-    mY = float(mPath->points[0].y);
+    const TrajectoryPoint& p = mPath->points[mReverse ? size_t(mPointCount - 1) : 0];
+    mX = float(p.x);
+    mY = float(p.y);
 }
 
 void TrajectoryAnimObject::UpdateTransform() {
@@ -56,6 +57,7 @@ void TrajectoryAnimObject::UpdateTransform() {
         d = aTotal;
         mArrived = true;
     }
+    if (mReverse) d = aTotal - d;
     if (mPointCount <= 1) return;
     bool aPlaced = false;
     for (int i = 0; i + 1 < mPointCount; i++) {

@@ -13,8 +13,10 @@ namespace Kavo {
 class TrajectoryAnimObject : public AnimObject2 {
 public:
     // path is the creator's. With relative the path is shifted so that its
-    // first point lands on (x, y).
-    TrajectoryAnimObject(int x, int y, float speed, Trajectory* path, bool relative, Rect rect);
+    // first point lands on (x, y). With reverse it is walked from its last
+    // point back to its first.
+    TrajectoryAnimObject(int x, int y, float speed, Trajectory* path, bool relative, Rect rect,
+                         bool reverse = false);
 
     bool Update() override;
     void UpdateF(float frac) override;
@@ -34,6 +36,7 @@ public:
     std::vector<float> mXSpline, mYSpline;
     Rect mRect;
     bool mArrived = false;
+    bool mReverse = false;
 
 private:
     void MoveToFirstPoint();

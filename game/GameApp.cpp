@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "app/Common.h"
+#include "board/Backgrounds.h"
+#include "board/BoardJewels.h"
+#include "board/BoardWidjet.h"
 #include "board/Layout.h"
 #include "board/LayoutMemory.h"
 #include "board/LayoutOneColl.h"
@@ -11,20 +14,30 @@
 #include "effects/SpriteDescription.h"
 #include "effects/Trajectory.h"
 #include "game/ClothesCatalogue.h"
+#include "game/ClothesWidget.h"
+#include "game/ComixWidget.h"
 #include "game/FlyWidget.h"
+#include "game/GameOverWidget.h"
 #include "game/HelpWidget.h"
+#include "game/HighScoresDialog.h"
 #include "game/LogosScreen.h"
 #include "game/MainScreen.h"
+#include "game/MapWidget.h"
+#include "game/NewUserDialog.h"
 #include "game/OptionsDialog.h"
 #include "game/PersonCatalogue.h"
 #include "game/ResourceIds.h"
 #include "game/ScoreTable.h"
+#include "game/SimpleWidget.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/DDImage.h"
 #include "graphics/Image.h"
 #include "graphics/rasteriser/Rasteriser.h"
+#include "minigames/MemoryCatalogue.h"
+#include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
 #include "resources/FileStg.h"
@@ -102,6 +115,8 @@ GameApp::~GameApp() {
     mMapScreen = nullptr, mBoardScreen = nullptr, mSimpleScreen = nullptr, mIceWidget = nullptr;
     mGameOverScreen = nullptr, mLogosScreen = nullptr, mComicScreen = nullptr, mClothesScreen = nullptr;
     GetTilesetRegistry().Clear();
+    TheJewelCatalogue().Clear();
+    TheBackgrounds().mCurrent.ReleaseImage();
     SpriteCache::FreeAll();
     SpriteCache::SetImagesManager(nullptr);
     delete mImagesManager;
@@ -113,6 +128,7 @@ GameApp::~GameApp() {
     ScoreTable::Instance().Save();
     ScoreTable::Release();
     TermTable::Release();
+    MemoryCatalogue::Clear();
     if (gGameApp == this) gGameApp = nullptr;
 }
 
@@ -134,7 +150,10 @@ void GameApp::InitHook() {
     UiStyleRegistry::Global().Load("ui/interf.txt");
     TheClothesCatalogue().Load("data/clothes.txt");
     ThePersonCatalogue().Load("data/Pers.txt");
+    TheJewelCatalogue().Load("data/jewels.txt");
+    TheBackgrounds().Load("data/backs.txt");
     PuzzleCatalogue::Load("data/puzzles.txt");
+    MemoryCatalogue::Load("data/memories.txt");
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();
@@ -167,6 +186,7 @@ void GameApp::StartAfterLogos() {
     LoadResourceManifest();
     bool ok = mResourceManager->LoadResources("Init") && TakeInitResources(*mResourceManager);
     if (ok) {
+        GetTilesetRegistry().SetImageLoader([this](const std::string& name) -> Image* { return GetImage(name, true); });
         GetTilesetRegistry().Load("tilesets/tilesets.set");
         const char* cursors[4] = {"IMAGE_CUSTOM_POINTER", "IMAGE_CUSTOM_HAND", "IMAGE_CUSTOM_DRAGGING",
                                   "IMAGE_CUSTOM_TEXT"};
@@ -236,6 +256,7 @@ void GameApp::LoadingThreadProc() {
     if (!loadGroup(mResourceManager, "Tolvane")) return;
     if (!loadGroup(mImagesManager, "")) return;
     SpriteCache::LoadAllImages();
+    RoomCatalogue::Instance().Load("data/rooms.txt");
     if (!mBuildScreens) return;
     auto place = [this](BaseDialogWidget* screen) {
         screen->Resize(0, 0, mWidth, mHeight);
@@ -243,10 +264,28 @@ void GameApp::LoadingThreadProc() {
     };
     mMainScreen = new MainScreen(this);
     place(mMainScreen);
+    mHighScores = new HighScoresDialog(this, -1);
+    place(mHighScores);
     mIceWidget = new IceWidget(this);
     mIceWidget->Resize(0, 0, mWidth, mHeight);
     mIceWidget->SetVisible(false);
     TheClothesCatalogue().LoadImages();
+    TheJewelCatalogue().LoadImages();
+    mBoardScreen = new BoardWidjet_t(this);
+    place(mBoardScreen);
+    // The adventure's screens.
+    mMapScreen = new MapWidget_t(this);
+    place(mMapScreen);
+    mComicScreen = new ComixWidget(this);
+    place(mComicScreen);
+    mHistoryScreen = new HistoryWidjet2_t(this);
+    place(mHistoryScreen);
+    mGameOverScreen = new GameOverWidget(this);
+    place(mGameOverScreen);
+    mClothesScreen = new ClothesWidget_t(this);
+    place(mClothesScreen);
+    mSimpleScreen = new SimpleWidget_t(this);
+    place(mSimpleScreen);
 }
 
 void GameApp::LoadingThreadCompleted() {
@@ -256,6 +295,11 @@ void GameApp::LoadingThreadCompleted() {
     }
     if (mShutdownRequested || mGameLoadFailed) return;
     if (mTitleScreen != nullptr) {
+        if (TestBoardRequested())
+            mTitleScreen->mOnContinue = [this] {
+                ReleaseTitleResources();
+                StartTestBoard(*this);
+            };
         mTitleScreen->LoadingDone();
         mTitleScreen->MarkDirty();
     }
@@ -287,10 +331,12 @@ void GameApp::GotFocus() {
 }
 
 void GameApp::LostFocus() {
-    // The board screen pauses itself; it is not part of this program yet.
+    auto* board = dynamic_cast<BoardWidjet_t*>(mBoardScreen);
+    if (board != nullptr && board->mParent == mWidgetManager && board->mVisible) board->SetPaused(true);
 }
 
 void GameApp::ShutdownHook() {
+    RoomCatalogue::Instance().Clear();
     Sound::SoundShutdown();
     if (mWidgetManager != nullptr) mWidgetManager->RemoveAllWidgets(false, false);
 }
@@ -340,6 +386,10 @@ BaseDialogWidget* GameApp::TransitionScreen(int id, bool incoming) {
 void GameApp::SwitchScreen(int id) {
     BaseDialogWidget* to = TransitionScreen(id, true);
     BaseDialogWidget* from = TransitionScreen(id, false);
+    // Until the map, free-play and comic screens are part of the game, play
+    // starts on the board and the board's way back leads to the main menu.
+    if (to == nullptr && (id == 17 || id == 18 || id == 27)) to = mBoardScreen;
+    if (to == nullptr && (id == 14 || id == 21 || id == 25)) to = mMainScreen;
     if (to == nullptr) {
         OutputDebug("SwitchScreen %d: the screen does not exist\r\n", id);
         return;
@@ -503,6 +553,9 @@ void GameApp::CloseTip(bool onlyIfOld) {
     KillDialog(TipWidget::kDialogId);
 }
 
-void GameApp::ShowChangeUser(DialogListener* listener) { (void)listener; }
+void GameApp::ShowChangeUser(DialogListener* listener) {
+    (void)listener;  // the application itself takes the panel away
+    AddDialogObject(new NewUserDialog("UI/ChangeUser.txt", this));
+}
 
 }  // namespace Kavo

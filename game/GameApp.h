@@ -79,7 +79,8 @@ public:
     void StopMusic();
 
     // Kinds 1..7; true when the player answered with the first button.
-    bool ShowMessageBox(int kind);
+    // Tests answer in place of the player.
+    virtual bool ShowMessageBox(int kind);
     // Opens the player-name dialog (id 101) for listener; purpose 1: asked by a
     // play button.
     void ShowUserNameDialog(DialogListener* listener, int purpose);

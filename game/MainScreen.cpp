@@ -86,6 +86,7 @@ void MainScreen::Draw(Graphics* g) {
 void MainScreen::Update() {
     BaseDialogWidget::Update();
     mWingsEffect->Update();
+    MarkDirty();  // the heroine floats all the time
     if (!gAppBase->mVSyncUpdates) UpdateF(1.0f);
 }
 

@@ -6,6 +6,7 @@
 #include "app/Common.h"
 #include "game/ResourceIds.h"
 #include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "graphics/Graphics.h"
 #include "resources/IniFile.h"
 #include "resources/StrParse.h"
@@ -13,7 +14,21 @@
 
 namespace Kavo {
 
-PageBook::TipMaker PageBook::sTipMaker;
+namespace {
+
+// The page-book form of the tip around an item's text: without its arrow the
+// window sits at the text's corner and frames it.
+Widget* MakeBookTip(int width, int height, bool sound, int x, int y) {
+    auto* tip = new TipWidget("", width, height);
+    tip->mSoundOnPlacement = sound;
+    tip->mArrowShown = false;
+    tip->PlaceBeside(x, y);
+    return tip;
+}
+
+}  // namespace
+
+PageBook::TipMaker PageBook::sTipMaker = MakeBookTip;
 
 namespace {
 

@@ -94,8 +94,8 @@ public:
     HistoryListener* mListener = nullptr;
     std::vector<Rect> mRects;
 
-    // The maker of every book's tip windows; the game sets it, tests may
-    // replace it. None: the items show without a tip window.
+    // The maker of every book's tip windows (the page-book form of the tip);
+    // tests may replace it. None: the items show without a tip window.
     static TipMaker sTipMaker;
 
 private:

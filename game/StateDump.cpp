@@ -110,15 +110,18 @@ std::string BuildStateDump(GameApp& app) {
     return out;
 }
 
-StateDumper::StateDumper() {
-    if (const char* path = std::getenv("QUILLORY_STATE_DUMP")) mPath = path;
+StateDumper::StateDumper(const char* variable) {
+    if (const char* path = std::getenv(variable)) mPath = path;
 }
 
 void StateDumper::Tick(GameApp& app) {
     if (mPath.empty()) return;
-    std::string state = BuildStateDump(app);
-    if (state == mLast) return;
-    if (plat::WriteFileAtomic(mPath, state)) mLast = std::move(state);
+    Write(BuildStateDump(app));
+}
+
+void StateDumper::Write(const std::string& state) {
+    if (mPath.empty() || state == mLast) return;
+    if (plat::WriteFileAtomic(mPath, state)) mLast = state;
 }
 
 }  // namespace Kavo

@@ -21,9 +21,11 @@ std::string JsonString(const std::string& text);
 class StateDumper {
 public:
     // Reads the variable once.
-    StateDumper();
+    explicit StateDumper(const char* variable = "QUILLORY_STATE_DUMP");
     // Writes the state when it differs from the last one written.
     void Tick(GameApp& app);
+    void Write(const std::string& state);
+    bool Active() const { return !mPath.empty(); }
 
     std::string mPath;
     std::string mLast;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/SourceSpan.h"
 #include "graphics/SurfaceDraw.h"
 
 namespace Kavo {
@@ -24,9 +25,7 @@ struct Source {
 
 // The loops do not clip: a rectangle reaching outside either image is refused.
 bool Inside(const Rect& theSrcRect, const MemoryImage& theSrc, int x, int y, const DDImage& theDest) {
-    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth >= 0 &&
-           theSrcRect.mHeight >= 0 && theSrcRect.mX + theSrcRect.mWidth <= theSrc.mWidth &&
-           theSrcRect.mY + theSrcRect.mHeight <= theSrc.mHeight && x >= 0 && y >= 0 &&
+    return SourceRectInside(theSrcRect, theSrc.mWidth, theSrc.mHeight) && x >= 0 && y >= 0 &&
            x + theSrcRect.mWidth <= theDest.mWidth && y + theSrcRect.mHeight <= theDest.mHeight;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/LineWalkAA.h"
 #include "graphics/SurfaceDraw.h"
 
 namespace Kavo {
@@ -197,7 +198,6 @@ void DDImage::SurfaceDrawLineAA(double theStartX, double theStartY, double theEn
     const int w = mWidth, h = mHeight;
 
     auto aBlend = [&](int x, int y, uint32_t weight) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return;
         if (a < 255) weight = ((a + 1) * weight) >> 8;
         uint32_t d = t.Get(x, y), out;
         if (t.mBpp == 32) {
@@ -217,55 +217,7 @@ void DDImage::SurfaceDrawLineAA(double theStartX, double theStartY, double theEn
         t.Put(x, y, out);
     };
 
-    // Start at the end with the smaller real y (also when both ends lie in
-    // one pixel row), and take the side the line leans to from its real run,
-    // as the memory-image walk does.
-    double xs = theStartX, ys = theStartY, xe = theEndX, ye = theEndY;
-    if (ye < ys) {
-        std::swap(xs, xe);
-        std::swap(ys, ye);
-    }
-    const int x1 = int(xs), y1 = int(ys), x2 = int(xe), y2 = int(ye);
-    const int dxi = std::abs(x2 - x1);
-    const int d = xe - xs < 0 ? -1 : 1;
-    const double DX = std::fabs(xe - xs);
-    const int dyi = y2 - y1;
-    const double DY = ye - ys;
-    int64_t acc = int64_t(std::fabs(ys - std::trunc(ys)) * std::fabs(xs - std::trunc(xs)) * 65536);
-    auto f = [&acc]() { return uint32_t(acc >> 8) & 0xFF; };
-
-    aBlend(x1, y1, 255 - f());
-    if (dxi == 0 && dyi == 0) return;  // both ends on one pixel: that pixel only
-
-    const bool yMajor = dxi < dyi;
-    double aStepD = yMajor ? DX / DY * 65536 : DY / DX * 65536;
-    if (!std::isfinite(aStepD)) aStepD = 0;
-    const int64_t aStep = int64_t(std::clamp(aStepD, -2147483647.0, 2147483647.0));
-    int x = x1, y = y1;
-    if (!yMajor) {
-        for (int i = 0; i < dxi - 1; i++) {
-            acc += aStep;
-            if (acc >= 0x10000) {
-                y++;
-                acc &= 0xFFFF;
-            }
-            x += d;
-            aBlend(x, y, 255 - f());
-            if (y < h - 1) aBlend(x, y + 1, f());
-        }
-    } else {
-        for (int i = 0; i < dyi - 1; i++) {
-            acc += aStep;
-            if (acc > 0xFFFF) {
-                x += d;
-                acc &= 0xFFFF;
-            }
-            y++;
-            aBlend(x, y, 255 - f());
-            if (x + d >= 0 && x + d < w) aBlend(x + d, y, f());
-        }
-    }
-    aBlend(x2, y2, 255 - f());
+    WalkLineAA(theStartX, theStartY, theEndX, theEndY, w, h, aBlend);
 }
 
 }  // namespace Kavo

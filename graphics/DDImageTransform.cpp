@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics/D3DInterface.h"
+#include "graphics/SourceSpan.h"
 #include "graphics/SurfaceDraw.h"
 
 namespace Kavo {
@@ -27,31 +28,6 @@ void DDImage::BlitMirrored(Image* theImage, int theX, int theY, const Rect& theS
     else return;
     if (mSurface) DropMemoryCopies();
 }
-
-namespace {
-
-bool SourceRectInside(const Rect& r, const MemoryImage& theSrc) {
-    return r.mX >= 0 && r.mY >= 0 && r.mWidth >= 0 && r.mHeight >= 0 &&
-           r.mX + r.mWidth <= theSrc.mWidth && r.mY + r.mHeight <= theSrc.mHeight;
-}
-
-// first/last of a row's span for one axis; false when the row is skipped.
-bool NarrowSpan(int64_t Z, int64_t step, int64_t n, bool isU, int64_t& first, int64_t& last) {
-    if (step >= 1) {
-        if ((Z >> 16) >= n - 1) return false;
-        first = std::max(first, (0x10000 - Z) / step);
-        last = std::min(last, (n * 65536 - Z - 0x17FFF) / step);
-    } else if (step <= -1) {
-        if ((Z >> 16) < 0) return false;
-        first = std::max(first, (n * 65536 - Z - 0x27FFF) / step);
-        last = std::min(last, isU ? (0x7FFF - Z) / step : -(Z / step));
-    } else if (Z < 0 || Z >= (n - 1) * 65536) {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& theSrcRect,
                           const Rect& theClipRect, const Color& theColor, int theDrawMode,
@@ -84,7 +60,7 @@ void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& t
     aBox = aBox.Intersection(DRect(0, 0, mWidth, mHeight));
     if (aBox.mWidth <= 0 || aBox.mHeight <= 0) return;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
-    if (aSrc == nullptr || !SourceRectInside(theSrcRect, *aSrc)) return;
+    if (aSrc == nullptr || !SourceRectInside(theSrcRect, aSrc->mWidth, aSrc->mHeight)) return;
     aSrc->CommitBits();
     const uint32_t* aBits;
     const uint8_t* aIndices = nullptr;
@@ -123,8 +99,8 @@ void DDImage::BlitRotated(Image* theImage, float theX, float theY, const Rect& t
         const int64_t u0 = int64_t((theRotCenterX + ex * aCos - ey * aSin) * 65536);
         const int64_t v0 = int64_t((theRotCenterY + ex * aSin + ey * aCos) * 65536);
         int64_t aFirst = 0, aLast = int64_t(aBox.mWidth - 1);
-        if (!NarrowSpan(u0, du, theSrcRect.mWidth, true, aFirst, aLast)) continue;
-        if (!NarrowSpan(v0, dv, theSrcRect.mHeight, false, aFirst, aLast)) continue;
+        if (!SampleRange(u0, du, theSrcRect.mWidth, true, aFirst, aLast)) continue;
+        if (!SampleRange(v0, dv, theSrcRect.mHeight, false, aFirst, aLast)) continue;
         for (int64_t k = aFirst; k <= aLast; k++) {
             const int64_t u = u0 + k * du, v = v0 + k * dv;
             const int64_t sx = u >> 16, sy = v >> 16;

@@ -9,19 +9,12 @@
 
 #include "app/Matrix.h"
 #include "graphics/DDImage.h"
+#include "graphics/SourceSpan.h"
+#include "graphics/TruncToInt.h"
 
 namespace Kavo {
 
 namespace {
-// Truncation toward zero that saturates at the int range (NaN gives 0):
-// translations and scales can take a coordinate past it.
-int Trunc(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return int(v);
-}
-
 int SatAdd(int a, int b) {
     const int64_t r = int64_t(a) + b;
     return r > INT_MAX ? INT_MAX : r < INT_MIN ? INT_MIN : int(r);
@@ -65,7 +58,7 @@ void Graphics::ClearClipRect() {
 
 void Graphics::SetClipRect(int theX, int theY, int theWidth, int theHeight) {
     mClipRect = Rect(0, 0, mDestImage->GetWidth(), mDestImage->GetHeight())
-                    .Intersection(Rect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY),
+                    .Intersection(Rect(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY),
                                        theWidth, theHeight));
 }
 
@@ -75,7 +68,7 @@ void Graphics::SetClipRect(const Rect& theRect) {
 
 void Graphics::ClipRect(int theX, int theY, int theWidth, int theHeight) {
     mClipRect = mClipRect.Intersection(
-        Rect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theWidth, theHeight));
+        Rect(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY), theWidth, theHeight));
 }
 
 void Graphics::ClipRect(const Rect& theRect) {
@@ -84,7 +77,7 @@ void Graphics::ClipRect(const Rect& theRect) {
 
 void Graphics::FillRect(int theX, int theY, int theWidth, int theHeight) {
     if (mColor.mAlpha == 0) return;
-    Rect aRect = Rect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theWidth,
+    Rect aRect = Rect(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY), theWidth,
                       theHeight)
                      .Intersection(mClipRect);
     mDestImage->FillRect(aRect, mColor, mDrawMode);
@@ -95,7 +88,7 @@ void Graphics::FillRect(const Rect& theRect) {
 }
 
 void Graphics::ClearRect(int theX, int theY, int theWidth, int theHeight) {
-    Rect aRect = Rect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theWidth,
+    Rect aRect = Rect(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY), theWidth,
                       theHeight)
                      .Intersection(mClipRect);
     mDestImage->ClearRect(aRect);
@@ -107,7 +100,7 @@ void Graphics::ClearRect(const Rect& theRect) {
 
 void Graphics::DrawRect(int theX, int theY, int theWidth, int theHeight) {
     if (mColor.mAlpha == 0) return;
-    Rect aRect(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theWidth, theHeight);
+    Rect aRect(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY), theWidth, theHeight);
     Rect anOutline(aRect.mX, aRect.mY, SatAdd(theWidth, 1), SatAdd(theHeight, 1));
     if (anOutline.Intersection(mClipRect) == anOutline) {
         mDestImage->DrawRect(aRect, mColor, mDrawMode);
@@ -178,7 +171,7 @@ struct ActiveEdge {
 
 void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool convex) {
     if (convex && mDestImage->FillConvexPolygon3D(theVertexList, theNumVertices, mClipRect, mColor,
-                                                  mDrawMode, Trunc(mTransX), Trunc(mTransY)))
+                                                  mDrawMode, TruncToInt(mTransX), TruncToInt(mTransY)))
         return;
     if (theNumVertices < 1) return;
 
@@ -193,9 +186,9 @@ void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool 
 
     const double tx = mTransX, ty = mTransY;
     const int aClipRight = mClipRect.mX + mClipRect.mWidth - 1;
-    int y0 = std::max(mClipRect.mY, Trunc(std::ceil(p[anOrder.front()].mY + ty - 0.5)));
+    int y0 = std::max(mClipRect.mY, TruncToInt(std::ceil(p[anOrder.front()].mY + ty - 0.5)));
     int y1 = std::min(mClipRect.mY + mClipRect.mHeight - 1,
-                      Trunc(std::floor(p[anOrder.back()].mY + ty - 0.5)));
+                      TruncToInt(std::floor(p[anOrder.back()].mY + ty - 0.5)));
 
     std::vector<ActiveEdge> anActive;
     std::vector<Span> aSpans;
@@ -230,8 +223,8 @@ void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool 
         std::sort(anActive.begin(), anActive.end(),
                   [](const ActiveEdge& a, const ActiveEdge& b) { return a.mX < b.mX; });
         for (size_t j = 0; j + 1 < anActive.size(); j += 2) {
-            int xl = std::max(Trunc(std::ceil(anActive[j].mX - 0.5)), mClipRect.mX);
-            int xr = std::min(Trunc(std::floor(anActive[j + 1].mX - 0.5)), aClipRight);
+            int xl = std::max(TruncToInt(std::ceil(anActive[j].mX - 0.5)), mClipRect.mX);
+            int xr = std::min(TruncToInt(std::floor(anActive[j + 1].mX - 0.5)), aClipRight);
             if (xl <= xr && aSpans.size() < kMaxPolygonSpans) {
                 Span aSpan;
                 aSpan.mY = y, aSpan.mX = xl, aSpan.mWidth = xr - xl + 1;
@@ -248,13 +241,6 @@ void Graphics::FillPolygon(const Point* theVertexList, int theNumVertices, bool 
 
 namespace {
 
-// The source rect lies inside the image and is not empty.
-bool SourceInside(const Image* theImage, const Rect& theSrcRect) {
-    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth > 0 &&
-           theSrcRect.mHeight > 0 && theSrcRect.mX + theSrcRect.mWidth <= theImage->GetWidth() &&
-           theSrcRect.mY + theSrcRect.mHeight <= theImage->GetHeight();
-}
-
 }  // namespace
 
 void Graphics::DrawImage(Image* theImage, int theX, int theY) {
@@ -263,7 +249,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY) {
         DrawImage(theImage, theX, theY, Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()));
         return;
     }
-    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    int x = TruncToInt(float(theX) + mTransX), y = TruncToInt(float(theY) + mTransY);
     Rect aDest = Rect(x, y, theImage->GetWidth(), theImage->GetHeight()).Intersection(mClipRect);
     if (aDest.mWidth <= 0 || aDest.mHeight <= 0) return;
     mDestImage->Blit(theImage, aDest.mX, aDest.mY,
@@ -273,8 +259,8 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY) {
 
 void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrcRect) {
     if (theImage == nullptr) return;  // a missing image draws nothing
-    if (!SourceInside(theImage, theSrcRect)) return;
-    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    if (!SourceRectInside(theSrcRect, theImage->GetWidth(), theImage->GetHeight())) return;
+    int x = TruncToInt(float(theX) + mTransX), y = TruncToInt(float(theY) + mTransY);
     if (mScaleX == 1.0f && mScaleY == 1.0f) {
         Rect aDest = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
         if (aDest.mWidth <= 0 || aDest.mHeight <= 0) return;
@@ -283,10 +269,10 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrc
         mDestImage->Blit(theImage, aDest.mX, aDest.mY, aSrc, ImageColor(), mDrawMode);
         return;
     }
-    Rect aDest(Trunc(std::floor((float(x) - mScaleOrigX) * mScaleX) + mScaleOrigX),
-               Trunc(std::floor((float(y) - mScaleOrigY) * mScaleY) + mScaleOrigY),
-               Trunc(std::ceil(float(theSrcRect.mWidth) * mScaleX)),
-               Trunc(std::ceil(float(theSrcRect.mHeight) * mScaleY)));
+    Rect aDest(TruncToInt(std::floor((float(x) - mScaleOrigX) * mScaleX) + mScaleOrigX),
+               TruncToInt(std::floor((float(y) - mScaleOrigY) * mScaleY) + mScaleOrigY),
+               TruncToInt(std::ceil(float(theSrcRect.mWidth) * mScaleX)),
+               TruncToInt(std::ceil(float(theSrcRect.mHeight) * mScaleY)));
     mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
                             mFastStretch);
 }
@@ -294,7 +280,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, const Rect& theSrc
 void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWidth,
                          int theStretchedHeight) {
     if (theImage == nullptr) return;  // a missing image draws nothing
-    Rect aDest(Trunc(float(theX) + mTransX), Trunc(float(theY) + mTransY), theStretchedWidth,
+    Rect aDest(TruncToInt(float(theX) + mTransX), TruncToInt(float(theY) + mTransY), theStretchedWidth,
                theStretchedHeight);
     mDestImage->StretchBlit(theImage, aDest,
                             Rect(0, 0, theImage->GetWidth(), theImage->GetHeight()), mClipRect,
@@ -303,7 +289,7 @@ void Graphics::DrawImage(Image* theImage, int theX, int theY, int theStretchedWi
 
 void Graphics::DrawImage(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect) {
     if (theImage == nullptr) return;  // a missing image draws nothing
-    Rect aDest(Trunc(float(theDestRect.mX) + mTransX), Trunc(float(theDestRect.mY) + mTransY),
+    Rect aDest(TruncToInt(float(theDestRect.mX) + mTransX), TruncToInt(float(theDestRect.mY) + mTransY),
                theDestRect.mWidth, theDestRect.mHeight);
     mDestImage->StretchBlit(theImage, aDest, theSrcRect, mClipRect, ImageColor(), mDrawMode,
                             mFastStretch);
@@ -327,8 +313,8 @@ void Graphics::DrawImageMirror(Image* theImage, int theX, int theY, const Rect& 
         DrawImage(theImage, theX, theY, theSrcRect);
         return;
     }
-    if (!SourceInside(theImage, theSrcRect)) return;
-    int x = Trunc(float(theX) + mTransX), y = Trunc(float(theY) + mTransY);
+    if (!SourceRectInside(theSrcRect, theImage->GetWidth(), theImage->GetHeight())) return;
+    int x = TruncToInt(float(theX) + mTransX), y = TruncToInt(float(theY) + mTransY);
     Rect C = Rect(x, y, theSrcRect.mWidth, theSrcRect.mHeight).Intersection(mClipRect);
     if (C.mWidth <= 0 || C.mHeight <= 0) return;
     Rect aSrc(theSrcRect.mX + theSrcRect.mWidth - (C.mX - x) - C.mWidth,
@@ -343,7 +329,7 @@ void Graphics::DrawImageMirror(Image* theImage, const Rect& theDestRect, const R
         DrawImage(theImage, theDestRect, theSrcRect);
         return;
     }
-    Rect aDest(Trunc(float(theDestRect.mX) + mTransX), Trunc(float(theDestRect.mY) + mTransY),
+    Rect aDest(TruncToInt(float(theDestRect.mX) + mTransX), TruncToInt(float(theDestRect.mY) + mTransY),
                theDestRect.mWidth, theDestRect.mHeight);
     mDestImage->StretchBlitMirrored(theImage, aDest, theSrcRect, mClipRect, ImageColor(),
                                     mDrawMode, mFastStretch);
@@ -431,28 +417,28 @@ void Graphics::DrawImageTransformHelper(Image* theImage, const Transform2D& theT
         if (useFloat)
             DrawImageRotatedF(theImage, px, py, t.mAngle, cx, cy, theSrcRect);
         else
-            DrawImageRotated(theImage, Trunc(px), Trunc(py), t.mAngle, Trunc(cx), Trunc(cy), theSrcRect);
+            DrawImageRotated(theImage, TruncToInt(px), TruncToInt(py), t.mAngle, TruncToInt(cx), TruncToInt(cy), theSrcRect);
         return;
     }
     if (t.mScaled) {
         if (t.mScaleX == -1.0f && t.mScaleY == 1.0f) {
-            DrawImageMirror(theImage, Trunc(x + t.mPostTransX + t.mPreTransX - hw + 0.5f),
-                            Trunc(y + t.mPostTransY + t.mPreTransY - hh + 0.5f), theSrcRect, true);
+            DrawImageMirror(theImage, TruncToInt(x + t.mPostTransX + t.mPreTransX - hw + 0.5f),
+                            TruncToInt(y + t.mPostTransY + t.mPreTransY - hh + 0.5f), theSrcRect, true);
             return;
         }
         // A negative x scale mirrors into the rectangle of its size.
         const bool aMirror = t.mScaleX < 0;
         const float w2 = hw * std::fabs(t.mScaleX), h2 = hh * t.mScaleY;
         DrawImageMirror(theImage,
-                        Rect(Trunc(x + t.mPostTransX - w2), Trunc(y + t.mPostTransY - h2),
-                             Trunc(2 * w2), Trunc(2 * h2)),
+                        Rect(TruncToInt(x + t.mPostTransX - w2), TruncToInt(y + t.mPostTransY - h2),
+                             TruncToInt(2 * w2), TruncToInt(2 * h2)),
                         theSrcRect, aMirror);
         return;
     }
     const float px = x + t.mPostTransX + t.mPreTransX - hw + 0.5f;
     const float py = y + t.mPostTransY + t.mPreTransY - hh + 0.5f;
     if (useFloat) DrawImageF(theImage, px, py, theSrcRect);
-    else DrawImage(theImage, Trunc(px), Trunc(py), theSrcRect);
+    else DrawImage(theImage, TruncToInt(px), TruncToInt(py), theSrcRect);
 }
 
 void Graphics::DrawImageBox(const Rect& theSrcRect, const Rect& theDestRect, Image* theImage) {

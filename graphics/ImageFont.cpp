@@ -12,6 +12,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/TruncToInt.h"
 
 namespace Kavo {
 
@@ -28,14 +29,6 @@ struct GlyphCommandPool {
 GlyphCommandPool& Pool() {
     static GlyphCommandPool* aPool = new GlyphCommandPool();  // lives for the whole run
     return *aPool;
-}
-
-// Truncation toward zero, kept inside the int range: point sizes and scales
-// from a descriptor can ask for any factor.
-int Trunc(double v) {
-    if (!(v > -2147483648.0)) return v != v ? 0 : INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return int(v);
 }
 
 // Scaled glyph images larger than this are not built: such a layer measures
@@ -151,9 +144,9 @@ void ImageFont::BuildActiveLayers() {
             int aMaxH = 0;
             for (int c = 0; c < 256; ++c) {
                 const Rect& r = L.mCharData[c].mImageRect;
-                int w = std::max(0, Trunc(r.mWidth * aFactor * (1.0 / aDivisor)));
-                int h = std::max(0, Trunc(r.mHeight * aFactor * (1.0 / aDivisor)));
-                A.mScaledCharImageRects[c] = Rect(Trunc(double(aX)), 0, w, h);
+                int w = std::max(0, TruncToInt(r.mWidth * aFactor * (1.0 / aDivisor)));
+                int h = std::max(0, TruncToInt(r.mHeight * aFactor * (1.0 / aDivisor)));
+                A.mScaledCharImageRects[c] = Rect(TruncToInt(double(aX)), 0, w, h);
                 aX += w;
                 aMaxH = std::max(aMaxH, h);
             }
@@ -178,10 +171,10 @@ void ImageFont::BuildActiveLayers() {
 
         const double k = aFactor * (1.0 / aDivisor);
         int aLayerHeight = L.mHeight != 0 ? L.mHeight : L.mDefaultHeight;
-        mAscent = std::max(mAscent, Trunc(L.mAscent * k));
-        mHeight = std::max(mHeight, Trunc(aLayerHeight * k));
-        int aPadding = Trunc(L.mAscentPadding * k);
-        int aLineSpacingOffset = Trunc(L.mLineSpacingOffset * k);
+        mAscent = std::max(mAscent, TruncToInt(L.mAscent * k));
+        mHeight = std::max(mHeight, TruncToInt(aLayerHeight * k));
+        int aPadding = TruncToInt(L.mAscentPadding * k);
+        int aLineSpacingOffset = TruncToInt(L.mLineSpacingOffset * k);
         if (aFirst) {
             mAscentPadding = aPadding;
             mLineSpacingOffset = aLineSpacingOffset;
@@ -220,11 +213,11 @@ int ImageFont::CharWidthKern(char theChar, char thePrevChar) {
         const int aKern = p != 0 ? SaturateToInt(int64_t(L.mCharData[p].mKerningOffsets[c]) + L.mSpacing) : 0;
         int aWidth, aKerning;
         if (L.mPointSize != 0) {
-            aWidth = Trunc(L.mCharData[c].mWidth * PS / L.mPointSize);
-            aKerning = p != 0 ? Trunc(aKern * PS / L.mPointSize) : 0;
+            aWidth = TruncToInt(L.mCharData[c].mWidth * PS / L.mPointSize);
+            aKerning = p != 0 ? TruncToInt(aKern * PS / L.mPointSize) : 0;
         } else {
-            aWidth = Trunc(L.mCharData[c].mWidth * mScale);
-            aKerning = p != 0 ? Trunc(aKern * mScale) : 0;
+            aWidth = TruncToInt(L.mCharData[c].mWidth * mScale);
+            aKerning = p != 0 ? TruncToInt(aKern * mScale) : 0;
         }
         aMax = std::max(aMax, SaturateToInt(int64_t(aWidth) + aKerning));
     }
@@ -270,10 +263,10 @@ void ImageFont::DrawStringLayered(Graphics* g, int theX, int theY, const std::st
             const double aFactor = L.mPointSize != 0 ? S * P / L.mPointSize : S;
             int aDestX, aDestY, anAdvance, aKerning;
             if (aFactor != 1.0) {
-                aDestX = SaturateToInt(aPen + int64_t(Trunc((double(L.mOffset.mX) + cd.mOffset.mX) * aFactor)));
-                aDestY = SaturateToInt(theY - int64_t(Trunc((double(L.mAscent) - cd.mOffset.mY - L.mOffset.mY) * aFactor)));
-                anAdvance = Trunc(cd.mWidth * aFactor);
-                aKerning = n != 0 ? Trunc((double(cd.mKerningOffsets[n]) + L.mSpacing) * aFactor) : 0;
+                aDestX = SaturateToInt(aPen + int64_t(TruncToInt((double(L.mOffset.mX) + cd.mOffset.mX) * aFactor)));
+                aDestY = SaturateToInt(theY - int64_t(TruncToInt((double(L.mAscent) - cd.mOffset.mY - L.mOffset.mY) * aFactor)));
+                anAdvance = TruncToInt(cd.mWidth * aFactor);
+                aKerning = n != 0 ? TruncToInt((double(cd.mKerningOffsets[n]) + L.mSpacing) * aFactor) : 0;
             } else {
                 aDestX = SaturateToInt(int64_t(aPen) + L.mOffset.mX + cd.mOffset.mX);
                 aDestY = SaturateToInt(int64_t(theY) + cd.mOffset.mY + L.mOffset.mY - L.mAscent);

@@ -6,6 +6,7 @@
 
 #include "app/KavoAppBase.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/LineWalkAA.h"
 #include "graphics/MemoryImageBlend.h"
 
 #if defined(__SSE2__)
@@ -68,7 +69,6 @@ inline __m128i Alpha16(__m128i v16) {
 }
 #endif
 
-int Trunc(double v) { return int(v); }
 double Frac(double v) { return v - std::floor(v); }
 
 // Pixels of theRect that lie inside a width x height image.
@@ -176,13 +176,13 @@ void MemoryImage::FillSpansWithCoverage(const Span* theSpans, int theSpanCount,
 void MemoryImage::DrawLine(double theStartX, double theStartY, double theEndX, double theEndY,
                            const Color& theColor, int theDrawMode) {
     if (theStartY == theEndY) {
-        int x1 = Trunc(std::min(theStartX, theEndX)), x2 = Trunc(std::max(theStartX, theEndX));
-        FillRect(Rect(x1, Trunc(theStartY), x2 - x1 + 1, 1), theColor, theDrawMode);
+        int x1 = TruncToInt(std::min(theStartX, theEndX)), x2 = TruncToInt(std::max(theStartX, theEndX));
+        FillRect(Rect(x1, TruncToInt(theStartY), x2 - x1 + 1, 1), theColor, theDrawMode);
         return;
     }
     if (theStartX == theEndX) {
-        int y1 = Trunc(std::min(theStartY, theEndY)), y2 = Trunc(std::max(theStartY, theEndY));
-        FillRect(Rect(Trunc(theStartX), y1, 1, y2 - y1 + 1), theColor, theDrawMode);
+        int y1 = TruncToInt(std::min(theStartY, theEndY)), y2 = TruncToInt(std::max(theStartY, theEndY));
+        FillRect(Rect(TruncToInt(theStartX), y1, 1, y2 - y1 + 1), theColor, theDrawMode);
         return;
     }
     if (theDrawMode == DRAWMODE_NORMAL)
@@ -205,13 +205,13 @@ void WalkLine(double x1, double y1, double x2, double y2, bool additive, int the
     if (M1 > M2) std::swap(M1, M2), std::swap(m1, m2);
     const double dM = std::fabs(M2 - M1), dm = std::fabs(m2 - m1);
     const int aMinorStep = m2 >= m1 ? 1 : -1;
-    const int inc1 = Trunc(2 * dm);
-    const int inc2 = Trunc(2 * (dm - dM));
-    int e = additive ? Trunc(2 * dm - dM) : Trunc(Frac(m1) * inc1 + Trunc(2 * dm - dM));
+    const int inc1 = TruncToInt(2 * dm);
+    const int inc2 = TruncToInt(2 * (dm - dM));
+    int e = additive ? TruncToInt(2 * dm - dM) : TruncToInt(Frac(m1) * inc1 + TruncToInt(2 * dm - dM));
 
-    const int aMinLo = Trunc(std::min(m1, m2)), aMinHi = Trunc(std::max(m1, m2));
-    const int aMajLo = Trunc(M1), aMajHi = Trunc(M2);
-    int pM = Trunc(M1), pm = Trunc(m1);
+    const int aMinLo = TruncToInt(std::min(m1, m2)), aMinHi = TruncToInt(std::max(m1, m2));
+    const int aMajLo = TruncToInt(M1), aMajHi = TruncToInt(M2);
+    int pM = TruncToInt(M1), pm = TruncToInt(m1);
     for (double M = M1; M <= M2; M += 1.0) {
         if (pM < aMajLo || pM > aMajHi || pm < aMinLo || pm > aMinHi) break;
         int x = xMajor ? pM : pm, y = xMajor ? pm : pM;
@@ -281,50 +281,14 @@ void MemoryImage::DrawLineAA(double theStartX, double theStartY, double theEndX,
 void MemoryImage::NormalDrawLineAA(double theStartX, double theStartY, double theEndX,
                                    double theEndY, const Color& theColor) {
     uint32_t* aBits = GetBits();
-    // Start at the point with the smaller y; a tie keeps the first point.
-    double sx = theStartX, sy = theStartY, ex = theEndX, ey = theEndY;
-    if (ey < sy) std::swap(sx, ex), std::swap(sy, ey);
-    const int x0 = Trunc(sx), y0 = Trunc(sy), x1 = Trunc(ex), y1 = Trunc(ey);
-    const int dx = x1 - x0, dy = y1 - y0;  // dy >= 0
-    const bool yMajor = std::abs(dx) < dy;
-    // The side the line leans to comes from its real run: a line within one
-    // pixel column still leans left or right.
-    const int xDir = ex - sx >= 0 ? 1 : -1;
-    const double aMajorDelta = yMajor ? ey - sy : std::fabs(ex - sx);
-    const double aMinorDelta = yMajor ? std::fabs(ex - sx) : ey - sy;
-    const int aSlope = aMajorDelta != 0 ? Trunc(aMinorDelta / aMajorDelta * 65536.0) : 0;
-    const int aMajorLength = yMajor ? dy : std::abs(dx);
-
     const bool anOpaque = theColor.mAlpha == 255;
-    auto aPlot = [&](int x, int y, int theCoverage) {
-        if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
-        int k = anOpaque ? theCoverage : (theCoverage * (theColor.mAlpha + 1)) >> 8;
-        uint32_t& d = aBits[size_t(y) * size_t(mWidth) + size_t(x)];
-        d = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
-    };
-
-    int anAcc = Trunc(Frac(sx) * Frac(sy) * 65536.0);
-    int f = anAcc >> 8;
-    int x = x0, y = y0;
-    aPlot(x, y, 255 - f);
-    for (int i = 0; i < aMajorLength - 1; i++) {
-        anAcc += aSlope;
-        if (anAcc >= 65536) {
-            if (yMajor) x += xDir;
-            else y++;
-            anAcc &= 0xFFFF;
-        }
-        if (yMajor) y++;
-        else x += xDir;
-        f = anAcc >> 8;
-        aPlot(x, y, 255 - f);
-        if (yMajor) {
-            if (x < mWidth - 1 && x + xDir >= 0) aPlot(x + xDir, y, f);
-        } else {
-            if (y < mHeight - 1) aPlot(x, y + 1, f);
-        }
-    }
-    aPlot(x1, y1, 255 - f);
+    WalkLineAA(theStartX, theStartY, theEndX, theEndY, mWidth, mHeight,
+               [&](int x, int y, uint32_t theCoverage) {
+                   const int k = anOpaque ? int(theCoverage)
+                                          : (int(theCoverage) * (theColor.mAlpha + 1)) >> 8;
+                   uint32_t& d = aBits[size_t(y) * size_t(mWidth) + size_t(x)];
+                   d = blend::Over(d, theColor.mRed, theColor.mGreen, theColor.mBlue, k);
+               });
 }
 
 // ---------------------------------------------------------------- blits

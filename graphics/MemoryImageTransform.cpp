@@ -9,39 +9,10 @@
 #include "app/Matrix.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/MemoryImageBlend.h"
+#include "graphics/SourceSpan.h"
 #include "graphics/rasteriser/Rasteriser.h"
 
 namespace Kavo {
-
-namespace {
-
-// The source rect lies inside the image and is not empty.
-bool SourceInside(const MemoryImage* theImage, const Rect& theSrcRect) {
-    return theSrcRect.mX >= 0 && theSrcRect.mY >= 0 && theSrcRect.mWidth > 0 &&
-           theSrcRect.mHeight > 0 && theSrcRect.mX + theSrcRect.mWidth <= theImage->mWidth &&
-           theSrcRect.mY + theSrcRect.mHeight <= theImage->mHeight;
-}
-
-// Index range [first, last] of the pixels of a row whose 2 x 2 sample stays
-// inside n texels, for a 16.16 start z and step; false when the row is skipped.
-bool SampleRange(int64_t z, int64_t step, int64_t n, bool isU, int64_t& theFirst,
-                 int64_t& theLast) {
-    const int64_t one = 65536;
-    if (step >= 1) {
-        if ((z >> 16) >= n - 1) return false;
-        theFirst = std::max<int64_t>(theFirst, (one - z) / step);
-        theLast = std::min<int64_t>(theLast, (n * one - z - 0x17FFF) / step);
-    } else if (step <= -1) {
-        if (z < 0) return false;
-        theFirst = std::max<int64_t>(theFirst, (n * one - z - 0x27FFF) / step);
-        theLast = std::min<int64_t>(theLast, isU ? (0x7FFF - z) / step : -(z / step));
-    } else {
-        if (z < 0 || z >= (n - 1) * one) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void MemoryImage::BlitF(Image* theImage, float theX, float theY, const Rect& theSrcRect,
                         const Rect& theClipRect, const Color& theColor, int theDrawMode) {
@@ -74,7 +45,7 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
                               double theRot, float theRotCenterX, float theRotCenterY) {
     theImage->mDrawn = true;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
-    if (aSrc == nullptr || !SourceInside(aSrc, theSrcRect)) return;
+    if (aSrc == nullptr || !SourceRectInside(theSrcRect, aSrc->mWidth, aSrc->mHeight)) return;
 
     Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
     DRect aBounds = CalcRotatedBlitBounds(theX, theY, theSrcRect, theRot, theRotCenterX,
@@ -187,15 +158,34 @@ bool MemoryImage::CalcStretchRects(const Rect& theDestRect, const Rect& theSrcRe
 }
 
 void MemoryImage::StretchBlit(Image* theImage, const Rect& theDestRect, const Rect& theSrcRect,
-                              const Rect& theClipRect, const Color& theColor, int,
+                              const Rect& theClipRect, const Color& theColor, int theDrawMode,
                               bool fastStretch) {
     theImage->mDrawn = true;
     MemoryImage* aSrc = dynamic_cast<MemoryImage*>(theImage);
-    if (aSrc == nullptr || !SourceInside(aSrc, theSrcRect)) return;
+    if (aSrc == nullptr || !SourceRectInside(theSrcRect, aSrc->mWidth, aSrc->mHeight)) return;
     Rect aDest;
     DRect aSrcRect;
     Rect aClip = theClipRect.Intersection(Rect(0, 0, mWidth, mHeight));
     if (!CalcStretchRects(theDestRect, theSrcRect, aClip, aDest, aSrcRect)) return;
+    if (theColor != Color::White || theDrawMode != DRAWMODE_NORMAL) {
+        // The stretches themselves draw plain: a tinted or additive stretch is
+        // stretched into a clear image of the clipped size first, which is then
+        // blitted with the colour and mode, as the surface image does.
+        MemoryImage aStretched(mApp);
+        aStretched.Create(aDest.mWidth, aDest.mHeight);
+        aStretched.mHasAlpha = true;
+        aStretched.mHasTrans = true;
+        const Rect aWhole(0, 0, aDest.mWidth, aDest.mHeight);
+        if (fastStretch) {
+            aStretched.FastStretchBlit(aSrc, aWhole, aSrcRect, Color::White);
+        } else {
+            aStretched.SlowStretchBlit(aStretched.GetBits(), aDest.mWidth, aDest.mWidth,
+                                       aDest.mHeight, aWhole, aSrc, aSrcRect);
+            aStretched.BitsChanged();
+        }
+        Blit(&aStretched, aDest.mX, aDest.mY, aWhole, theColor, theDrawMode);
+        return;
+    }
     if (fastStretch) {
         FastStretchBlit(aSrc, aDest, aSrcRect, theColor);
     } else {

@@ -1,5 +1,7 @@
 #include "platform/Threads.h"
 
+#include "platform/CrashHandler.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,7 +48,10 @@ bool Event::Wait(uint32_t timeoutMs) {
 bool Thread::Start(std::function<void()> body) {
     if (mThread.joinable()) return false;
     try {
-        mThread = std::thread(std::move(body));
+        mThread = std::thread([body = std::move(body)] {
+            EnsureCrashAltStack();
+            body();
+        });
     } catch (const std::system_error&) {
         return false;
     }

@@ -3,7 +3,8 @@
 // playing: a file or resource id that one data file names and no one
 // provides, a text key without a term, a format term with the wrong
 // placeholders, a tile set without its 49 faces of one size, a layout a board
-// cannot play, a sound description that names no wave. Used by the content
+// cannot play, a sound description that names no wave, a hidden-object room
+// whose sets name items it lacks. Used by the content
 // build (contentcheck, which stops the build naming the source) and by the
 // content tests.
 //
@@ -22,8 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/IniFile.h"
+#include "effects/Trajectory.h"
 #include "game/ResourceIds.h"
+#include "minigames/AmuletModel.h"
+#include "resources/IniFile.h"
+#include "minigames/ISpy/Item.h"
+#include "minigames/ISpy/RoomItems.h"
 #include "tools/PlayedSounds.h"
 
 namespace contentcheck {
@@ -212,6 +217,9 @@ public:
         CheckStages();
         CheckLayouts();
         CheckSounds();
+        CheckParticles();
+        CheckMinigames();
+        CheckRooms();
         return mProblems;
     }
 
@@ -473,6 +481,53 @@ private:
         }
     }
 
+    // The hidden-object rooms: both rooms the minigames ask for, each set's
+    // names in the room's item file, every item's picture there and wholly on
+    // the screen above the list panel, a term for every name listed.
+    void CheckRooms() {
+        const std::string file = "data/rooms.txt";
+        IniFile_t rooms;
+        if (!Ini(file, rooms)) return;
+        for (const char* name : {"ispy1", "ispy2"}) {
+            auto it = rooms.sections.find(name);
+            if (it == rooms.sections.end() || it->first != name) Add(file, std::string("no room [") + name + "]");
+        }
+        for (const char* f : {"ui/ISpy.txt", "ui/RoomClear.txt", "data/finditem.anim", "data/ispyhint.anim"})
+            if (!mPak.Has(f)) Add(file, std::string("the rooms need ") + f);
+        if (!mPak.HasImage("images/minigames/ispy1/ispypanel")) Add(file, "no list panel picture");
+        for (auto& [name, sec] : rooms.sections) {
+            const std::string where = "[" + name + "]";
+            const std::string folder = Get(sec, "Folder");
+            if (!mPak.HasImage(folder + "back")) Add(file, where + ": no background " + folder + "back");
+            if (!mPak.Has(folder + "Items.txt")) {
+                Add(file, where + ": no item file " + folder + "Items.txt");
+                continue;
+            }
+            Kavo::RoomItems items;
+            items.ReadItemsFile(mPak.PathOf(folder + "Items.txt").string());
+            for (Kavo::Item_t* item : items.mItems) {
+                int w = 0, h = 0;
+                const fs::path picture = mPak.PathOf(folder + item->mImageFile + ".png");
+                if (picture.empty() || !PngSize(picture, w, h)) {
+                    Add(file, where + ": no picture " + folder + item->mImageFile + ".png");
+                    continue;
+                }
+                if (item->mX < 0 || item->mY < 0 || item->mX + float(w) > 1024 || item->mY + float(h) > 650)
+                    Add(file, where + ": item " + item->mName + " is not wholly on the screen above the panel");
+            }
+            const std::vector<std::string> sets = Split(Get(sec, "Sets"), ';');
+            if (sets.empty()) Add(file, where + ": no set");
+            for (const std::string& set : sets) {
+                const std::vector<std::string> names = Split(set, ',');
+                if (names.size() > 12) Add(file, where + ": a set of more than 12 names (the list shows 12)");
+                for (const std::string& n : names) {
+                    if (items.FindByName(n) == nullptr) Add(file, where + ": " + n + " is not in the item file");
+                    NeedTerm(file, n, where + " Sets");
+                }
+            }
+        }
+    }
+
     void CheckStageList(const std::string& listFile, bool adventure) {
         IniFile_t list;
         if (!Ini(listFile, list)) return;
@@ -578,6 +633,94 @@ private:
             }
             if (types->second.count(1) && layers != 1)
                 Add(rel, "a swap-collection board is played on one layer");
+        }
+    }
+
+    // Every particle scene under particles/ (the ones the game names must be
+    // there) with the images and shapes its sections name, and the high-score
+    // sparkles' image under images/.
+    void CheckParticles() {
+        static const char* const kNamed[] = {
+            "particles/doneitem.ini",       "particles/doneitemstrawberry.ini", "particles/doneitembilberry.ini",
+            "particles/doneitemmushroom.ini", "particles/flashfxred.ini",       "particles/flashfxblue.ini",
+            "particles/flashfxgreen.ini",   "particles/flashfxyellow.ini",     "particles/girlwings.ini",
+            "particles/girlgreatwings2.ini", "particles/highscores.ini",       "data/remover.anim",
+        };
+        for (const char* rel : kNamed)
+            if (!mPak.Has(rel)) Add(rel, "missing");
+        for (const std::string& rel : mPak.Under("particles")) {
+            IniFile_t ini;
+            if (!Ini(rel, ini)) continue;
+            if (Lower(rel) == "particles/highscores.ini") {
+                IniSection* section = ini.GetSection("Default");
+                if (section == nullptr) Add(rel, "no section Default");
+                else NeedImage(rel, Get(*section, "ImageFile"), "images/", "[Default] ImageFile");
+                continue;
+            }
+            for (auto& [name, section] : ini.sections) {
+                for (const char* key : {"Image", "ShapeName"}) {
+                    const std::string image = Get(section, key);
+                    if (!image.empty()) NeedImage(rel, image, "", "[" + name + "] " + key);
+                }
+            }
+        }
+    // The amulet can be finished by hand, every flyer kind of the tree game
+    // has a path it can fly, and the memory game finds its four boards.
+    void CheckMinigames() {
+        const std::string jewelsFile = "data/jewels.xml";
+        if (!mPak.Has(jewelsFile)) {
+            Add(jewelsFile, "missing");
+        } else {
+            Kavo::AmuletModel amulet;
+            amulet.Load(0, 0, mPak.PathOf(jewelsFile).string(), nullptr);
+            if (amulet.ItemCount() == 0) Add(jewelsFile, "holds no jewel");
+            for (const Kavo::AmuletItem* item : amulet.mItems) {
+                NeedImage(jewelsFile, item->mImageName, Kavo::AmuletModel::kImageFolder, item->mImageName);
+                if (item->IsJewel()) {
+                    if (item->mPickable) Add(jewelsFile, "jewel " + item->mImageName + " has no Removable value");
+                    continue;
+                }
+                bool placeable = false;
+                for (const Kavo::AmuletPlace& own : item->mPlaces)
+                    for (const Kavo::AmuletPlace& socket : item->mOwner->mPlaces)
+                        placeable = placeable || (own.x == socket.x && own.y == socket.y);
+                if (!placeable) Add(jewelsFile, "stone " + item->mImageName + " has no socket of its jewel to go to");
+            }
+        }
+        for (const char* ui : {"ui/jewels.txt", "UI/GreatTree.txt", "UI/Memory.txt"}) {
+            IniFile_t ini;
+            if (!Ini(ui, ini)) continue;
+            std::vector<const char*> points;
+            if (std::string(ui) == "ui/jewels.txt") points = {"Puzzle"};
+            if (std::string(ui) == "UI/GreatTree.txt")
+                points = {"BankaProgOff", "BankaBlue", "BankaYellow", "BankaBlueSpot", "BankaYellowSpot", "BankaSpotSize"};
+            for (const char* point : points) {
+                auto it = ini.sections.find(point);
+                if (it == ini.sections.end() || Get(it->second, "Type") != "Point")
+                    Add(ui, std::string("no point ") + point);
+            }
+        }
+        const std::string pathsFile = "data/trajectories.dat";
+        Kavo::TrajectorySet paths;
+        if (!mPak.Has(pathsFile) || !paths.Load(mPak.PathOf(pathsFile).string(), false)) {
+            Add(pathsFile, "missing or damaged");
+        } else {
+            const struct {
+                const char* prefix;
+                int count;
+            } kinds[] = {{"Pollen", 20}, {"Insect1_", 5}};
+            for (const auto& kind : kinds) {
+                int flyable = 0;
+                for (int j = 0; j < kind.count; ++j) {
+                    const Kavo::Trajectory* path = paths.Find(kind.prefix + std::to_string(j));
+                    if (path != nullptr && path->totalLength > 0) flyable++;
+                }
+                if (flyable == 0) Add(pathsFile, std::string("no path of positive length for ") + kind.prefix + "%d");
+            }
+        }
+        for (int level = 1; level <= 4; ++level) {
+            const std::string board = "Layouts/mem00" + std::to_string(level) + ".lay";
+            if (!mPak.Has(board)) Add(board, "missing: the memory game of type " + std::to_string(11 + level) + " needs it");
         }
     }
 

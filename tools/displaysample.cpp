@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
         }
         int mx = 0, my = 0;
         if (plat::GetCursorClientPos(aWindow, mx, my)) {
+            // The cursor is drawn in the display's pixels; the window may show
+            // the display scaled and centred (full screen on a larger desktop).
+            const int dw = aDisplay.mDisplayWidth, dh = aDisplay.mDisplayHeight;
+            const plat::ScreenRect aShown = plat::GetPresentationRect(aWindow, dw, dh);
+            if (dw > 0 && dh > 0 && aShown.width > 0 && aShown.height > 0) {
+                mx = int(int64_t(mx - aShown.x) * dw / aShown.width);
+                my = int(int64_t(my - aShown.y) * dh / aShown.height);
+            }
             aDisplay.mCursorX = mx;
             aDisplay.mCursorY = my;
         }

@@ -13,7 +13,10 @@
 #include "effects/Particle.h"
 #include "effects/Trajectory.h"
 #include "effects/TrajectoryAnimObject.h"
+#include "app/ModVal.h"
 #include "platform/CrtRand.h"
+#include "platform/Desktop.h"
+#include "platform/WinDefs.h"
 
 using Kavo::Color;
 using Kavo::Particle;
@@ -411,4 +414,35 @@ TEST_F(FlyingEffectsTest, CollectionDrawsItemsLastToFirstThenSparkles) {
     Clear(fxtest::kBlack);
     blow.Draw(&g);
     EXPECT_TRUE(Near(22, 22, fxtest::kGreen));
+}
+
+namespace {
+std::vector<std::string> gModValBoxes;
+int RecordModValBox(const std::string& text, const std::string& caption, unsigned) {
+    gModValBoxes.push_back(caption + ": " + text);
+    return plat::IDOK;
+}
+}  // namespace
+
+TEST_F(FlyingEffectsTest, TuningValuesReadBackFromTheirSources) {
+    // The remover's and the sinus's values are live-tunable sites: a reload
+    // reads their source files without an error and keeps the numbers.
+    Resource("IMAGE_SPARKLE", 24, 24, fxtest::kWhite);
+    Resource("IMAGE_LIGHTNING", 2, 2, fxtest::kWhite);
+    Kavo::EffectRemover remover(0, 0, {{50, 50}}, nullptr);
+    Kavo::EffectSinus sinus(0, 0, 300, 0, 0, nullptr);
+    Step(remover);
+    Step(sinus);
+    Step(sinus);
+    ASSERT_EQ(sinus.mSparks.size(), 4u);
+    gModValBoxes.clear();
+    plat::SetMessageBoxHandler(RecordModValBox);
+    Kavo::ReparseModValues();
+    plat::SetMessageBoxHandler(nullptr);
+    for (const std::string& box : gModValBoxes) EXPECT_EQ(box.find("ERROR"), std::string::npos) << box;
+    Step(sinus);
+    Step(sinus);
+    EXPECT_EQ(sinus.mSparks.size(), 8u);
+    const float speed = std::hypot(sinus.mSparks.back()->mVX, sinus.mSparks.back()->mVY - sinus.mSparks.back()->mGravity);
+    EXPECT_NEAR(speed, 0.25f, 1e-4f);
 }

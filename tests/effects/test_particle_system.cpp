@@ -170,3 +170,83 @@ TEST_F(ParticleSystemTest, SceneLeavesTheGameGeneratorAlone) {
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(play(5), first);  // the same scene whatever the game drew
 }
+
+namespace {
+
+// Scenes from the files of the particle fixtures, whose images are files too.
+class SceneFileTest : public fxtest::EffectsTest {
+protected:
+    void SetUp() override {
+        fxtest::EffectsTest::SetUp();
+        std::filesystem::current_path(std::string(QUILLORY_TEST_DATA) + "/particles");
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneFileTest, ImagesAndShapesFromFilesBelongToTheScene) {
+    ParticleSystem scene;
+    scene.Load("sparks.ini");
+    ASSERT_EQ(scene.EmitterCount(), 1);
+    Kavo::ParticleEmitter* e = scene.Emitter(0);
+    ASSERT_NE(e->def.image, nullptr);
+    EXPECT_EQ(e->def.image->GetWidth(), 8);
+    EXPECT_EQ(e->def.textRect[0], 4);
+    EXPECT_EQ(e->def.textRect[2], 4);
+    scene.SetPosition(32, 32);
+    scene.Update();
+    EXPECT_EQ(scene.LiveParticles(), 20);
+    // Red cells, three times their size, drawn additively around the emitter.
+    Kavo::Graphics g(&target);
+    scene.Draw(&g);
+    int red = 0;
+    for (int y = 20; y < 44; ++y)
+        for (int x = 20; x < 44; ++x) red += fxtest::NearPixel(At(x, y), 0xFFFF0000, 40) ? 1 : 0;
+    EXPECT_GT(red, 20);
+    EXPECT_TRUE(Near(2, 2, fxtest::kBlack));
+}
+
+TEST_F(SceneFileTest, ShapeMaskPlacesOnItsPixelsAndAnEmptyMaskGivesUp) {
+    ParticleSystem scene;
+    scene.Load("masked.ini");
+    ASSERT_EQ(scene.EmitterCount(), 2);
+    ASSERT_NE(scene.Emitter(0)->def.shapeImage, nullptr);
+    ASSERT_NE(scene.Emitter(1)->def.shapeImage, nullptr);
+    scene.SetPosition(100, 200);
+    scene.Update();
+    ASSERT_EQ(scene.Emitter(0)->particles.size(), 30u);
+    for (const auto& q : scene.Emitter(0)->particles) {
+        // Mask pixel (c, c) for c in 1..6, less half the 8-pixel area.
+        const int cx = int(q.x) - 100 + 4, cy = int(q.y) - 200 + 4;
+        EXPECT_EQ(cx, cy);
+        EXPECT_GE(cx, 1);
+        EXPECT_LE(cx, 6);
+    }
+    ASSERT_EQ(scene.Emitter(1)->particles.size(), 5u);
+    for (const auto& q : scene.Emitter(1)->particles) {
+        EXPECT_FLOAT_EQ(q.x, 100);
+        EXPECT_FLOAT_EQ(q.y, 200);
+    }
+}
+
+TEST_F(SceneFileTest, EmitterAlongALineCarriesItsSparksAndTheSceneEnds) {
+    ParticleSystem scene;
+    scene.Load("line.ini");
+    ASSERT_EQ(scene.LineCount(), 1);
+    scene.SetPosition(0, 0);
+    int ticks = 0;
+    while (!scene.IsFinished() && ticks < 1000) {
+        scene.Update();
+        scene.UpdateF(1.0f);
+        ++ticks;
+        if (ticks == 100) {
+            EXPECT_NEAR(scene.Emitter(0)->x, 250, 3);
+            EXPECT_FLOAT_EQ(scene.Emitter(0)->y, 330);
+            EXPECT_EQ(scene.LiveParticles(), 15);
+        }
+    }
+    // Two seconds of emission, then the last sparks' 0.3 s.
+    EXPECT_GT(ticks, 200);
+    EXPECT_LT(ticks, 240);
+    EXPECT_EQ(scene.LiveParticles(), 0);
+}

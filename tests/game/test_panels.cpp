@@ -1,19 +1,27 @@
-// The panels over the game: pause, in-game menu and its quit question, tips.
+// The panels over the game: pause, in-game menu and its quit question, tips,
+// high scores and the player dialogs.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/GameApp.h"
 #include "game/GameMenuWidjet.h"
+#include "game/HighScoresDialog.h"
+#include "game/NewUserDialog.h"
 #include "game/PauseDialog.h"
+#include "game/ScoreTable.h"
 #include "game/TipWidget.h"
 #include "game/UsersManager.h"
 #include "graphics/MemoryImage.h"
 #include "ui/UiLoader.h"
+#include "widgets/EditWidget.h"
+#include "widgets/ListWidget.h"
 #include "widgets/WidgetManager.h"
 
 using namespace Kavo;
@@ -292,4 +300,197 @@ TEST(Tips, TheOkButtonReportsToTheOpener) {
     tip.ButtonClicked(1);
     EXPECT_EQ(log.mReports, (std::vector<std::pair<int, int>>{{1024, 1}}));
     EXPECT_EQ(tip.mResult, 1);
+}
+
+namespace {
+
+// The application with the player's answers to message boxes given in
+// advance; the boxes asked are logged.
+class AnsweringApp : public GameApp {
+public:
+    bool ShowMessageBox(int kind) override {
+        mAsked.push_back(kind);
+        return mAnswer;
+    }
+    bool mAnswer = true;
+    std::vector<int> mAsked;
+};
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(HighScores, TheNewRowCarriesTheBarAndTheSparkles) {
+    PanelFolder folder;
+    folder.Copy("highscores.txt", "UI/HighScores.txt");
+    GameApp app;
+    const struct {
+        int row;
+        float y;
+    } cases[] = {{0, 239}, {9, 599}};
+    for (const auto& c : cases) {
+        HighScoresDialog scores(&app, c.row);
+        EXPECT_EQ(scores.mHighlightedRow, c.row);
+        EXPECT_EQ(scores.mBar.mX, 530);
+        EXPECT_EQ(scores.mBar.mY, c.y);
+        ASSERT_NE(scores.mParticles, nullptr);
+    }
+    HighScoresDialog plain(&app, -1);
+    EXPECT_EQ(plain.mParticles, nullptr);
+    EXPECT_EQ(plain.mListColor, Color(0x11, 0x22, 0x33, 255));
+    EXPECT_EQ(plain.mCaption.mY, 77);
+    EXPECT_EQ(plain.mCaption.mX, 512);
+    EXPECT_EQ(HighScoresDialog::RowY(9), 606);
+}
+
+TEST(HighScores, AConfirmedResetClearsTheRowAndTheTable) {
+    PanelFolder folder;
+    folder.Copy("highscores.txt", "UI/HighScores.txt");
+    AnsweringApp app;
+    ScoreTable& table = ScoreTable::Instance();
+    table.ResetDefaults();
+    table.Insert("Ada", 20000, 1, 1);
+    HighScoresDialog scores(&app, 0);
+    app.mAnswer = false;
+    scores.ButtonClicked(2);
+    EXPECT_NE(scores.mParticles, nullptr);
+    EXPECT_EQ(table.GetEntry(0)->mName, "Ada");
+    app.mAnswer = true;
+    scores.ButtonClicked(2);
+    EXPECT_EQ(app.mAsked, (std::vector<int>{4, 4}));
+    EXPECT_EQ(scores.mParticles, nullptr);
+    EXPECT_EQ(scores.mHighlightedRow, -1);
+    EXPECT_EQ(table.GetEntry(0)->mScore, 10000);
+    ScoreTable::Release();
+}
+
+TEST(HighScores, BackSwitchesTheScreenOrReportsFromTheBoardsInstance) {
+    PanelFolder folder;
+    folder.Copy("highscores.txt", "UI/HighScores.txt");
+    GameApp app;
+    BaseDialogWidget menu(1, false), board(2, false);
+    auto* screen = new HighScoresDialog(&app, -1);
+    app.mHighScores = screen;
+    app.mMainScreen = &menu;
+    app.mIncoming = screen;
+    app.mOutgoing = &board;
+    screen->ButtonClicked(1);
+    EXPECT_EQ(app.mLastTransition, 30);
+    screen->mScreenArgs[0] = 1;
+    screen->ButtonClicked(1);
+    EXPECT_EQ(app.mLastTransition, 3);
+    HighScoresDialog boards(&app, 2);
+    struct Log : DialogListener {
+        std::vector<std::pair<int, int>> mReports;
+        void DialogButtonClicked(int dialogId, int buttonId) override { mReports.push_back({dialogId, buttonId}); }
+    } log;
+    boards.mDialogListener = &log;
+    app.mLastTransition = 0;
+    boards.ButtonClicked(1);
+    EXPECT_EQ(log.mReports, (std::vector<std::pair<int, int>>{{111, 1}}));
+    EXPECT_EQ(app.mLastTransition, 0);
+    app.mWidgetManager->RemoveAllWidgets(false, false);
+    app.mMainScreen = nullptr;
+}
+
+TEST(PlayerDialogs, WithoutPlayersOnlyTheCreateLineAndNoDeleteOrSelect) {
+    PanelFolder folder;
+    GameApp app;
+    NewUserDialog dialog(kUi + "changeuser.txt", &app);
+    EXPECT_EQ(dialog.mList->GetLineCount(), 1);
+    EXPECT_TRUE(dialog.mDelete->mDisabled);
+    EXPECT_TRUE(dialog.mSelect->mDisabled);
+    EXPECT_EQ(dialog.mList->mX, 20);
+    EXPECT_EQ(dialog.mList->mWidth, 300);
+    UsersManager::Release();
+}
+
+TEST(PlayerDialogs, DeletingTheCurrentPlayerLeavesTheOthersFiles) {
+    PanelFolder folder;
+    AnsweringApp app;
+    UsersManager& users = UsersManager::Instance();
+    users.LoadUsers((folder.mPath / "users.dat").string());
+    AddPlayer("Ada");
+    users.Save();
+    AddPlayer("Bob");  // current
+    users.Save();
+    const std::string ada = FileBytes(folder.mPath / "Ada.dat");
+    ASSERT_FALSE(ada.empty());
+    NewUserDialog dialog(kUi + "changeuser.txt", &app);
+    EXPECT_EQ(dialog.mList->mSelectIdx, 2);
+    EXPECT_FALSE(dialog.mDelete->mDisabled);
+    app.mAnswer = false;
+    dialog.ButtonClicked(1);
+    EXPECT_EQ(users.UserCount(), 2);
+    app.mAnswer = true;
+    dialog.ButtonClicked(1);
+    EXPECT_EQ(app.mAsked, (std::vector<int>{3, 3}));
+    EXPECT_EQ(users.UserCount(), 1);
+    EXPECT_EQ(dialog.mList->mSelectIdx, 1);
+    EXPECT_EQ(FileBytes(folder.mPath / "Ada.dat"), ada);
+    dialog.ButtonClicked(1);  // the last player
+    EXPECT_EQ(dialog.mList->GetLineCount(), 1);
+    EXPECT_EQ(dialog.mList->mSelectIdx, -1);
+    EXPECT_TRUE(dialog.mDelete->mDisabled);
+    dialog.ButtonClicked(1);  // the create line: nothing to delete
+    EXPECT_EQ(app.mAsked.size(), 3u);
+    UsersManager::Release();
+}
+
+TEST(PlayerDialogs, SelectMakesThePlayerCurrentAndFliesOut) {
+    PanelFolder folder;
+    GameApp app;
+    UsersManager& users = UsersManager::Instance();
+    users.LoadUsers((folder.mPath / "users.dat").string());
+    AddPlayer("Ada");
+    AddPlayer("Bob");
+    NewUserDialog dialog(kUi + "changeuser.txt", &app);
+    dialog.ListClicked(0, 1, 2);  // a double click on Ada
+    EXPECT_EQ(users.CurrentUserIndex(), 0);
+    EXPECT_EQ(dialog.mState, 2);
+    EXPECT_EQ(dialog.mFlyResult, 0);
+    UsersManager::Release();
+}
+
+TEST(PlayerDialogs, ANameTakenInOtherLetterCaseAsksAgain) {
+    PanelFolder folder;
+    folder.Copy("newuser.txt", "UI/NewUser.txt");
+    AnsweringApp app;
+    UsersManager& users = UsersManager::Instance();
+    users.LoadUsers((folder.mPath / "users.dat").string());
+    AddPlayer("Ada");
+    auto* dialog = new NewUserDialog(kUi + "changeuser.txt", &app);
+    app.AddDialogObject(dialog);
+    dialog->ListClicked(0, 0, 1);  // the create line
+    UserNameDialog* first = app.CurrentNameDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mDialogListener, dialog);
+    first->mEdit->SetText("ADA");
+    dialog->DialogButtonClicked(101, 1);
+    EXPECT_EQ(app.mAsked, (std::vector<int>{2}));
+    UserNameDialog* second = app.CurrentNameDialog();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(users.UserCount(), 1);
+    second->mEdit->SetText("Cleo");
+    dialog->DialogButtonClicked(101, 1);
+    EXPECT_EQ(users.UserCount(), 2);
+    EXPECT_EQ(dialog->mList->GetLine(2), "Cleo");
+    EXPECT_EQ(dialog->mList->mSelectIdx, 2);
+    EXPECT_EQ(app.GetDialog(101), nullptr);
+    app.mWidgetManager->RemoveAllWidgets(false, false);
+    UsersManager::Release();
+}
+
+TEST(PlayerDialogs, TheNameTakesTwelveLettersOrDigits) {
+    PanelFolder folder;
+    GameApp app;
+    UserNameDialog dialog(kUi + "newuser.txt");
+    ASSERT_NE(dialog.mEdit, nullptr);
+    // The field itself stops at its maximum (tested with the widgets).
+    EXPECT_EQ(dialog.mEdit->mMaxChars, 12);
+    EXPECT_EQ(dialog.mEdit->mEditListener, &dialog);
 }

@@ -127,14 +127,11 @@ TEST(MemoryImageBlitRotated, NonFinitePlacementDrawsNothing) {
     }
 }
 
-TEST(MemoryImageStretch, FastIsNearestNeighbourAndWhiteOnly) {
+TEST(MemoryImageStretch, FastIsNearestNeighbour) {
     Img aSrc(MakeImage(2, 2, {0xFFC80000, 0x00FFFFFF, 0xFF0000C8, 0x80FF0000}));
     Img aDest(MakeFilled(4, 4, 0xFF000000));
     aDest->StretchBlit(aSrc.get(), Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4),
-                       Color(255, 255, 255, 254), 0, true);
-    EXPECT_EQ(Pixels(aDest.get()), std::vector<uint32_t>(16, 0xFF000000));
-    aDest->StretchBlit(aSrc.get(), Rect(0, 0, 4, 4), Rect(0, 0, 2, 2), Rect(0, 0, 4, 4),
-                       Color::White, 1, true);
+                       Color::White, 0, true);
     const uint32_t R = 0xFFC70000, o = 0xFF000000, Bl = 0xFF0000C7, H = 0xFF7F0000;
     EXPECT_EQ(Pixels(aDest.get()),
               (std::vector<uint32_t>{R, R, o, o, R, R, o, o, Bl, Bl, H, H, Bl, Bl, H, H}));
@@ -154,9 +151,8 @@ TEST(MemoryImageStretch, SmoothGrowAndShrinkOfAUniformImage) {
     for (int aSize : {2, 3, 13}) {
         Img aSrc(MakeFilled(4, 4, 0xFFFFFFFF));
         Img aDest(MakeFilled(aSize, aSize, 0xFF000000));
-        // The colour and the mode are not looked at.
         aDest->StretchBlit(aSrc.get(), Rect(0, 0, aSize, aSize), Rect(0, 0, 4, 4),
-                           Rect(0, 0, aSize, aSize), Color(1, 2, 3, 4), 1, false);
+                           Rect(0, 0, aSize, aSize), Color::White, 0, false);
         EXPECT_EQ(Pixels(aDest.get()), std::vector<uint32_t>(size_t(aSize * aSize), 0xFFFEFEFE))
             << aSize;
     }
@@ -250,5 +246,36 @@ TEST(MemoryImageStretch, SmoothThroughAClearImageMatchesTheDirectStretch) {
     for (size_t i = 0; i < d.size(); i++) {
         EXPECT_EQ(v[i] >> 24, 0xFFu) << i;
         EXPECT_NEAR(int(v[i] & 0xFF), int(d[i] & 0xFF), 3) << i;
+    }
+}
+
+// A stretch with a colour or in additive mode draws like the surface image's
+// stretch: stretched plain, then blitted with the colour and the mode.
+TEST(MemoryImageStretch, TintedAndAdditiveStretchesKeepTheirColourAndMode) {
+    Img aSrc(MakeFilled(4, 4, 0xFFFFFFFF));
+    struct Case {
+        const char* what;
+        Color color;
+        int mode;
+        bool fast;
+        uint32_t dest;
+        int r, g, b;  // the centre pixel, within 6 levels
+    } cases[] = {
+        {"red, smooth", Color(255, 0, 0), DRAWMODE_NORMAL, false, 0xFF000000, 255, 0, 0},
+        {"red, fast", Color(255, 0, 0), DRAWMODE_NORMAL, true, 0xFF000000, 255, 0, 0},
+        {"half alpha", Color(255, 255, 255, 128), DRAWMODE_NORMAL, false, 0xFF000000, 128, 128, 128},
+        {"additive green", Color(0, 255, 0), DRAWMODE_ADDITIVE, false, 0xFF404040, 64, 255, 64},
+        {"white stays plain", Color::White, DRAWMODE_NORMAL, false, 0xFF000000, 255, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Img aDest(MakeFilled(16, 16, c.dest));
+        aDest->StretchBlit(aSrc.get(), Rect(2, 2, 12, 12), Rect(0, 0, 4, 4), Rect(0, 0, 16, 16), c.color,
+                           c.mode, c.fast);
+        const uint32_t p = Pixels(aDest.get())[8 * 16 + 8];
+        EXPECT_NEAR(int((p >> 16) & 0xFF), c.r, 6);
+        EXPECT_NEAR(int((p >> 8) & 0xFF), c.g, 6);
+        EXPECT_NEAR(int(p & 0xFF), c.b, 6);
+        EXPECT_EQ(Pixels(aDest.get())[0], c.dest);  // outside the rectangle nothing changes
     }
 }

@@ -569,3 +569,49 @@ TEST_F(SurfaceDraw, NearlyAxisParallelAntiAliasedLinesStayOnTheirSide) {
         }
     }
 }
+
+// Both paths walk one anti-aliased line: the same pixels are covered, a line
+// whose ends share a pixel covers that pixel once, and a line leaning left
+// keeps its fringe at the right edge.
+TEST_F(SurfaceDraw, AntiAliasedLinesCoverTheSamePixelsInBothPaths) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    struct Case {
+        const char* what;
+        double x1, y1, x2, y2;
+    } cases[] = {{"x-major down", 1.3, 2.7, 14.2, 9.1},   {"y-major left", 15.9, 0.2, 9.4, 15.6},
+                 {"left at the right edge", 15.5, 0.5, 14.2, 15.5},
+                 {"one pixel", 3.2, 3.3, 3.7, 3.9},          {"off the image", -40.5, -3.2, 60.1, 12.8},
+                 {"steep from below", 2.5, 30.5, 7.5, -9.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryImage aMemory;
+        aMemory.Create(16, 16);
+        std::fill(aMemory.GetBits(), aMemory.GetBits() + 16 * 16, 0xFF000000u);
+        aMemory.BitsChanged();
+        auto aSurface = SurfaceImage(16, 16, 0);
+        aSurface->SurfaceDrawLineAA(c.x1, c.y1, c.x2, c.y2, Color::White);
+        aMemory.DrawLineAA(c.x1, c.y1, c.x2, c.y2, Color::White, DRAWMODE_NORMAL);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                const int s = int(Get(*aSurface, x, y) & 0xFF), m = int(aMemory.GetBits()[y * 16 + x] & 0xFF);
+                EXPECT_LE(std::abs(s - m), 2) << "x " << x << " y " << y;
+            }
+    }
+    // One pixel: drawn once, k = (255 - 64) x 129 >> 8 = 96 (twice over gives about 156).
+    MemoryImage aDot;
+    aDot.Create(4, 4);
+    std::fill(aDot.GetBits(), aDot.GetBits() + 16, 0xFF000000u);
+    aDot.BitsChanged();
+    aDot.DrawLineAA(1.5, 1.5, 1.9, 1.7, Color(255, 255, 255, 128), DRAWMODE_NORMAL);
+    const int aOnce = int(aDot.GetBits()[1 * 4 + 1] & 0xFF);
+    EXPECT_NEAR(aOnce, 96, 2);
+    // The fringe of a line leaning left from the last column is drawn.
+    MemoryImage anEdge;
+    anEdge.Create(16, 16);
+    std::fill(anEdge.GetBits(), anEdge.GetBits() + 256, 0xFF000000u);
+    anEdge.BitsChanged();
+    anEdge.DrawLineAA(15.5, 0.5, 14.2, 15.5, Color::White, DRAWMODE_NORMAL);
+    int aFringe = 0;
+    for (int y = 1; y < 15; y++) aFringe = std::max(aFringe, int(anEdge.GetBits()[y * 16 + 14] & 0xFF));
+    EXPECT_GT(aFringe, 0);
+}

@@ -98,7 +98,7 @@ TEST_F(ScreenTest, TheFactoryBuildsEachTypeWithItsDefinition) {
     } cases[] = {
         {0, "jigsaw", 0},  {1, "jigsaw", 7},  {2, "fifteen", 1}, {3, "fifteen", 2}, {5, "anyswap", 4},
         {6, "anyswap", 6}, {7, "anyswap", 3}, {8, nullptr, 5},  // its picture is missing
-        {4, nullptr, 0},   {9, nullptr, 0},   {10, nullptr, 0}, {12, nullptr, 0}, {16, nullptr, 0},
+        {10, nullptr, 0},  {16, nullptr, 0},  // types 4, 9 and 12 are the tree, amulet and memory games
     };
     for (const Case& c : cases) {
         std::unique_ptr<MiniGame> game(MinigameFactory::Create(c.type));

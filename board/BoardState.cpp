@@ -1,0 +1,158 @@
+// The board screen's test hooks: its state as JSON (QUILLORY_BOARD_STATE)
+// and a level started straight from the loading screen
+// (QUILLORY_TEST_BOARD), and the game's panels.
+#include <cstdlib>
+
+#include "app/Common.h"
+#include "board/BoardWidjet.h"
+#include "board/ButtonHint.h"
+#include "board/Tileset.h"
+#include "game/GameApp.h"
+#include "game/GameMenuWidjet.h"
+#include "game/LevelCompleteWidget.h"
+#include "game/PauseDialog.h"
+#include "game/StageList.h"
+#include "game/StateDump.h"
+#include "game/TitleScreen.h"
+#include "game/UsersManager.h"
+#include "ui/UiLoader.h"
+#include "widgets/ButtonWidget.h"
+
+namespace Kavo {
+
+std::string BoardWidjet_t::BuildBoardState() {
+    Layout_t& model = GetLayout();
+    const ModeProgress* progress = UsersManager::Instance().CurrentMode();
+    std::string out = StrFormat("{\"state\":%d,\"pause\":%d,\"mode\":%d,\"selected\":%d,\"dialogs\":[", mState,
+                                mPauseCount, mMode, model.GetSelected());
+    if (mApp != nullptr) {
+        bool first = true;
+        for (const auto& [id, dialog] : mApp->mDialogMap) {
+            (void)dialog;
+            out += StrFormat("%s%d", first ? "" : ",", id);
+            first = false;
+        }
+    }
+    out += "],\"timer\":" + JsonString(mTimeLabel->mLabel);
+    out += StrFormat(",\"pearls\":%d,\"score\":%d,\"tiles\":%d,\"pairs\":[", progress != nullptr ? progress->mPearls : 0,
+                     progress != nullptr ? progress->mScore : 0, model.GetTilesPresent());
+    const auto& pairs = model.GetPairs();
+    for (size_t i = 0; i < pairs.size(); ++i)
+        out += StrFormat("%s[%d,%d]", i > 0 ? "," : "", pairs[i].first, pairs[i].second);
+    out += "],\n\"tile\":[";
+    bool first = true;
+    for (int t = 0; t < model.GetItemsCount(); ++t) {
+        const CellRecord* c = model.Tile(t);
+        if (c == nullptr || !c->present) continue;
+        out += StrFormat("%s\n{\"i\":%d,\"kind\":%d,\"group\":%d,\"free\":%s,\"x\":%d,\"y\":%d}", first ? "" : ",", t,
+                         c->kind, c->face != nullptr ? c->face->group : 0, model.IsTileFree(t) ? "true" : "false",
+                         int(c->x), int(c->y));
+        first = false;
+    }
+    return out + "]}\n";
+}
+
+void BoardWidjet_t::WriteBoardState() {
+    if (mBoardDump.Active()) mBoardDump.Write(BuildBoardState());
+}
+
+void BoardWidjet_t::DumpState(std::string& controls) {
+    DumpControls("board", mLoader.get(), controls);
+    // The hint button is the screen's own.
+    if (!controls.empty() && controls.back() != '[') controls += ",";
+    controls += StrFormat("\n {\"owner\":\"board\",\"name\":\"Hint\",\"id\":%d,\"rect\":[%d,%d,%d,%d],\"visible\":%s,"
+                          "\"enabled\":%s,\"label\":%s,\"value\":null}",
+                          mHintButton->mId, mHintButton->mX, mHintButton->mY, mHintButton->mWidth,
+                          mHintButton->mHeight, mHintButton->mVisible ? "true" : "false",
+                          mHintButton->mDisabled ? "false" : "true", JsonString(mHintButton->mLabel).c_str());
+}
+
+namespace {
+
+// "simple:LAYOUT" or "adventure:LAYOUT"; false for anything else.
+bool ParseTestBoard(std::string& mode, std::string& layout) {
+    const char* value = std::getenv("QUILLORY_TEST_BOARD");
+    if (value == nullptr) return false;
+    const std::string text = value;
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    mode = text.substr(0, colon);
+    layout = text.substr(colon + 1);
+    return (mode == "simple" || mode == "adventure") && !layout.empty();
+}
+
+}  // namespace
+
+bool TestBoardRequested() {
+    std::string mode, layout;
+    return ParseTestBoard(mode, layout);
+}
+
+bool StartTestBoard(GameApp& app) {
+    std::string mode, layout;
+    if (!ParseTestBoard(mode, layout) || app.mBoardScreen == nullptr) return false;
+    UsersManager& users = UsersManager::Instance();
+    app.mGameMode = mode == "adventure" ? 1 : 0;
+    users.mCurrentMode = app.mGameMode;
+    const std::string name = "Tester";
+    int index = -1;
+    for (int i = 0; i < users.UserCount(); ++i)
+        if (users.GetUser(i)->mName == name) index = i;
+    if (index >= 0) users.SetCurrentUser(index);
+    else if (!app.CreatePlayer(name)) return false;
+    users.ResetProgress();
+    users.SetGameType(0);
+    StageList* stages = app.CurrentStageList();
+    stages->mGameType = 0;
+    if (app.mGameMode == 0) {
+        users.AddLevelResult(0);
+        users.AddLevelResult(1);
+    }
+    if (ModeProgress* progress = users.CurrentMode()) GetTilesetRegistry().Select(progress->mTileSet);
+    Stage* stage = stages->GetStage(0);
+    LevelEntry* level = stage != nullptr ? stage->GetLevel(users.CurrentLayoutIndex(), 0) : nullptr;
+    if (level == nullptr) return false;
+    level->mLayout = layout;
+    level->mType = 0;
+    users.Save();
+    // From whatever shows now straight to the board.
+    app.mOutgoing = app.mTitleScreen;
+    app.mIncoming = app.mBoardScreen;
+    app.SwitchScreen(0);
+    return true;
+}
+
+// ---- the game's panels ----
+
+namespace {
+
+class GameBoardPanels : public BoardPanels {
+public:
+    Dialog* MakeLevelComplete(DialogListener* listener, const int* results, const std::string& levelName,
+                              bool gameComplete) override {
+        auto* panel = new LevelCompleteWidget_t("ui/LevelComplete.txt", gGameApp, results);
+        if (auto* label = dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget("LevelLbl")))
+            label->mLabel = levelName;
+        panel->SetGameComplete(gameComplete);
+        panel->mDialogListener = listener;
+        return panel;
+    }
+    Dialog* MakePause(DialogListener* listener) override {
+        auto* panel = new PauseDialog("UI/pauseDialog.txt");
+        panel->mDialogListener = listener;
+        return panel;
+    }
+    Dialog* MakeGameMenu(DialogListener* listener) override {
+        auto* menu = new GameMenuWidjet_t("UI/GameMenuUI.txt", gGameApp);
+        menu->mDialogListener = listener;
+        return menu;
+    }
+    // The high-score table is a screen of the game, not a panel of the board.
+    Dialog* MakeHighScores(DialogListener*, int) override { return nullptr; }
+};
+
+}  // namespace
+
+std::unique_ptr<BoardPanels> MakeGameBoardPanels() { return std::make_unique<GameBoardPanels>(); }
+
+}  // namespace Kavo

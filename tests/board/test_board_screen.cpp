@@ -1,0 +1,906 @@
+// The board screen with the real board models on the 16-tile fixture, the
+// game application without a window, stand-in panels and a sound recorder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/Backgrounds.h"
+#include "board/BoardWidjet.h"
+#include "board/ButtonHint.h"
+#include "board/LayoutNameWidget.h"
+#include "board/LayoutOneColl.h"
+#include "board/LayoutSwapColl.h"
+#include "board/Tileset.h"
+#include "game/ClothesCatalogue.h"
+#include "game/FlyWidget.h"
+#include "game/GameApp.h"
+#include "game/StageList.h"
+#include "game/UsersManager.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "ui/UiLoader.h"
+#include "ui/UiStyleRegistry.h"
+#include "widgets/ButtonWidget.h"
+#include "widgets/Checkbox.h"
+#include "widgets/WidgetManager.h"
+
+using namespace Kavo;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixture = fs::path(QUILLORY_TEST_DATA) / "boardscreen";
+const fs::path kSourceUi = fs::path(QUILLORY_TEST_DATA) / ".." / ".." / "data" / "text" / "ui";
+
+// A panel that only reports its id.
+class StandInPanel : public BaseDialogWidget {
+public:
+    explicit StandInPanel(int id) : BaseDialogWidget(id, false) {}
+};
+
+struct StandInPanels : public BoardPanels {
+    int* mLevelComplete;
+    int* mPause;
+    StandInPanels(int* levelComplete, int* pause) : mLevelComplete(levelComplete), mPause(pause) {}
+    Dialog* MakeLevelComplete(DialogListener*, const int*, const std::string&, bool) override {
+        ++*mLevelComplete;
+        return new StandInPanel(15);
+    }
+    Dialog* MakePause(DialogListener*) override {
+        ++*mPause;
+        return new StandInPanel(103);
+    }
+    Dialog* MakeGameMenu(DialogListener*) override { return new StandInPanel(55); }
+    Dialog* MakeHighScores(DialogListener*, int) override { return new StandInPanel(111); }
+};
+
+MemoryImage* SolidImage(int w, int h, uint32_t colour) {
+    auto* image = new MemoryImage();
+    image->Create(w, h);
+    uint32_t* bits = image->GetBits();
+    for (int i = 0; i < w * h; ++i) bits[i] = colour;
+    image->BitsChanged();
+    return image;
+}
+
+struct BoardFixture {
+    fs::path mOld = fs::current_path();
+    fs::path mDir;
+    std::unique_ptr<GameApp> mApp;
+    BoardWidjet_t* mBoard = nullptr;
+    std::vector<std::string> mSounds;
+    int mLevelCompletePanels = 0;
+    int mPausePanels = 0;
+
+    explicit BoardFixture(bool adventure, int levelIndex = 0) {
+        char pattern[] = "/tmp/quillory-board-XXXXXX";
+        mDir = mkdtemp(pattern);
+        fs::current_path(mDir);
+        fs::copy(kFixture, mDir, fs::copy_options::recursive);
+        fs::create_directories(mDir / "ui");
+        for (const char* f : {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt"})
+            fs::copy(kSourceUi / f, mDir / "ui" / f);
+        fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
+        mApp = std::make_unique<GameApp>();
+        mApp->mBuildScreens = false;
+        mApp->mAdventureStages.Load("stages/stages.txt");
+        mApp->mSimpleStages.Load("stages/stages.txt");
+        mApp->mGameMode = adventure ? 1 : 0;
+        TheBackgrounds().Clear();
+        TheBackgrounds().Load("data/backs.txt");
+        TheJewelCatalogue().Load("data/jewels.txt");
+        std::ofstream("clothes.txt") << "[Scarf]\nCount=1\n";
+        TheClothesCatalogue().Load("clothes.txt");
+        GetTilesetRegistry().Clear();
+        GetTilesetRegistry().Add(Tileset::MakeDefault());
+        GetTilesetRegistry().Select(0);
+        GetBoardModel().Init();
+        GetSwapCollBoardModel().Init();
+        UsersManager& users = UsersManager::Instance();
+        auto* player = new PlayerProfile();
+        player->mName = "Tess";
+        users.AddUser(player);
+        users.mCurrentMode = mApp->mGameMode;
+        users.SetStageSource([this] { return mApp->CurrentStageList(); });
+        users.ResetProgress();
+        users.SetGameType(0);
+        users.CurrentMode()->mLevel = levelIndex;
+        // Help pages and tips seen: they would cover the board.
+        for (bool& shown : users.CurrentMode()->mTipsShown) shown = true;
+        mBoard = new BoardWidjet_t(mApp.get());
+        mBoard->mPanels = std::make_unique<StandInPanels>(&mLevelCompletePanels, &mPausePanels);
+        mBoard->mPlaySound = [this](const std::string& name) {
+            mSounds.push_back(name);
+            return int(mSounds.size());
+        };
+        mBoard->mIsSoundPlaying = [](int) { return false; };
+        mBoard->Resize(0, 0, 1024, 768);
+        mApp->mWidgetManager->AddWidget(mBoard);
+    }
+    ~BoardFixture() {
+        mApp->mWidgetManager->RemoveAllWidgets(false, false);
+        delete mBoard;
+        for (auto& [id, dialog] : mApp->mDialogMap) delete dialog;
+        mApp->mDialogMap.clear();
+        mApp.reset();
+        UsersManager::Release();
+        TheBackgrounds().Clear();
+        TheBackgrounds().mCurrent.ReleaseImage();
+        TheJewelCatalogue().Clear();
+        TheClothesCatalogue().Clear();
+        GetTilesetRegistry().Clear();
+        fs::current_path(mOld);
+        fs::remove_all(mDir);
+    }
+    ModeProgress& Progress() { return *UsersManager::Instance().CurrentMode(); }
+    Layout_t& Model() { return mBoard->GetLayout(); }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) mBoard->Update();
+    }
+    bool Heard(const std::string& name) const {
+        return std::find(mSounds.begin(), mSounds.end(), name) != mSounds.end();
+    }
+    // Entered, banner closed, board appeared: in play.
+    void Play() {
+        mBoard->OnEnter();
+        Tick(150);
+        mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLevelName, 0);
+        for (int i = 0; i < 300 && mBoard->mState != 3; ++i) Tick();
+    }
+    // Two tiles of the model take these kinds (1-based) and become a pair.
+    void SetKinds(int a, int ka, int b, int kb) {
+        Model().SetTileKind(a, ka);
+        Model().SetTileKind(b, kb);
+        Model().FindRemovablePairs();
+    }
+    void ClickTile(int t) {
+        const CellRecord* c = Model().Tile(t);
+        mBoard->MouseMove(int(c->x), int(c->y));
+        mBoard->MouseUpCode(int(c->x), int(c->y), 1);
+    }
+    void TakePair(int a, int b) {
+        ClickTile(a);
+        ClickTile(b);
+    }
+};
+
+// Tiles 0 and 1 share a row (each with a free side), so do 2 and 3.
+constexpr int kOrdinary = 1, kOtherOrdinary = 2, kSeasonA = 36, kSeasonB = 37;
+
+}  // namespace
+
+// ---- states and time ----
+
+TEST(BoardScreenStates, EnterBannerAppearPlayClearPanelOnce) {
+    BoardFixture f(true);
+    f.mBoard->OnEnter();
+    EXPECT_EQ(f.mBoard->mState, 4);
+    f.Tick(149);
+    EXPECT_EQ(f.mBoard->mState, 4);
+    f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgLevelName), nullptr);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLevelName, 0);
+    EXPECT_EQ(f.mBoard->mState, 1);
+    int ticks = 0;
+    while (f.mBoard->mState == 1 && ticks < 400) f.Tick(), ++ticks;
+    EXPECT_EQ(f.mBoard->mState, 3);
+    EXPECT_LE(ticks, 226);  // the last tile is visible after at most 225 ticks
+    // Clear the board pair by pair through clicks.
+    for (int guard = 0; guard < 20 && f.Model().GetTilesPresent() > 0; ++guard) {
+        ASSERT_FALSE(f.Model().GetPairs().empty());
+        const TilePair p = f.Model().GetPairs()[0];
+        f.TakePair(p.first, p.second);
+        f.Tick(260);  // slow enough that no combo adds to the score
+    }
+    EXPECT_EQ(f.Model().GetTilesPresent(), 0);
+    for (int i = 0; i < 2000 && f.mBoard->mState != 8; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 8);
+    EXPECT_TRUE(f.mBoard->mLevelEnded);
+    EXPECT_EQ(f.Progress().mScore, f.Progress().mPearls);
+    f.Tick(400);
+    EXPECT_EQ(f.mLevelCompletePanels, 1);
+    f.mBoard->CheckBoardState();
+    f.Tick(100);
+    EXPECT_EQ(f.mLevelCompletePanels, 1);
+}
+
+TEST(BoardScreenStates, SimpleTimerStartsAtOneAndCountsUp) {
+    BoardFixture f(false);
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    const int start = f.mBoard->mTimer;
+    EXPECT_LE(start, 2);
+    f.Tick(10);
+    EXPECT_EQ(f.mBoard->mTimer, start + 10);
+}
+
+TEST(BoardScreenStates, TimeTexts) {
+    const struct {
+        int ticks;
+        const char* text;
+    } cases[] = {{6500, "1 : 05"}, {1000, "0 : 10"}, {120050, "20 : 00"}, {119999, "19 : 59"}, {0, "0 : 00"}};
+    for (const auto& c : cases) EXPECT_EQ(BoardWidjet_t::TimeText(c.ticks), c.text) << c.ticks;
+}
+
+TEST(BoardScreenStates, AdventureTimeShowsItsFullMinutesForHalfASecond) {
+    BoardFixture f(true);
+    f.mBoard->OnEnter();
+    f.Tick(150);
+    EXPECT_EQ(f.mBoard->mTimer, 20 * 6000 + 50);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLevelName, 0);
+    // The displayed time climbs 2000 a tick: full after 61 ticks.
+    f.Tick(60);
+    EXPECT_LT(f.mBoard->mDisplayedTime, f.mBoard->mTimer);
+    f.Tick();
+    EXPECT_EQ(f.mBoard->mDisplayedTime, f.mBoard->mTimer);
+    for (int i = 0; i < 300 && f.mBoard->mState != 3; ++i) f.Tick();
+    f.Tick(50);
+    EXPECT_EQ(f.mBoard->mTimeLabel->mLabel, "20 : 00");
+    f.Tick(2);
+    EXPECT_EQ(f.mBoard->mTimeLabel->mLabel, "19 : 59");
+}
+
+TEST(BoardScreenStates, PausedNothingMovesAndTheHintStops) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->mHintButton->MouseUpCode(1, 1, 1);  // a recharge starts
+    const int timer = f.mBoard->mTimer, remaining = f.mBoard->mHintButton->mRemaining;
+    f.mBoard->KeyUp(32);
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    EXPECT_EQ(f.mPausePanels, 1);
+    for (int i = 0; i < 100; ++i) {
+        f.Tick();
+        f.mBoard->mHintButton->Update();
+    }
+    EXPECT_EQ(f.mBoard->mTimer, timer);
+    EXPECT_EQ(f.mBoard->mHintButton->mRemaining, remaining);
+    EXPECT_EQ(f.mBoard->mState, 3);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgPause, 0);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.mBoard->mTimer, timer - 5);
+}
+
+TEST(BoardScreenStates, TheModelFollowsTheLevelType) {
+    BoardFixture f(true);
+    f.mBoard->mMode = 1;
+    EXPECT_EQ(&f.mBoard->GetLayout(), static_cast<Layout_t*>(&GetSwapCollBoardModel()));
+    f.mBoard->mMode = 2;
+    EXPECT_EQ(&f.mBoard->GetLayout(), static_cast<Layout_t*>(&GetOneCollBoardModel()));
+    f.mBoard->mMode = 7;
+    EXPECT_EQ(&f.mBoard->GetLayout(), &GetBoardModel());
+}
+
+// ---- scoring ----
+
+TEST(BoardScreenScoring, PairsEarnByGroupAndUndoTakesBackWhatWasEarned) {
+    const struct {
+        const char* what;
+        int ka, kb;
+        int group;  // the face group forced on kind ka - 1 (-1 keeps the set's)
+        int pearls;
+    } cases[] = {
+        {"seasons", kSeasonA, kSeasonB, -1, 800},
+        {"ordinary", kOrdinary, kOrdinary, -1, 300},
+        {"gold group", kOtherOrdinary, kOtherOrdinary, 3, 1000},
+    };
+    for (const auto& c : cases) {
+        BoardFixture f(true);
+        if (c.group >= 0) GetTilesetRegistry().Get(0)->Face(c.ka - 1)->group = c.group;
+        f.Play();
+        f.SetKinds(0, c.ka, 1, c.kb);
+        f.TakePair(0, 1);
+        EXPECT_EQ(f.Progress().mPearls, c.pearls) << c.what;
+        EXPECT_TRUE(f.Heard("RemoveColl")) << c.what;
+        f.mBoard->ButtonClicked(BoardWidjet_t::kBtnUndo);
+        EXPECT_EQ(f.Progress().mPearls, 0) << c.what;
+        EXPECT_EQ(f.Model().GetTilesPresent(), 16) << c.what;
+    }
+}
+
+TEST(BoardScreenScoring, ACollectionOfFiveEarns1500And300AtEachTile) {
+    BoardFixture f(true);
+    f.Play();
+    CellList tiles;
+    for (int t = 0; t < 5; ++t) tiles.push_back(f.Model().Tile(t));
+    const int before = f.mBoard->mScoreEffects.Count();
+    f.mBoard->OnTargetsChanged(tiles, 0);
+    EXPECT_EQ(f.Progress().mPearls, 1500);
+    ASSERT_EQ(f.mBoard->mScoreEffects.Count(), before + 5);
+    for (int i = before; i < before + 5; ++i)
+        EXPECT_EQ(static_cast<ScoreEffect2*>(f.mBoard->mScoreEffects.ObjectAt(i))->mScore, 300);
+}
+
+TEST(BoardScreenScoring, ComboModeScores100AndItsUndoTakesItBack) {
+    BoardFixture f(true);
+    f.Play();
+    f.SetKinds(0, kOrdinary, 1, kOrdinary);
+    f.TakePair(0, 1);
+    f.mBoard->OnComboMode(f.Model().Tile(0));
+    EXPECT_EQ(f.Progress().mScore, 100);
+    EXPECT_EQ(f.Progress().mPearls, 300);  // the combo adds to the score only
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnUndo);
+    EXPECT_EQ(f.Progress().mScore, 0);
+    EXPECT_EQ(f.Progress().mPearls, 0);
+}
+
+TEST(BoardScreenScoring, PearlsNeverGoBelowZero) {
+    BoardFixture f(true);
+    f.Play();
+    f.SetKinds(0, kSeasonA, 1, kSeasonB);
+    f.TakePair(0, 1);
+    f.Progress().mPearls = 100;  // spent elsewhere meanwhile
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnUndo);
+    EXPECT_EQ(f.Progress().mPearls, 0);
+}
+
+TEST(BoardScreenScoring, ScoreJewelsAndClothesJewels) {
+    BoardFixture f(true);
+    f.Play();
+    BoardJewel score;
+    score.mType = 0;
+    f.mBoard->OnJewelFound(&score);
+    EXPECT_EQ(f.Progress().mPearls, 100);
+    EXPECT_EQ(f.mBoard->mLevelResults[1], 1);
+    EXPECT_EQ(f.mBoard->mLevelResults[2], 100);
+    EXPECT_TRUE(f.Heard("jewelfoundscore"));
+    BoardJewel clothes;
+    clothes.mType = 1;
+    ASSERT_EQ(f.mBoard->mClothesCost, 1);
+    f.mBoard->OnJewelFound(&clothes);
+    EXPECT_TRUE(f.Heard("jewelfound"));
+    // The scarf costs one jewel: it is won at once.
+    ASSERT_EQ(f.Progress().mGarmentsWon.size(), 1u);
+    EXPECT_EQ(f.Progress().mGarmentJewels, 0);
+    EXPECT_EQ(f.Progress().mLevelGarmentJewels, 0);
+    EXPECT_EQ(f.mBoard->FirstObtainableClothes(), nullptr);
+    EXPECT_EQ(f.mBoard->mLevelResults[1], 2);
+}
+
+TEST(BoardScreenScoring, WithoutAnObtainableGarmentTheClothesBarStaysEmpty) {
+    BoardFixture f(true);
+    std::ofstream("clothes.txt") << "[Scarf]\nCount=0\n";
+    TheClothesCatalogue().Load("clothes.txt");
+    f.Progress().mGarmentJewels = 3;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mClothesCost, 0);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+    BoardJewel clothes;
+    clothes.mType = 1;
+    f.mBoard->OnJewelFound(&clothes);
+    f.Tick(100);
+    EXPECT_EQ(f.mBoard->mClothesBar.mValue, 0.0f);
+}
+
+TEST(BoardScreenScoring, TimeBonusInBothModes) {
+    BoardFixture adventure(true);
+    adventure.Play();
+    adventure.mBoard->mTimer = 6000;
+    EXPECT_EQ(adventure.mBoard->TimeBonus(), 1000);  // (6001 x 1000 / 6000) truncated
+    BoardFixture simple(false);
+    simple.Play();
+    simple.mBoard->mTimer = 60000;
+    EXPECT_EQ(simple.mBoard->TimeBonus(), 10000);
+    simple.mBoard->mTimer = 200000;  // slower than the level's time
+    EXPECT_EQ(simple.mBoard->TimeBonus(), 0);
+}
+
+// ---- input and dialogs ----
+
+TEST(BoardScreenInput, SpaceOpensThePausePanelOnlyWhenNothingPauses) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->mPauseCount = 1;  // a panel covers the board
+    f.mBoard->KeyUp(32);
+    EXPECT_EQ(f.mPausePanels, 0);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+    f.mBoard->KeyUp(32);
+    EXPECT_EQ(f.mPausePanels, 1);
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+}
+
+TEST(BoardScreenInput, HintMarksThePartnerThenAPairAndANewSelectionStartsOver) {
+    BoardFixture f(true);
+    f.Play();
+    f.SetKinds(0, kOrdinary, 3, kOrdinary);
+    f.ClickTile(0);
+    ASSERT_EQ(f.Model().GetSelected(), 0);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.mBoard->mSelectionEffects.Count(), 1);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.mBoard->mSelectionEffects.Count(), 2);
+    f.mBoard->OnSelect(f.Model().Tile(0));
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.mBoard->mSelectionEffects.Count(), 1);
+}
+
+TEST(BoardScreenInput, TheGameMenuOverAHelpPageKeepsThePauseCount) {
+    BoardFixture f(true);
+    f.Play();
+    f.mApp->AddDialogObject(new StandInPanel(BoardWidjet_t::kDlgHelp));
+    f.mBoard->mPauseCount = 1;
+    f.mBoard->KeyUp(27);
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgGameMenu), nullptr);
+    f.mApp->ProcessDeferredDeletes();
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgHelp), nullptr);
+}
+
+TEST(BoardScreenInput, LosePanelHidesNewBoardOnTheLastLevelAndInSimpleMode) {
+    const struct {
+        bool adventure;
+        int levelsLeft;
+        bool shown;
+    } cases[] = {{true, 2, true}, {true, 1, false}, {false, 2, false}};
+    for (const auto& c : cases) {
+        BoardFixture f(c.adventure);
+        f.Play();
+        if (c.levelsLeft == 1) f.Progress().mLevelOrder = {-1, 1};
+        f.mBoard->ShowLosePanel();
+        auto* panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgLose));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetUiLoader()->GetWidget("NewBoardLbl")->mVisible, c.shown);
+        EXPECT_EQ(panel->GetUiLoader()->GetWidget("ReplayNewBoard")->mVisible, c.shown);
+    }
+}
+
+TEST(BoardScreenInput, AnIgnoredLeftClickCanFindAJewel) {
+    BoardFixture f(true);
+    f.Play();
+    std::unique_ptr<MemoryImage> image(SolidImage(20, 20, 0xFFFF0000));
+    auto jewel = std::make_unique<BoardJewel>();
+    jewel->mX = 950, jewel->mY = 300;
+    jewel->mPicture.SetImage(image.get());
+    jewel->mPicture.mAlpha = 255;
+    f.mBoard->mJewels.mJewels.clear();
+    f.mBoard->mJewels.mJewels.push_back(std::move(jewel));
+    f.mBoard->MouseMove(955, 305);
+    f.mBoard->MouseUpCode(955, 305, 1);
+    EXPECT_EQ(f.Progress().mPearls, 100);
+    EXPECT_TRUE(f.mBoard->mJewels.mJewels[0]->mFound);
+}
+
+TEST(BoardScreenInput, RightClickLeavesABonusModeOnlyWhileItsTileWaits) {
+    BoardFixture f(true);
+    f.Play();
+    f.Model().SetBonusMode(1);  // a swap under way: its bonus tile is gone
+    ASSERT_LT(f.Model().GetBonusTile(), 0);
+    f.mBoard->MouseUpCode(500, 300, -1);
+    EXPECT_EQ(f.Model().GetBonusMode(), 1);
+}
+
+TEST(BoardScreenInput, EveryDialogClose) {
+    const struct {
+        int id;
+        int button;
+        int state;      // expected state afterwards, -1 any
+        int dialog;     // a dialog expected open afterwards, 0 none
+        int pauseFrom;  // pause count before
+        int pauseTo;
+    } cases[] = {
+        {BoardWidjet_t::kDlgNoMoreMoves, 0, -1, BoardWidjet_t::kDlgLose, 0, 0},
+        {BoardWidjet_t::kDlgTryMoreAsk, 0, -1, BoardWidjet_t::kDlgTryMore, 0, 0},
+        {BoardWidjet_t::kDlgNone14, 0, 3, 0, 0, 0},
+        {BoardWidjet_t::kDlgTryMore, 0, 11, 0, 0, 0},
+        {BoardWidjet_t::kDlgGameMenu, 1, 3, 0, 1, 0},
+        {BoardWidjet_t::kDlgGameMenu, 5, 0, BoardWidjet_t::kDlgLevelName, 1, 0},
+        {BoardWidjet_t::kDlgOnePairLeft, 0, 3, 0, 1, 0},
+        {BoardWidjet_t::kDlgPause, 0, 3, 0, 1, 0},
+        {BoardWidjet_t::kDlgLose, 1, 0, BoardWidjet_t::kDlgLevelName, 0, 0},
+        {BoardWidjet_t::kDlgHelp, 0, 3, 0, 1, 0},
+        {BoardWidjet_t::kDlgLevelName, 0, 1, 0, 0, 0},
+        {4242, 0, 3, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        BoardFixture f(true);
+        f.Play();
+        f.mBoard->mPauseCount = c.pauseFrom;
+        f.mBoard->DialogButtonClicked(c.id, c.button);
+        if (c.state >= 0) EXPECT_EQ(f.mBoard->mState, c.state) << c.id << " " << c.button;
+        if (c.dialog != 0) EXPECT_NE(f.mApp->GetDialog(c.dialog), nullptr) << c.id << " " << c.button;
+        EXPECT_EQ(f.mBoard->mPauseCount, c.pauseTo) << c.id << " " << c.button;
+    }
+}
+
+TEST(BoardScreenInput, TheFirstPlayOfABoardKindOpensItsHelpPageOnce) {
+    BoardFixture f(true);
+    f.Progress().mTipsShown[15] = false;
+    f.Play();
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgHelp), nullptr);
+    EXPECT_TRUE(f.Progress().mTipsShown[15]);
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgHelp, 1);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+    f.mBoard->ShowHelpPage(15);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
+TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->ShowOnePairLeft();
+    f.mBoard->ShowOnePairLeft();
+    EXPECT_EQ(f.mBoard->mPauseCount, 1);
+    auto* panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft));
+    ASSERT_NE(panel, nullptr);
+    dynamic_cast<Checkbox*>(panel->GetUiLoader()->GetWidget("DontShow"))->mChecked = true;
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgOnePairLeft, 1);
+    EXPECT_TRUE(f.Progress().mOnePairHidden);
+    EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
+// ---- parts ----
+
+TEST(BoardJewelsTest, PlacingFadingAndFinding) {
+    JewelCatalogue catalogue;
+    catalogue.Parse("[ruby]\nImage=r.png\n[pearl]\nImage=p.png\n[glass]\nImage=\n");
+    std::unique_ptr<MemoryImage> image(SolidImage(20, 10, 0xFF00FF00));
+    catalogue.mKinds[1].mImage = image.get();  // pearl
+    catalogue.mKinds[2].mImage = image.get();  // ruby
+    BoardJewels jewels;
+    jewels.mCatalogue = &catalogue;
+    // No positions: no jewels. An unknown name is skipped.
+    jewels.Place(2, 1, {}, {"ruby"});
+    EXPECT_TRUE(jewels.mJewels.empty());
+    jewels.Place(2, 1, {Point(100, 100)}, {"ruby", "opal"});
+    ASSERT_EQ(jewels.mJewels.size(), 3u);
+    int clothes = 0;
+    for (auto& j : jewels.mJewels) {
+        clothes += j->mType;
+        EXPECT_EQ(j->mX, 90);
+        EXPECT_EQ(j->mY, 95);
+    }
+    EXPECT_EQ(clothes, 1);
+    // Defaults: every delay is 0 once the countdown ends.
+    jewels.mStartCountdown = 1;
+    jewels.Update();
+    for (auto& j : jewels.mJewels) EXPECT_EQ(j->mPicture.mDelay, 0);
+    // Alpha 20 or less misses.
+    for (auto& j : jewels.mJewels) j->mPicture.mAlpha = 20, j->mPicture.mStep = 0;
+    EXPECT_FALSE(jewels.HitTest(95, 98));
+    // Two overlapping: the first in list order is found.
+    for (auto& j : jewels.mJewels) j->mPicture.mAlpha = 255;
+    EXPECT_TRUE(jewels.HitTest(95, 98));
+    EXPECT_TRUE(jewels.mJewels[0]->mFound);
+    EXPECT_FALSE(jewels.mJewels[1]->mFound);
+    EXPECT_EQ(jewels.mJewels[0]->mPicture.mTarget, 0);
+}
+
+TEST(BoardJewelsTest, PointsAtTheEdgesOfTheIntRangeStayInRange) {
+    JewelCatalogue catalogue;
+    catalogue.Parse("[ruby]\nImage=r.png\n");
+    std::unique_ptr<MemoryImage> image(SolidImage(20, 10, 0xFF00FF00));
+    catalogue.mKinds[0].mImage = image.get();
+    BoardJewels jewels;
+    jewels.mCatalogue = &catalogue;
+    jewels.Place(1, 0, {Point(-2147483647 - 1, 2147483647)}, {"ruby"});
+    ASSERT_EQ(jewels.mJewels.size(), 1u);
+    EXPECT_EQ(jewels.mJewels[0]->mX, -2147483647 - 1);
+    EXPECT_EQ(jewels.mJewels[0]->mY, 2147483647 - 5);
+    jewels.mJewels[0]->mPicture.mAlpha = 255;
+    EXPECT_FALSE(jewels.HitTest(0, 0));
+    EXPECT_TRUE(jewels.HitTest(-2147483647 - 1, 2147483647));
+}
+
+TEST(BoardJewelsTest, AJewelWithoutImageIsNeitherDrawnNorFound) {
+    JewelCatalogue catalogue;
+    catalogue.Parse("[glass]\nImage=\n");
+    BoardJewels jewels;
+    jewels.mCatalogue = &catalogue;
+    jewels.Place(1, 0, {Point(50, 50)}, {"glass"});
+    ASSERT_EQ(jewels.mJewels.size(), 1u);
+    jewels.mJewels[0]->mPicture.mAlpha = 255;
+    EXPECT_FALSE(jewels.HitTest(50, 50));
+}
+
+TEST(BackgroundsTest, PointsShadowRampsAndReselect) {
+    BackgroundRegistry backs;
+    backs.Parse("[b]\nImage=b.png\nPoints=10,20;30,40\n[a]\nImage=a.png\n");
+    ASSERT_NE(backs.Find("b"), nullptr);
+    EXPECT_EQ(backs.Find("b")->mPoints, (std::vector<Point>{Point(10, 20), Point(30, 40)}));
+    EXPECT_TRUE(backs.Find("a")->mPoints.empty());
+    EXPECT_EQ(backs.Find("c"), nullptr);
+    // The current picture holds b's image: selecting b again keeps it.
+    backs.mCurrent.mImageName = "images/backs/b.png";
+    MemoryImage* held = SolidImage(4, 4, 0xFF000000);
+    backs.mCurrent.mImage = held;
+    backs.Select("b");
+    EXPECT_EQ(backs.mCurrent.mImage, held);
+    backs.Select("nothing");
+    EXPECT_EQ(backs.mCurrent.mImage, held);
+    backs.mCurrent.ReleaseImage();
+
+    BackShadow shadow;
+    int rise = 0;
+    while (!shadow.mDone) shadow.Update(), ++rise;
+    EXPECT_EQ(rise, 40);
+    shadow.mAlpha = 255;
+    shadow.FadeOut();
+    int fall = 0;
+    while (!shadow.mDone) shadow.Update(), ++fall;
+    EXPECT_EQ(fall, 255);
+}
+
+TEST(BoardAppearTest, WholeBoardWithin225TicksOneSoundAtATimeSpecialsNone) {
+    BoardFixture f(true);
+    f.mBoard->OnEnter();
+    f.Tick(150);
+    struct Listener : BoardAppearEffect2Listener {
+        int finished = 0;
+        void OnAppearFinished() override { ++finished; }
+    } listener;
+    BoardAppearEffect2 effect(&f.Model(), &listener);
+    EXPECT_EQ(effect.mPictures.size(), 16u);
+    int plays = 0;
+    bool playing = false;
+    effect.mPlay = [&](const char*) {
+        ++plays;
+        playing = true;
+        return 7;
+    };
+    effect.mIsPlaying = [&](int) { return playing; };
+    int ticks = 0;
+    while (listener.finished == 0 && ticks < 400) effect.Update(), ++ticks;
+    EXPECT_LE(ticks, 226);
+    EXPECT_LE(plays, 1);  // the first sound never ends here
+
+    // A board of only special tiles: no pictures, done on the first update.
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) f.Model().SetPresent(t, false);
+    Listener none;
+    BoardAppearEffect2 empty(&f.Model(), &none);
+    empty.Update();
+    EXPECT_EQ(none.finished, 1);
+}
+
+TEST(ButtonHintTest, RechargeCountsRunningTicksAndDrawsTheBar) {
+    struct Listener : ButtonListener {
+        int recharged = 0;
+        void ButtonRecharged(int) override { ++recharged; }
+    } listener;
+    ButtonHint hint(2, &listener);
+    hint.mPeriod = 3000;
+    std::unique_ptr<MemoryImage> normal(SolidImage(40, 10, 0xFFFF0000)), disabled(SolidImage(40, 10, 0xFF0000FF));
+    hint.mButtonImage = normal.get();
+    hint.mDisabledImage = disabled.get();
+    hint.Resize(0, 0, 40, 10);
+    hint.MouseUpCode(1, 1, 1);
+    EXPECT_TRUE(hint.IsRecharging());
+    hint.MouseUpCode(1, 1, 1);  // a click while recharging starts nothing new
+    EXPECT_EQ(hint.mRemaining, 3000);
+    hint.mRunning = false;
+    for (int i = 0; i < 500; ++i) hint.Update();
+    EXPECT_EQ(hint.mRemaining, 3000);
+    hint.mRunning = true;
+    for (int i = 0; i < 1500; ++i) hint.Update();
+    // Half way: the left half normal, the right half disabled.
+    MemoryImage canvas;
+    canvas.Create(40, 10);
+    Graphics g(&canvas);
+    hint.Draw(&g);
+    const uint32_t* bits = canvas.GetBits();
+    auto red = [](uint32_t c) { return int(c >> 16 & 0xFF); };
+    auto blue = [](uint32_t c) { return int(c & 0xFF); };
+    EXPECT_GT(red(bits[5 * 40 + 5]), 240);
+    EXPECT_LT(blue(bits[5 * 40 + 5]), 16);
+    EXPECT_GT(blue(bits[5 * 40 + 35]), 240);
+    EXPECT_LT(red(bits[5 * 40 + 35]), 16);
+    for (int i = 0; i < 1499; ++i) hint.Update();
+    EXPECT_TRUE(hint.IsRecharging());
+    hint.Update();
+    EXPECT_FALSE(hint.IsRecharging());
+    EXPECT_EQ(listener.recharged, 1);
+    // A period of 0 ends the recharge at once.
+    hint.mPeriod = 0;
+    hint.MouseUpCode(1, 1, 1);
+    hint.Update();
+    EXPECT_FALSE(hint.IsRecharging());
+}
+
+TEST(LevelNameBannerTest, TypesAndAnUnknownType) {
+    BoardFixture f(true);
+    LayoutNameWidget banner("ui/LevelName.txt");
+    banner.mGameTypeLabel->mLabel = "as built";
+    banner.SetGameType(3);
+    EXPECT_EQ(banner.mGameTypeLabel->mLabel, "as built");
+    banner.SetGameType(1);
+    EXPECT_EQ(banner.mGameTypeLabel->mLabel, "GameSwapColl");
+    EXPECT_EQ(banner.mId, 444);
+}
+
+// ---- music ----
+
+TEST(BoardMusicTest, ATrackQueuedFromAnotherThreadPlaysOnTheNextUpdate) {
+    BoardFixture f(true);
+    TheMusicList().mGroups = {{"board1", "board2"}};
+    f.mBoard->mTrackCounter = -1;
+    f.mBoard->PlayBoardMusic();
+    EXPECT_EQ(f.mBoard->mTrackCounter, 0);
+    std::thread worker([&] { f.mBoard->mNextTrackQueued = true; });
+    worker.join();
+    EXPECT_EQ(f.mBoard->mTrackCounter, 0);
+    f.Tick();
+    EXPECT_EQ(f.mBoard->mTrackCounter, 1);
+    TheMusicList().mGroups = {{}};
+    f.mBoard->PlayBoardMusic();  // an empty group plays nothing
+    EXPECT_EQ(f.mBoard->mTrackCounter, 1);
+    TheMusicList().mGroups.clear();
+}
+
+// ---- minigame hosting ----
+
+namespace {
+
+struct FakeGame : MiniGame {
+    std::vector<std::string>* log;
+    explicit FakeGame(std::vector<std::string>* l) : log(l) {}
+    void Start() override { log->push_back("start"); }
+    void Stop() override { log->push_back("stop"); }
+    void Update() override { log->push_back("update"); }
+    void Hint() override { log->push_back("hint"); }
+    void Skip() override {
+        MiniGame::Skip();
+        ReportFinished();
+    }
+};
+
+// The level with a minigame after it, in adventure mode; room: the factory
+// says it is a room game; none: the factory gives no game.
+struct HostFixture : BoardFixture {
+    std::vector<std::string> log;
+    FakeGame* game = nullptr;
+    HostFixture(bool room, bool none) : BoardFixture(true) {
+        mBoard->mIsRoomGame = [room](int) { return room; };
+        mBoard->mMakeMiniGame = [this, none](int) -> MiniGame* {
+            if (none) return nullptr;
+            game = new FakeGame(&log);
+            return game;
+        };
+        mBoard->OnEnter();
+        mBoard->mMiniGameType = 3;
+    }
+    // Runs until the state changes from `from` (at most n ticks).
+    void RunWhile(int from, int n = 2000) {
+        for (int i = 0; i < n && mBoard->mState == from; ++i) Tick();
+    }
+};
+
+}  // namespace
+
+TEST(BoardHosting, AGameThatIsNoRoomStartsAtOnceAndItsEndPaysTheBonus) {
+    HostFixture f(false, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 1);
+    EXPECT_TRUE(f.mBoard->mSkipGameButton->mVisible);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnHint);
+    EXPECT_EQ(f.log.back(), "hint");
+    f.game->ReportFinished();
+    EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    EXPECT_TRUE(f.game->closing);
+    EXPECT_EQ(f.Progress().mPearls, 2000);  // the minigame bonus
+    // The banner follows the bonus announcement.
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ARoomGameRunsBetweenTwoDarkShadows) {
+    HostFixture f(true, false);
+    f.mBoard->OnBookEnd();
+    EXPECT_EQ(f.mBoard->mState, 16);
+    EXPECT_EQ(f.game, nullptr);
+    f.RunWhile(16);
+    EXPECT_EQ(f.mBoard->mState, 15);
+    ASSERT_NE(f.game, nullptr);
+    EXPECT_EQ(f.log.front(), "start");
+    f.game->ReportFinished();
+    EXPECT_EQ(f.mBoard->mState, 17);
+    f.RunWhile(17);
+    EXPECT_EQ(f.mBoard->mState, 18);
+    EXPECT_TRUE(f.game->closing);
+    f.RunWhile(18);
+    EXPECT_EQ(f.mBoard->mTransitionShadow, nullptr);
+    EXPECT_EQ(f.Progress().mPearls, 2000);
+    for (int i = 0; i < 1000 && f.mBoard->mState != 0; ++i) f.Tick();
+    EXPECT_EQ(f.mBoard->mState, 0);
+}
+
+TEST(BoardHosting, ASkippedGameOrNoGameGoesOnWithTheBanner) {
+    {
+        HostFixture f(false, false);
+        f.mBoard->OnBookEnd();
+        f.mBoard->ButtonClicked(BoardWidjet_t::kBtnSkipGame);
+        EXPECT_EQ(f.mBoard->mState, 0);
+        EXPECT_EQ(f.Progress().mPearls, 0);
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 2);
+    }
+    for (bool room : {false, true}) {
+        HostFixture f(room, true);
+        f.mBoard->OnBookEnd();
+        f.RunWhile(16);
+        f.RunWhile(18);
+        EXPECT_EQ(f.mBoard->mState, 0) << room;
+        EXPECT_TRUE(f.Progress().mMiniGames[3] == 0) << room;
+    }
+}
+
+// ---- the open items: built, started by nothing in the game ----
+
+TEST(BoardOpenItems, AScatterBonusPaysByTypeAndKeepsTheLevelsPearls) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnScatterBonus(2, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 400);
+    EXPECT_EQ(f.mBoard->mLevelResults[3], 400);
+    f.mBoard->OnScatterBonus(9, 100, 100);
+    EXPECT_EQ(f.Progress().mPearls, 900);
+    EXPECT_EQ(f.mBoard->mPairValue, 500);
+}
+
+TEST(BoardOpenItems, TargetFlyersArriveIn30TicksAndTellTheModel) {
+    BoardFixture f(true);
+    f.Play();
+    SwapMove move;
+    move.tile = 5;
+    move.targetColumn = 2, move.targetRow = 2, move.targetLayer = 0;
+    const int before = f.mBoard->mScoreEffects.Count();
+    f.mBoard->OnTargetAppear({move, move});
+    ASSERT_EQ(f.mBoard->mScoreEffects.Count(), before + 2);
+    auto* flyer = dynamic_cast<LineMoveObj*>(f.mBoard->mScoreEffects.ObjectAt(before + 1));
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(flyer->mTag, 1);
+    for (int i = 0; i < 31; ++i) flyer->UpdateF(1.0f);
+    EXPECT_TRUE(flyer->HasArrived());
+}
+
+TEST(BoardOpenItems, TheLastCollectionBurstChecksTheBoard) {
+    BoardFixture f(true);
+    f.Play();
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) f.Model().SetPresent(t, false);
+    auto blow = std::make_unique<CollectionBlowEffect>();
+    blow->mFinished = true;
+    f.mBoard->mBlowEffects.push_back(std::move(blow));
+    f.mBoard->UpdateBlowEffects();
+    EXPECT_TRUE(f.mBoard->mBlowEffects.empty());
+    EXPECT_TRUE(f.mBoard->mLevelEnded);  // the empty board was found cleared
+}
+
+TEST(BoardOpenItems, AnAddedLayoutJoinsTheBoardAndTileOverlaysDrawNothing) {
+    BoardFixture f(true);
+    f.Play();
+    f.mBoard->OnLoadNextLayout("board16.txt");
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 16);
+    f.mBoard->OnAddLayoutDone();
+    EXPECT_TRUE(f.Heard("AddLayout"));
+    EXPECT_EQ(f.mBoard->mStagingModel.GetTilesPresent(), 0);
+    EXPECT_EQ(f.Model().GetTilesPresent(), 32);
+    MemoryImage canvas;
+    canvas.Create(8, 8);
+    Graphics g(&canvas);
+    f.mBoard->DrawTileOverlay(&g, f.Model().Tile(0));
+    EXPECT_EQ(canvas.GetBits()[0], 0u);
+}
+
+TEST(BoardScreenStates, TimeUpBringsTheLosePanel) {
+    BoardFixture f(true, 1);  // the second level lasts one minute
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    EXPECT_LE(f.mBoard->mTimer, 6000 + 50);
+    EXPECT_GE(f.mBoard->mTimer, 6000 + 40);
+    f.Tick(6100);
+    EXPECT_TRUE(f.Heard("timeup"));
+    EXPECT_FALSE(f.Progress().mSavedBoard);
+    for (int i = 0; i < 400 && f.mApp->GetDialog(BoardWidjet_t::kDlgLose) == nullptr; ++i) f.Tick();
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgLose), nullptr);
+    // Replay starts the level again with its banner.
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLose, 1);
+    EXPECT_EQ(f.mBoard->mState, 0);
+    EXPECT_EQ(f.mBoard->mTimer, 6050);
+}
