@@ -4,7 +4,7 @@
 // the minigame of that type (0..15) built by the factory. It forwards ticks,
 // draws and the mouse, and answers the keys the board's buttons stand for:
 // S skips (the board's skip button: finishedBySkip, the tip closed, Skip),
-// H asks for a hint, Escape ends. It prints "finished" and "effect shown"
+// H asks for a hint, C closes the open tip (its Ok button), Escape ends. It prints "finished" and "effect shown"
 // when the game reports them; with QUILLORY_STATE_DUMP set the dump holds the
 // game's state.
 #include <cstdio>
@@ -71,6 +71,8 @@ public:
             mGame->finishedBySkip = true;
             gGameApp->CloseTip(false);
             mGame->Skip();
+        } else if (c == 'c' || c == 'C') {
+            gGameApp->CloseTip(false);  // the tip's Ok button
         } else if ((c == 'h' || c == 'H') && !mGame->closing) {
             gGameApp->PlaySound("Shuffle", false);
             mGame->Hint();
@@ -94,6 +96,9 @@ public:
 
 class HostApp : public GameApp {
 public:
+    // A window of the game's own size unless the player's settings say
+    // otherwise: a point in the window is a point of the game.
+    HostApp() { mIsWindowed = true; }
     void InitHook() override {
         GameApp::InitHook();
         StartAfterLogos();

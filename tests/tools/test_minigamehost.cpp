@@ -81,9 +81,9 @@ TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
     std::unique_ptr<ImageLib::Image> picture(
         ImageLib::LoadImageFile((build / "content/pak/images/postcards/garden.png").string(), false));
     ASSERT_TRUE(shot && picture);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(dealt, m, std::regex("\"window\":\\{\"windowed\":\\w+,\"rect\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\]")));
-    const double wx = std::stod(m[1]), wy = std::stod(m[2]), sx = std::stod(m[3]) / 1024, sy = std::stod(m[4]) / 768;
+    // The screenshot is the host's window: game points are its pixels.
+    ASSERT_EQ(shot->mWidth, 1024);
+    ASSERT_EQ(shot->mHeight, 768);
     const std::vector<int> homes = Homes(dealt);
     ASSERT_EQ(homes.size(), 12u);
     int matching = 0;
@@ -92,7 +92,7 @@ TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
         const int px = (homes[size_t(i)] % 4) * 150 + 110, py = (homes[size_t(i)] / 4) * 150 + 110;
         const int lx = 235 + (i % 4) * 150 + 110, ly = 105 + (i / 4) * 150 + 110;
         const uint32_t want = Rgb(*picture, px, py);
-        const uint32_t got = Rgb(*shot, int(wx + lx * sx), int(wy + ly * sy));
+        const uint32_t got = Rgb(*shot, lx, ly);
         if (Near(got, want, 24)) ++matching;
     }
     EXPECT_GE(matching, 10);

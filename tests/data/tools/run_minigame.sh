@@ -49,13 +49,19 @@ print(v if not isinstance(v, bool) else int(v))
 PY
 }
 until_true() { for i in $(seq 1500); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
-shot() { eval "$(xdotool getdisplaygeometry --shell)"; "$BUILD/tools/xshot" 0 0 "$WIDTH" "$HEIGHT" "$WORK/$1.png"; cp "$QUILLORY_STATE_DUMP" "$WORK/$1.json"; }
-# click COL ROW [BUTTON]: clicks the middle of that cell of the grid.
+# shot NAME: the host's window as WORK/NAME.png (a pixel per game point), the dump beside it.
+shot() {
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    "$BUILD/tools/xshot" "$X" "$Y" 1024 768 "$WORK/$1.png"
+    cp "$QUILLORY_STATE_DUMP" "$WORK/$1.json"
+}
+# click COL ROW [BUTTON]: clicks the middle of that cell of the grid (the
+# host runs in a window of the game's size: window points are game points).
 click() {
     local x y
-    x=$(q "int(d['window']['rect'][0] + (g['origin'][0] + $1 * g['cell'][0] + g['cell'][0] // 2) * d['window']['rect'][2] / 1024)")
-    y=$(q "int(d['window']['rect'][1] + (g['origin'][1] + $2 * g['cell'][1] + g['cell'][1] // 2) * d['window']['rect'][3] / 768)")
-    xdotool mousemove "$x" "$y" click "${3:-1}"
+    x=$(q "g['origin'][0] + $1 * g['cell'][0] + g['cell'][0] // 2")
+    y=$(q "g['origin'][1] + $2 * g['cell'][1] + g['cell'][1] // 2")
+    xdotool mousemove --window "$win" "$x" "$y" click "${3:-1}"
 }
 idle() { until_true "g['state'] == 0 and g['selected'] == [-1, -1]"; }
 start() {
@@ -63,26 +69,35 @@ start() {
     ./tools/minigamehost "$1" -changedir="$BUILD" > "$WORK/$1.out" 2>&1 &
     pid=$!
     until_true "g.get('alpha') == 255"
+    win=$(xdotool search --name " - 1\.0$" | tail -1)
+    xdotool windowfocus --sync "$win"
     sleep 0.3
     shot "$1.dealt"
+    xdotool key c
 }
 stop() {
     cp "$QUILLORY_STATE_DUMP" "$WORK/$1.end.json"
     kill -TERM $pid
     wait $pid
 }
-next_swap() { q "next_swap()"; }
-next_any() { q "next_any()"; }
+# swap_until NEXT: clicks the pair of cells the dump's NEXT() names, after
+# each swap waits for the board to rest, until NEXT() names none.
+swap_until() {
+    local s
+    for n in $(seq 200); do
+        s=$(q "$1()")
+        [ -z "$s" ] && return 0
+        set -- "$1" $s
+        xdotool key c  # a tip over the board would take the clicks
+        click $2 $3; click $4 $5
+        # A lost second click leaves a selection: the next round clicks both again.
+        until_true "g['state'] == 0"
+    done
+}
 
 # ---- 0: neighbour swaps until solved
 start 0
-for n in $(seq 200); do
-    s=$(next_swap)
-    [ -z "$s" ] && break
-    set -- $s
-    click $1 $2; click $3 $4
-    idle
-done
+swap_until next_swap
 until_true "g['state'] == 2"
 sleep 0.3
 shot 0.finished
@@ -95,7 +110,8 @@ cells=$(q "' '.join('%d,%d,%d' % (i % g['cols'], i // g['cols'], (4 - c[1]) % 4)
 first=1
 for c in $cells; do
     IFS=, read -r col row k <<< "$c"
-    for t in $(seq "$k"); do click $col $row; done
+    # Clicks on one piece are kept apart by more than the double-click time.
+    for t in $(seq "$k"); do click $col $row; sleep 0.6; done
     if [ $first = 1 ] && [ "$k" -gt 0 ]; then sleep 0.15; shot 1.turning; first=0; fi
 done
 until_true "g['state'] == 2"
@@ -117,13 +133,7 @@ stop 2
 
 # ---- 5: any-swap with turning: swaps, then right clicks
 start 5
-for n in $(seq 40); do
-    s=$(next_any)
-    [ -z "$s" ] && break
-    set -- $s
-    click $1 $2; click $3 $4
-    idle
-done
+swap_until next_any
 cells=$(q "' '.join('%d,%d,%d' % (i % g['cols'], i // g['cols'], (4 - c[1]) % 4) for i, c in enumerate(g['cells']))")
 for c in $cells; do
     IFS=, read -r col row k <<< "$c"
