@@ -9,6 +9,7 @@
 #include "board/Tileset.h"
 #include "game/GameApp.h"
 #include "game/GameMenuWidjet.h"
+#include "game/HighScoresDialog.h"
 #include "game/LevelCompleteWidget.h"
 #include "game/PauseDialog.h"
 #include "game/StageList.h"
@@ -147,8 +148,15 @@ public:
         menu->mDialogListener = listener;
         return menu;
     }
-    // The high-score table is a screen of the game, not a panel of the board.
-    Dialog* MakeHighScores(DialogListener*, int) override { return nullptr; }
+    // The table over the whole screen, the player's row highlighted; its Back
+    // reports (111, 1) to the board instead of switching screens.
+    Dialog* MakeHighScores(DialogListener* listener, int row) override {
+        auto* table = new HighScoresDialog(gGameApp, row);
+        table->Resize(0, 0, gGameApp->mWidth, gGameApp->mHeight);
+        table->mDialogListener = listener;
+        table->OnEnter();
+        return table;
+    }
 };
 
 }  // namespace
