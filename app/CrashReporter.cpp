@@ -97,6 +97,9 @@ public:
         }
         Add(list, 8, 92, 368, 168);
         Add(bar, 376, 92, 16, 168);
+        // The window comes up in front of the crashed program: it has the
+        // input even where no window manager says so.
+        mWidgetManager->GotFocus();
         if (mOfferSend) {
             Add(MakeButton(ID_SEND, "Send Report"), 8, 268, 188, 24);
             Add(MakeButton(ID_CLOSE, "Close Now"), 204, 268, 188, 24);

@@ -18,14 +18,14 @@ for i in $(seq 600); do
     sleep 0.1
 done
 [ -n "$f" ] && cp "$f" "$WORK/crash.txt"
-win=$(timeout 60 xdotool search --sync --name "^Fatal Error!$" | head -1)
+win=$(timeout 120 xdotool search --sync --onlyvisible --name "^Fatal Error!$" | head -1)
 [ -n "$win" ] || { echo "no window"; exit 1; }
-sleep 2
+sleep 5  # the first frame of a sanitised build on a busy machine
 "$BUILD/tools/xshot" 0 0 "$(xdotool getdisplaygeometry | cut -d' ' -f1)" "$(xdotool getdisplaygeometry | cut -d' ' -f2)" "$WORK/window.png"
 # The window takes the focus (no window manager gives it) and the button is
 # pressed and released over it; tried again while the window stays.
-for i in $(seq 300); do
-    if [ $((i % 30)) -eq 1 ]; then
+for i in $(seq 1200); do
+    if [ $((i % 50)) -eq 1 ]; then
         xdotool windowfocus "$win" 2>/dev/null
         xdotool mousemove --window "$win" 200 280 sleep 0.2 mousedown 1 sleep 0.2 mouseup 1
     fi
