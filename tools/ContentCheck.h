@@ -664,6 +664,8 @@ private:
                 }
             }
         }
+    }
+
     // The amulet can be finished by hand, every flyer kind of the tree game
     // has a path it can fly, and the memory game finds its four boards.
     void CheckMinigames() {
