@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -35,5 +36,26 @@ bool CaptureDesktopArea(int x, int y, int w, int h, std::vector<uint32_t>& out) 
     XCloseDisplay(aDisplay);
     return ok;
 }
+
+}  // namespace plat
+
+namespace {
+
+// The display connection broke (the X server ended): Xlib's own handler would
+// call exit(), running the program's static destructors while its sound,
+// cursor and loading threads still read from them. Saves are written whole
+// as they happen, so ending at once loses nothing already saved.
+int DisplayConnectionLost(Display*) {
+    static const char kText[] = "the display connection was lost; the program ends\n";
+    ssize_t n = write(2, kText, sizeof kText - 1);
+    (void)n;
+    _exit(1);
+}
+
+}  // namespace
+
+namespace plat {
+
+void EndAtOnceWhenTheDisplayGoes() { XSetIOErrorHandler(DisplayConnectionLost); }
 
 }  // namespace plat

@@ -10,4 +10,8 @@ namespace plat {
 // there is no X display or the area cannot be read.
 bool CaptureDesktopArea(int x, int y, int w, int h, std::vector<uint32_t>& out);
 
+// From now on a broken X connection ends the program at once with exit code 1
+// and a line on stderr, instead of through exit() while its threads still run.
+void EndAtOnceWhenTheDisplayGoes();
+
 }  // namespace plat

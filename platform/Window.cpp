@@ -8,12 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/Cp1252.h"
+#include "platform/ScreenCapture.h"
 #include "platform/SdlWindow.h"
 #include "platform/SingleInstance.h"
 
@@ -205,6 +207,8 @@ bool InitVideo() {
     // 4 x 4 box around the first (SM_CXDOUBLECLK); SDL's own radius is 32.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    const char* used = SDL_GetCurrentVideoDriver();
+    if (used != nullptr && std::strcmp(used, "x11") == 0) EndAtOnceWhenTheDisplayGoes();
     gWakeEvent = SDL_RegisterEvents(1);
     if (gWakeEvent == static_cast<uint32_t>(-1)) gWakeEvent = 0;
     gVideo = true;
