@@ -91,6 +91,15 @@ TEST_F(GameReaders, StylesAndUiFilesLoad) {
             if (type == "Image" || type == "Point" || type.empty()) continue;
             EXPECT_NE(loader.GetWidget(name.c_str()), nullptr) << rel << " [" << name << "]";
         }
+        // Controls kept out of the owner (AddToWidget=0) belong to the panel
+        // that reads the file, which frees them; here that is the test.
+        for (auto& [name, sec] : ini.sections) {
+            if (sec.GetInt("AddToWidget", 1) == 1) continue;
+            Kavo::Widget* w = loader.GetWidget(name.c_str());
+            if (w == nullptr || owner.HasWidget(w)) continue;
+            loader.mWidgets.erase(name);
+            delete w;
+        }
     }
 }
 
