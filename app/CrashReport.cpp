@@ -305,10 +305,10 @@ std::string ResolveMapSymbols(const std::string& report, const std::string& mapT
         const auto* sym = floorEntry(symbols, sec, off);
         if (sym == nullptr) continue;
         std::string text = sym->second;
-        if (off != sym->first.second) text += StrFormat("+0x%X", unsigned(off - sym->first.second));
+        if (off != sym->first.second) text += StrFormat("+0x%X", unsigned(off) - unsigned(sym->first.second));
         if (const auto* l = floorEntry(lines, sec, off))
             text += StrFormat("\r\n    %s line %d +0x%X", l->second.first.c_str(), l->second.second,
-                              unsigned(off - l->first.second));
+                              unsigned(off) - unsigned(l->first.second));
         out.replace(i - 4, 13, text);
         i = i - 4 + text.size();
     }

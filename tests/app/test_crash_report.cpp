@@ -144,6 +144,10 @@ TEST(CrashReport, MapFileNamesLogicalAddresses) {
     // Another section with nothing below it, and text that only looks close.
     EXPECT_EQ(ResolveMapSymbols("0003:00000010 and 0002:0000001", map), "0003:00000010 and 0002:0000001");
     EXPECT_EQ(ResolveMapSymbols("0001:00001010", ""), "0001:00001010");
+    // Offsets past 0x7FFFFFFF (the eight hex digits read as a negative int):
+    // the distance is still taken without an overflow (found by the fuzzer).
+    const std::string high = " 0001:80000000       _High                      00401500 f   high.obj\n";
+    EXPECT_EQ(ResolveMapSymbols("0001:80001000", high), "_High+0x1000");
 }
 
 namespace {

@@ -90,8 +90,9 @@ swap_until() {
         set -- "$1" $s
         xdotool key c  # a tip over the board would take the clicks
         click $2 $3; click $4 $5
-        # A lost second click leaves a selection: the next round clicks both again.
-        until_true "g['state'] == 0"
+        # A lost second click leaves a selection: the next round clicks both
+        # again. The last swap leaves the board solved (2), not resting (0).
+        until_true "g['state'] in (0, 2)"
     done
 }
 
