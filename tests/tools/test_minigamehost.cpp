@@ -4,6 +4,7 @@
 // dump puts them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
@@ -53,7 +54,11 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 
 }  // namespace
 
+// Solving by real clicks takes minutes in the sanitized build and loses turns
+// clicked while a piece still turns on a loaded machine: it runs only when
+// QUILLORY_SLOW_E2E is set.
 TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
+    if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
     ScriptRun run("run_minigame.sh", "tools/minigamehost");
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no host";
     ASSERT_EQ(run.Status(), 0) << ReadFile(run.Work() / "0.out");

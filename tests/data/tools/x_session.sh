@@ -56,3 +56,10 @@ finish() {
     wait "$pid"
     echo "exit $?"
 }
+
+# The drivers ask python for every reading of a state dump: a version
+# manager's shim in front of it costs most of a second a call, so the
+# system's own interpreter is used where there is one.
+if [ -x /usr/bin/python3 ]; then
+    python3() { /usr/bin/python3 "$@"; }
+fi
