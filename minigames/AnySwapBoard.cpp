@@ -22,13 +22,7 @@ void AnySwapBoard::MouseDown(int x, int y, int clickCode) {
         if (turning) TurnQuarter(clicked);
         return;
     }
-    if (!HasSelection()) {
-        if (clicked.Moving()) return;
-        selectedCol = col;
-        selectedRow = row;
-        Tell(&PuzzleListener::OnSelected);
-        return;
-    }
+    if (SelectWhenNoneIs(clicked, col, row)) return;
     if (col == selectedCol && row == selectedRow) {
         Tell(&PuzzleListener::OnWrongMove);
         return;

@@ -47,6 +47,16 @@ bool JigsawBoard::Setup(Image* pic, int r, int c, bool turn, bool shuffle) {
     return true;
 }
 
+bool JigsawBoard::SelectWhenNoneIs(const JigsawPiece& clicked, int col, int row) {
+    if (HasSelection()) return false;
+    if (!clicked.Moving()) {
+        selectedCol = col;
+        selectedRow = row;
+        Tell(&PuzzleListener::OnSelected);
+    }
+    return true;
+}
+
 void JigsawBoard::PlaceAt(int index) {
     JigsawPiece& p = pieces[size_t(index)];
     p.x = p.startX = p.targetX = CellX(index);
@@ -77,13 +87,7 @@ void JigsawBoard::MouseDown(int x, int y, int clickCode) {
         TurnQuarter(clicked);
         return;
     }
-    if (!HasSelection()) {
-        if (clicked.Moving()) return;
-        selectedCol = col;
-        selectedRow = row;
-        Tell(&PuzzleListener::OnSelected);
-        return;
-    }
+    if (SelectWhenNoneIs(clicked, col, row)) return;
     const int dc = col - selectedCol, dr = row - selectedRow;
     if ((std::abs(dc) == 1 && dr == 0) || (std::abs(dr) == 1 && dc == 0)) {
         targetCol = col;

@@ -93,6 +93,9 @@ protected:
     bool CellAt(int x, int y, int& col, int& row) const;
     JigsawPiece& At(int col, int row) { return pieces[size_t(row * cols + col)]; }
     bool HasSelection() const { return selectedCol >= 0; }
+    // A press with nothing selected selects the pressed piece (unless it is
+    // still moving); true when the press is taken that way.
+    bool SelectWhenNoneIs(const JigsawPiece& clicked, int col, int row);
     float CellX(int index) const { return float(originX + (index % cols) * pieceWidth); }
     float CellY(int index) const { return float(originY + (index / cols) * pieceHeight); }
     // Position, start and target of the piece at index set to its cell.
