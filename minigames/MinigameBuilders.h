@@ -1,8 +1,7 @@
 #pragma once
 // The builders the factory calls, one per kind of minigame, each defined
 // beside its game. A builder makes the game ready for its enter hook, or
-// returns none (after a debug output line) when the game cannot be played;
-// a kind that is not built yet returns none.
+// returns none (after a debug output line) when the game cannot be played.
 #include "minigames/MiniGame.h"
 
 namespace Kavo {
