@@ -93,13 +93,13 @@ TEST_F(ContentPuzzles, EveryPictureTypeOpensAndFitsTheScreen) {
     EXPECT_EQ(turningAnySwap, 2);
 }
 
-TEST_F(ContentPuzzles, TheAdventureOffersEveryPictureType) {
+TEST_F(ContentPuzzles, TheAdventureOffersEveryMinigame) {
     StageList stages;
     stages.Load("stages/stages.txt");
     std::set<int> types;
     for (const auto& stage : stages.mStages)
         for (const StageGame& g : stage->mGames) types.insert(g.mMiniGame);
-    for (int type : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_TRUE(types.count(type)) << "type " << type;
+    for (int type = 0; type <= 15; ++type) EXPECT_TRUE(types.count(type)) << "type " << type;
 }
 
 TEST_F(ContentPuzzles, TheFinishingParticlesEndInAboutTwoSeconds) {
