@@ -43,7 +43,7 @@ void SaveDemoInHandler() {
     if (gCrashApp != nullptr) gCrashApp->SaveDemoFileAfterCrash();
 }
 
-// A line of text in a fixed font.
+// Text in a fixed font, wrapped at the widget's width.
 class TextWidget : public Widget {
 public:
     TextWidget(Font* font, std::string text) : mFont(font), mText(std::move(text)) {}
@@ -52,7 +52,8 @@ public:
         g->FillRect(0, 0, mWidth, mHeight);
         g->SetFont(mFont);
         g->SetColor(Color(0, 0, 0));
-        g->DrawString(mText, 2, mFont->GetAscent() + 2);
+        // Wrapped at the widget's width, as a multi-line text box would.
+        g->DrawWordWrapped(mText, 2, mFont->GetAscent() + 2, mWidth - 4);
     }
     Font* mFont;
     std::string mText;
@@ -135,7 +136,7 @@ public:
                 }
                 case CrashControl::EDIT: {
                     mUserText = new EditWidget(c.id, this);
-                    mUserText->SetFont(new SysFont(this, "Tahoma", 8, ANSI_CHARSET));
+                    mUserText->SetFont(mButtonFont.get());  // "Tahoma" 8 pt as well
                     mUserText->mMaxChars = kMaxUserTextChars;
                     Add(mUserText, x, y, c.width, c.height);
                     mWidgetManager->SetFocus(mUserText);
