@@ -19,6 +19,8 @@
 #include "game/TitleScreen.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/WidgetManager.h"
 
 using namespace Kavo;
@@ -170,6 +172,71 @@ TEST(ScreenSwitch, AMissingScreenSwitchesNothing) {
     EXPECT_TRUE(f.Shown(&f.mMenu));
     EXPECT_TRUE(f.mLog.empty());
     EXPECT_EQ(f.mIce->mParent, nullptr);
+}
+
+namespace {
+
+// A screen painted in one colour; it draws only when marked dirty.
+class PaintedScreen : public BaseDialogWidget {
+public:
+    explicit PaintedScreen(Color color) : BaseDialogWidget(1, false), mColor(color) {}
+    void Draw(Graphics* g) override {
+        g->SetColor(mColor);
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    Color mColor;
+};
+
+}  // namespace
+
+// The window darkens and clears linearly: each frame shows the screen at
+// (1 - alpha) whatever the frames before it left on the window. The screen
+// being left is gone from the manager, so the cover draws the copy of the
+// last frame taken at the switch; the screen coming in redraws under the
+// fading cover.
+TEST(ScreenSwitch, TheCoverFadesLinearlyOverTheLastFrameAndTheNewScreen) {
+    TempFolder folder;
+    GameApp app;
+    app.mWidth = 32, app.mHeight = 24;
+    MemoryImage window(&app);
+    window.Create(32, 24);
+    app.mWidgetManager->mImage = &window;
+    PaintedScreen menu(Color(200, 0, 0)), scores(Color(0, 0, 250));
+    IceWidget* ice = new IceWidget(&app);
+    ice->Resize(0, 0, 32, 24);
+    app.mMainScreen = &menu;
+    app.mHighScores = &scores;
+    app.mIceWidget = ice;
+    menu.Resize(0, 0, 32, 24);
+    app.mWidgetManager->AddWidget(&menu);
+    app.mWidgetManager->DrawScreen();
+    ASSERT_EQ(window.GetBits()[5 * 32 + 7] & 0xFFFFFF, 0xC80000u);
+
+    app.SwitchScreen(2);
+    struct Sample {
+        int tick, red, blue;
+    };
+    // alpha 3 x tick while covering (85 ticks), then 255 - 3 x (tick - 85).
+    const Sample samples[] = {{1, 198, 0},  {20, 153, 0}, {40, 106, 0},  {60, 59, 0},   {84, 2, 0},
+                              {86, 0, 3},   {100, 0, 44}, {130, 0, 132}, {160, 0, 221}, {169, 0, 247}};
+    int tick = 0;
+    for (const Sample& s : samples) {
+        while (tick < s.tick) {
+            app.mWidgetManager->UpdateFrame();
+            app.mWidgetManager->DrawScreen();
+            ++tick;
+        }
+        window.CommitBits();
+        const uint32_t pixel = window.GetBits()[5 * 32 + 7];
+        EXPECT_NEAR(int((pixel >> 16) & 0xFF), s.red, 2) << "tick " << tick;
+        EXPECT_NEAR(int(pixel & 0xFF), s.blue, 2) << "tick " << tick;
+    }
+    app.mWidgetManager->UpdateFrame();  // tick 170: the cover leaves
+    EXPECT_EQ(ice->mParent, nullptr);
+    EXPECT_EQ(ice->mLastFrame, nullptr);  // dropped once the window was black
+    app.mWidgetManager->RemoveAllWidgets(false, false);
+    app.mWidgetManager->mImage = nullptr;
+    app.mMainScreen = app.mHighScores = nullptr;
 }
 
 namespace {
