@@ -309,8 +309,11 @@ std::unique_ptr<MemoryImage> KavoAppBase::CopyLastFrame() {
     Image* screen = mWidgetManager != nullptr ? mWidgetManager->mImage : nullptr;
     if (screen == nullptr) return nullptr;
     std::unique_ptr<ImageLib::Image> pixels;
-    if (mDDInterface != nullptr && screen == mDDInterface->GetScreenImage()) {
-        if (mDDInterface->mDrawSurface) pixels = ReadDrawSurface(mDDInterface);
+    auto* surfaceImage = dynamic_cast<DDImage*>(screen);
+    DDInterface* display = surfaceImage != nullptr ? surfaceImage->mDDInterface : nullptr;
+    if (display != nullptr && screen == display->GetScreenImage()) {
+        // The display's draw surface holds the frame (in 3D mode too).
+        if (display->mDrawSurface) pixels = ReadDrawSurface(display);
     } else if (auto* memory = dynamic_cast<MemoryImage*>(screen)) {
         pixels = PixelsOf(memory);
     }
