@@ -39,3 +39,7 @@ INSTANTIATE_TEST_SUITE_P(PicturePuzzles, QuilloryMinigame,
                          testing::Values(Case{0, "solved"}, Case{1, "solved"}, Case{2, "skipped"}, Case{5, "solved"},
                                          Case{6, "skipped"}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
+// The amulet solved, the tree skipped after a delivery, the memory board cleared.
+INSTANTIATE_TEST_SUITE_P(AmuletTreeMemory, QuilloryMinigame,
+                         testing::Values(Case{9, "solved"}, Case{4, "skipped"}, Case{12, "solved"}),
+                         [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
