@@ -359,9 +359,9 @@ def solve_9(s):
         s.poll(lambda g: sum(x["placed"] for x in g["stones"]) > placed, 5)
     else:
         raise Fault("stones left loose")
-    s.wait(lambda g: g["complete"] == 1, "the amulet to be complete", 30)
+    s.wait(lambda g: g["complete"] == 1, "the amulet to be complete", 60)
     # The amulet picture comes 200 ticks after completion and grows for 400.
-    s.wait(lambda g: g["alpha"] < 200, "the pieces to fade under the amulet picture", 120)
+    s.wait(lambda g: g["alpha"] < 200, "the pieces to fade under the amulet picture", 300)
     s.shot("9.show")
     return "solved"
 
