@@ -24,10 +24,11 @@ int Count(const std::string& text, const std::string& line) {
     return n;
 }
 
-// An int field of the minigame's part of a dump.
+// An int field of the minigame's part of a dump (as the game writes it, or
+// as the driver saved it, with spaces).
 int Field(const std::string& dump, const std::string& name) {
     std::smatch m;
-    if (!std::regex_search(dump, m, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -9999;
+    if (!std::regex_search(dump, m, std::regex("\"" + name + "\"\\s*:\\s*(-?[0-9]+)"))) return -9999;
     return std::stoi(m[1]);
 }
 
@@ -35,7 +36,7 @@ int Field(const std::string& dump, const std::string& name) {
 std::vector<int> Homes(const std::string& dump) {
     std::vector<int> homes;
     std::smatch m;
-    const std::regex cell("\\[([0-9]+),([0-9]+),([0-9]+)\\]");
+    const std::regex cell("\\[([0-9]+),\\s*([0-9]+),\\s*([0-9]+)\\]");
     const size_t from = dump.find("\"cells\":");
     std::string rest = dump.substr(from, dump.find("]]", from) - from + 2);
     for (std::sregex_iterator it(rest.begin(), rest.end(), cell), end; it != end; ++it) homes.push_back(std::stoi((*it)[1]));
