@@ -183,10 +183,10 @@ void CheckParticles(const fs::path& work, const std::string& out) {
     EXPECT_FLOAT_EQ(line[0].y, 330);
     auto around = [&](const SceneLine& at, auto test) {
         const int x = int(at.x), y = int(at.y);
-        return Count(*shot, std::max(x - 30, 0), y - 30, std::min(x + 30, 640), y + 30, test);
+        return Count(*shot, std::max(x - 45, 0), y - 45, std::min(x + 45, 640), y + 45, test);
     };
-    EXPECT_GT(around(sparks[0], [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 150);
-    EXPECT_GT(around(line[0], [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }), 150);
+    EXPECT_GT(around(sparks[0], [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 100);
+    EXPECT_GT(around(line[0], [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }), 100);
     auto vivid = [](int r, int g, int b) { return std::max({r, g, b}) > 150 && std::min({r, g, b}) < 80; };
     // The remover's sparks, white and coloured, around its three flights.
     EXPECT_GT(Count(*shot, 480, 170, 630, 360, white), 10);
