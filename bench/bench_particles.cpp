@@ -92,27 +92,37 @@ void BM_AdditiveBlits1000(benchmark::State& state) {
 }
 BENCHMARK(BM_AdditiveBlits1000)->Unit(benchmark::kMillisecond);
 
-// pixman doing the same work: the cells premultiplied, added at the same places.
-pixman_image_t* PixmanCell(std::vector<uint32_t>& bits) {
-    bits.assign(16 * 16, 0xC0C0C0C0u);  // 0xC0FFFFFF premultiplied
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, 16, 16, bits.data(), 16 * 4);
-}
+// pixman doing the same work: the cells premultiplied, added at the same
+// places into a 1024 x 768 picture with its own alpha, as a MemoryImage is.
+struct PixmanScene {
+    PixmanScene() : cellBits(16 * 16, 0xC0C0C0C0u), dest(1024 * 768, 0) {  // 0xC0FFFFFF premultiplied
+        cell = pixman_image_create_bits(PIXMAN_a8r8g8b8, 16, 16, cellBits.data(), 16 * 4);
+        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1024, 768, dest.data(), 1024 * 4);
+        em.MoveTo(512, 384, false);
+        em.Emit();
+    }
+    ~PixmanScene() {
+        pixman_image_unref(target);
+        pixman_image_unref(cell);
+    }
+    PixmanScene(const PixmanScene&) = delete;
+    PixmanScene& operator=(const PixmanScene&) = delete;
+
+    std::vector<uint32_t> cellBits, dest;
+    pixman_image_t* cell = nullptr;
+    pixman_image_t* target = nullptr;
+    ParticleEmitter em{Definition(EveryGraph(1000)), 2.0f};
+};
 
 void BM_PixmanAdd1000(benchmark::State& state) {
-    std::vector<uint32_t> cellBits, dest(1024 * 768, 0xFF203050u);
-    pixman_image_t* cell = PixmanCell(cellBits);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 768, dest.data(), 1024 * 4);
-    ParticleEmitter em(Definition(EveryGraph(1000)), 2.0f);
-    em.MoveTo(512, 384, false);
-    em.Emit();
+    PixmanScene scene;
     for (auto _ : state) {
-        for (const EmitterParticle& q : em.particles)
-            pixman_image_composite32(PIXMAN_OP_ADD, cell, nullptr, d, 0, 0, 0, 0, int(q.x) - 8, int(q.y) - 8, 16, 16);
-        benchmark::DoNotOptimize(dest.data());
+        for (const EmitterParticle& q : scene.em.particles)
+            pixman_image_composite32(PIXMAN_OP_ADD, scene.cell, nullptr, scene.target, 0, 0, 0, 0, int(q.x) - 8,
+                                     int(q.y) - 8, 16, 16);
+        benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();
     }
-    pixman_image_unref(d);
-    pixman_image_unref(cell);
 }
 BENCHMARK(BM_PixmanAdd1000)->Unit(benchmark::kMillisecond);
 
@@ -120,12 +130,7 @@ BENCHMARK(BM_PixmanAdd1000)->Unit(benchmark::kMillisecond);
 // particle, tinted by its colour (a solid component-alpha mask) and added; with
 // "Intense" (argument 1) the white core at 0.4 of the size once more.
 void BM_PixmanEmitterDraw1000(benchmark::State& state) {
-    std::vector<uint32_t> cellBits, dest(1024 * 768, 0xFF203050u);
-    pixman_image_t* cell = PixmanCell(cellBits);
-    pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, 1024, 768, dest.data(), 1024 * 4);
-    ParticleEmitter em(Definition(EveryGraph(1000)), 2.0f);
-    em.MoveTo(512, 384, false);
-    em.Emit();
+    PixmanScene scene;
     struct Placed {
         pixman_transform_t t;
         pixman_image_t* mask;
@@ -151,21 +156,20 @@ void BM_PixmanEmitterDraw1000(benchmark::State& state) {
         p.x = int(q.x) - half, p.y = int(q.y) - half, p.size = 2 * half;
         placed.push_back(p);
     };
-    for (const EmitterParticle& q : em.particles) {
+    for (const EmitterParticle& q : scene.em.particles) {
         place(q, q.size, q.color);
         if (state.range(0) != 0) place(q, 0.4f * q.size, Color(255, 255, 255, q.color.mAlpha));
     }
     for (auto _ : state) {
         for (const Placed& p : placed) {
-            pixman_image_set_transform(cell, &p.t);
-            pixman_image_composite32(PIXMAN_OP_ADD, cell, p.mask, d, p.x, p.y, 0, 0, p.x, p.y, p.size, p.size);
+            pixman_image_set_transform(scene.cell, &p.t);
+            pixman_image_composite32(PIXMAN_OP_ADD, scene.cell, p.mask, scene.target, p.x, p.y, 0, 0, p.x, p.y,
+                                     p.size, p.size);
         }
-        benchmark::DoNotOptimize(dest.data());
+        benchmark::DoNotOptimize(scene.dest.data());
         benchmark::ClobberMemory();
     }
     for (const Placed& p : placed) pixman_image_unref(p.mask);
-    pixman_image_unref(d);
-    pixman_image_unref(cell);
 }
 BENCHMARK(BM_PixmanEmitterDraw1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
