@@ -232,7 +232,16 @@ void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, i
         return;
     }
     if (a == 0) return;
-    for (int i = 0; i < n; i++) out[i] = BlendXRGB(rgb, out[i], a);
+    // BlendXRGB with the colour's share worked out once for the span.
+    const uint32_t ia = 255 - a, rbSrc = (rgb & 0xFF00FF) * a, gSrc = ((rgb >> 8) & 0xFF) * a;
+    for (int i = 0; i < n; i++) {
+        const uint32_t d = out[i];
+        uint32_t rb = rbSrc + (d & 0xFF00FF) * ia;
+        uint32_t g = gSrc + ((d >> 8) & 0xFF) * ia;
+        rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
+        out[i] = rb | (g << 8);
+    }
 }
 
 using SpanFn = Rasteriser::SpanFn;
