@@ -88,6 +88,7 @@ std::string BuildStateDump(GameApp& app) {
         // A tip's Ok button: a tip window over a screen takes the clicks under it.
         if (auto* tip = dynamic_cast<TipWidget*>(dialog)) DumpControls(StrFormat("dialog %d", id), tip->mLoader.get(), controls);
         if (auto* panel = dynamic_cast<BaseDialogWidget*>(dialog)) panel->DumpState(controls);
+        if (auto* tip = dynamic_cast<TipWidget*>(dialog)) DumpControls(StrFormat("dialog %d", id), tip->mLoader.get(), controls);
     }
     out += "],\n\"controls\":";
     if (auto* screen = dynamic_cast<BaseDialogWidget*>(app.mIncoming)) screen->DumpState(controls);
