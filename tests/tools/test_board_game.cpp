@@ -28,7 +28,7 @@ TEST(GameBoard, ALevelPlaysToItsEndWithRealClicks) {
 // when QUILLORY_SLOW_E2E is set.
 TEST(GameBoard, AnAdventureLevelPlaysByHandToItsEndAndTimeUpLoses) {
     if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
-    ScriptRun run("run_adventure.sh", "quillory");
+    ScriptRun run("run_board_play.sh", "quillory");
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
     ASSERT_EQ(run.Status(), 0);
     const std::string result = ReadFile(run.Work() / "result.txt");
