@@ -105,20 +105,32 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
                 const int anIndex = aSrcBase + iv * sw + iu;
                 const uint32_t aTexels[4] = {aFetch(anIndex), aFetch(anIndex + 1), aFetch(anIndex + sw),
                                              aFetch(anIndex + sw + 1)};
-                // Red and blue are summed side by side in one word: with the
-                // weights adding up to at most 255 each half stays below 65536.
+                // Blue, red and green are summed side by side in 16-bit lanes
+                // of one word: with the weights adding up to at most 255 no
+                // lane reaches 65536.
+                uint32_t& d = aDestRow[i];
+                if (aPlain && (aTexels[0] & aTexels[1] & aTexels[2] & aTexels[3]) >= 0xFF000000u) {
+                    // Four opaque texels: their weights add up to 251 or more
+                    // (the weighted sum below), so the pixel is replaced; no
+                    // lane exceeds 255 * 255.
+                    uint64_t aSum = 0;
+                    for (int t = 0; t < 4; t++)
+                        aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) *
+                                ((aWeights[t] * 255u) >> 16);
+                    d = 0xFF000000u | ((uint32_t(aSum >> 24) & 0xFFu) << 16) | ((uint32_t(aSum >> 40) & 0xFFu) << 8) |
+                        ((uint32_t(aSum) >> 8) & 0xFFu);
+                    continue;
+                }
                 int C = 0;
-                uint32_t aRB = 0, aG = 0;
+                uint64_t aSum = 0;
                 for (int t = 0; t < 4; t++) {
                     uint32_t k = (aWeights[t] * (aTexels[t] >> 24)) >> 16;
                     if (!aPlain && !aWhite && !anAdditive) k = (k * uint32_t(theColor.mAlpha)) >> 8;
                     C += int(k);
-                    aRB += (aTexels[t] & 0x00FF00FFu) * k;
-                    aG += ((aTexels[t] >> 8) & 0xFFu) * k;
+                    aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) * k;
                 }
-                int SR = int(aRB >> 16), SG = int(aG), SB = int(aRB & 0xFFFFu);
+                int SR = int((aSum >> 16) & 0xFFFFu), SG = int(aSum >> 32), SB = int(aSum & 0xFFFFu);
                 if (C <= 0) continue;
-                uint32_t& d = aDestRow[i];
                 if (!aPlain && anAdditive) {
                     int xr = SR >> 8, xg = SG >> 8, xb = SB >> 8;
                     if (!aWhite) xr = (xr * ar) >> 8, xg = (xg * ag) >> 8, xb = (xb * ab) >> 8;
