@@ -12,7 +12,9 @@
 # exactly one report, that the level goes on into play afterwards, and
 # that no second report comes later.
 #
-# Writes WORK/result.txt ("ok ..." or the fault), WORK/TYPE.dealt.png/.json
+# Writes WORK/result.txt ("ok ..." or the fault), WORK/steps.txt (the steps
+# and their times), WORK/TYPE.story.png (the story page),
+# WORK/TYPE.dealt.png/.json
 # (the minigame shown), WORK/TYPE.finished.png/.json (the finished game),
 # WORK/TYPE.end.json (the last dump), WORK/TYPE.board.png (the level in
 # play after it) and WORK/game.txt (the game's output). Exit 77 without a
@@ -43,8 +45,9 @@ printf '[Stages]\nS01=stages/minigame.txt\n' > "$PAK/stages/stages.txt"
 grep -v -e '^Games=' -e '^Levels=' -e '^Dialogs=' "$BUILD/content/pak/stages/garden.txt" |
     sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$PAK/stages/minigame.txt"
 mkdir -p "$PAK/data/dialogs"
-# One long text item: only the "SkipDialog" button ends the pages quickly.
-printf '[Main]\nPagesCount=1\nX=300\nY=200\nShowGirl=0\n[Page0]\nText0=300,200,400,80,StageGarden,ffffff,0,100000,100000\n' \
+# The first story text of the content, typed out slowly: only the
+# "SkipDialog" button ends the pages soon.
+printf '[Main]\nPagesCount=1\nShowGirl=0\n[Page0]\nText0=312,300,400,60,StoryGarden1,24323f,0,100000,100000\n' \
     > "$PAK/data/dialogs/minigame.txt"
 "$BUILD/tools/paktool" create "$GAME/main.pak" "$PAK" > /dev/null || { echo "paktool failed"; exit 1; }
 rm -rf "$PAK"
@@ -79,13 +82,14 @@ try:
     # minigame opens.
     s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
     s.focus()
+    s.shot("%d.story" % type_)
     def skip_dialog():
         d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
         r = s.control(d, "board", "SkipDialog")["rect"]
         s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
     for _ in range(3):
         skip_dialog()
-        if s.poll(lambda b: b["state"] != 14, 20, "board") is not None:
+        if s.poll(lambda b: b["state"] != 14, 8, "board") is not None:
             break
     b = s.wait(lambda b: b["state"] != 14, "the end of the story pages", 5, "board")
     if b["minigame"]["type"] != type_:
