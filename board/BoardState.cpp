@@ -35,6 +35,8 @@ std::string BoardWidjet_t::BuildBoardState() {
         }
     }
     out += "],\"timer\":" + JsonString(mTimeLabel->mLabel);
+    out += StrFormat(",\"minigame\":{\"type\":%d,\"running\":%s,\"reports\":%d}", mMiniGameType,
+                     mMiniGame != nullptr && !mMiniGame->closing ? "true" : "false", mMiniGameReports);
     out += StrFormat(",\"pearls\":%d,\"score\":%d,\"tiles\":%d,\"pairs\":[", progress != nullptr ? progress->mPearls : 0,
                      progress != nullptr ? progress->mScore : 0, model.GetTilesPresent());
     const auto& pairs = model.GetPairs();
@@ -66,6 +68,8 @@ void BoardWidjet_t::DumpState(std::string& controls) {
                           mHintButton->mId, mHintButton->mX, mHintButton->mY, mHintButton->mWidth,
                           mHintButton->mHeight, mHintButton->mVisible ? "true" : "false",
                           mHintButton->mDisabled ? "false" : "true", JsonString(mHintButton->mLabel).c_str());
+    // The hosted minigame's own part, while the screen keeps one.
+    if (auto* game = dynamic_cast<BaseDialogWidget*>(mMiniGame.get())) game->DumpState(controls);
 }
 
 namespace {

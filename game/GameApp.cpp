@@ -407,6 +407,10 @@ void GameApp::SwitchScreen(int id) {
     to->SetVisible(false);
     to->Resize(0, 0, mWidth, mHeight);
     if (id != 13 && mIceWidget != nullptr) {
+        // A cover still darkening keeps the frame it rises over; otherwise
+        // the frame on the window now is what the black covers.
+        const bool covering = mIceWidget->mParent != nullptr && !mIceWidget->mDone && mIceWidget->mState == 0;
+        if (!covering) mIceWidget->SetLastFrame(CopyLastFrame());
         mIceWidget->SetVisible(true);
         mWidgetManager->AddWidget(mIceWidget);
         mIceWidget->Start();

@@ -1,11 +1,15 @@
 #include "game/IceWidget.h"
 
+#include "graphics/Graphics.h"
 #include "widgets/WidgetContainer.h"
 
 namespace Kavo {
 
 IceWidget::IceWidget(IceWidgetListener* listener) : mListener(listener) {
     mWidgetFlagsMod.mAddFlags |= WIDGETFLAGS_UPDATE | WIDGETFLAGS_MARK_DIRTY;
+    // See-through: marking it dirty redraws the screen beneath, so the black
+    // fades over a fresh picture each tick and not over the last darkened one.
+    mHasAlpha = true;
 }
 
 void IceWidget::Start() {
@@ -23,6 +27,7 @@ void IceWidget::Update() {
     if (mState == 0) {
         if (mOverlay.mDone) {
             mState = 1;
+            mLastFrame.reset();
             mOverlay.FadeOut();
             mOverlay.mStep = -3.0f;
             if (mListener != nullptr) mListener->OnIceCovered();
@@ -39,7 +44,9 @@ void IceWidget::Draw(Graphics* g) {
 }
 
 void IceWidget::DrawOverlay(Graphics* g) {
-    if (!mDone) mOverlay.Draw(g);
+    if (mDone) return;
+    if (mState == 0 && mLastFrame != nullptr) g->DrawImage(mLastFrame.get(), 0, 0);
+    mOverlay.Draw(g);
 }
 
 }  // namespace Kavo

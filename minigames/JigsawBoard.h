@@ -62,7 +62,8 @@ public:
     // Every piece on its own cell; turning: upright and at rest.
     bool IsSolved() const;
 
-    // The screen's state dump: homes and quarters cell by cell, as JSON.
+    // The screen's state dump, cell by cell as JSON: home, quarters, and 1
+    // while the piece there still moves or turns.
     std::string DumpCells() const;
 
     std::vector<JigsawPiece> pieces;

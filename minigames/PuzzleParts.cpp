@@ -80,6 +80,22 @@ std::string GridProblem(Image* picture, int rows, int cols) {
     return "";
 }
 
+void ShadowStrips(int originX, int originY, int cols, int rows, int cellWidth, int cellHeight, Rect out[2]) {
+    const int right = originX + cols * cellWidth, bottom = originY + rows * cellHeight;
+    const int reach = 2 * (cellWidth + cellHeight) + 20;
+    out[0] = Rect(right, originY, reach, bottom - originY + reach);
+    out[1] = Rect(originX, bottom, right - originX, reach);
+}
+
+void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::function<void()>& draw) {
+    for (int i = 0; i < count; ++i) {
+        g->PushState();
+        g->ClipRect(areas[i]);
+        draw();
+        g->PopState();
+    }
+}
+
 void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle) {
     const int w = image->GetWidth(), h = image->GetHeight();
     if (gAppBase != nullptr && gAppBase->Is3DAccelerated()) {

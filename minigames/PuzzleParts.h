@@ -2,6 +2,7 @@
 // What the three picture-puzzle boards share: their listener, the fade of
 // the whole board, quarter turns, and the cutting of a picture into framed
 // pieces.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,13 @@ std::string GridProblem(Image* picture, int rows, int cols);
 // Draws an image at (x, y), turned by angle about its centre when the angle
 // is not 0; float positions on the 3D display, whole pixels otherwise.
 void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle);
+
+// Where the shadows of a grid's pieces may show: the strip right of the grid
+// and the one below it (as far as a shadow reaches). Under a piece a shadow
+// would show through while the board fades in or out.
+void ShadowStrips(int originX, int originY, int cols, int rows, int cellWidth, int cellHeight, Rect out[2]);
+// Runs draw with the clip rectangle narrowed to each area in turn.
+void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::function<void()>& draw);
 
 // Half the application's width and height: where the games centre their
 // tips and effects.

@@ -434,3 +434,34 @@ TEST_F(JigsawTest, ShadowsLieUnderThePiecesOfTheLastRowAndColumn) {
     EXPECT_TRUE(Near(Pixel(screen, board.originX + 15, bottom + 5), 0xFF7F7F7Fu));
     EXPECT_EQ(Pixel(screen, board.originX + 5, board.originY - 5), 0xFFFFFFFFu);
 }
+
+// While the board fades its pieces are see-through: a shadow under a piece
+// would darken the last row and column. The board drawn with a dark shadow
+// and with an invisible one differs only beside the grid.
+TEST_F(JigsawTest, AFadingBoardShowsNoShadowThroughItsPieces) {
+    for (const float alpha : {128.0f, 255.0f}) {
+        JigsawBoard board;
+        Deal(board, 3, 2, false, 1, false);
+        board.alpha = alpha;
+        auto draw = [&](uint32_t shadowPixel) {
+            std::vector<uint32_t> bits(size_t(PW * PH), shadowPixel);
+            MemoryImage shadow;
+            shadow.SetBits(bits.data(), PW, PH, true);
+            board.shadowImage = &shadow;
+            auto screen = std::make_unique<MemoryImage>();
+            std::vector<uint32_t> white(400 * 300, 0xFFFFFFFFu);
+            screen->SetBits(white.data(), 400, 300, true);
+            Graphics g(screen.get());
+            board.Draw(&g);
+            board.shadowImage = nullptr;
+            return screen;
+        };
+        auto dark = draw(0xFF000000u), none = draw(0x00000000u);
+        const int right = board.originX + 3 * PW, bottom = board.originY + 2 * PH;
+        for (int y = board.originY; y < bottom; ++y)
+            for (int x = board.originX; x < right; ++x)
+                ASSERT_EQ(Pixel(*dark, x, y), Pixel(*none, x, y)) << alpha << " at " << x << "," << y;
+        EXPECT_NE(Pixel(*dark, right + 5, board.originY + 15), Pixel(*none, right + 5, board.originY + 15)) << alpha;
+        EXPECT_NE(Pixel(*dark, board.originX + 15, bottom + 5), Pixel(*none, board.originX + 15, bottom + 5)) << alpha;
+    }
+}
