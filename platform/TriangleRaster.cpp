@@ -209,7 +209,19 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
         const int64_t u0 = s.u >> 16, v0 = s.v >> 16;
         if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
             const size_t start = rowStart(int(v0)) + size_t(u0);
-            for (int i = 0; i < n; i++) put(i, texel(start + size_t(i)));
+            int i = 0;
+            if constexpr (Blend != BL_OFF && !Pal) {
+                // Opaque pictures (backgrounds) four pixels at a time.
+                const uint32_t* src = p.mTexels + start;
+                for (; i + 4 <= n; i += 4) {
+                    if (((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24) == 255) {
+                        for (int k = i; k < i + 4; k++) out[k] = src[k] & 0xFFFFFF;
+                    } else {
+                        for (int k = i; k < i + 4; k++) put(k, src[k]);
+                    }
+                }
+            }
+            for (; i < n; i++) put(i, texel(start + size_t(i)));
             return;
         }
     }

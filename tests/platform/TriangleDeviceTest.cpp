@@ -359,9 +359,10 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0u);
 }
 
-// The screen's shades and palette pictures: untextured one-colour quads and
-// point-sampled palette textures (unscaled and stretched), opaque or blended,
-// give each channel Div255(source x alpha + background x (255 - alpha)).
+// The screen's shades and pictures: untextured one-colour quads, an unscaled
+// row of opaque and see-through texels, and point-sampled palette textures
+// (unscaled and stretched), opaque or blended, give each channel
+// Div255(source x alpha + background x (255 - alpha)).
 TEST_F(TriangleDeviceTest, ShadesAndPalettePicturesBlendEachPixel) {
     const uint32_t background = 0x203040;
     auto over = [&](uint32_t argb) {
@@ -393,6 +394,20 @@ TEST_F(TriangleDeviceTest, ShadesAndPalettePicturesBlendEachPixel) {
             EXPECT_EQ(Pixel(7, 2) & 0xFFFFFF, background) << alpha << " " << blend;
         }
     }
+
+    // An unscaled row of ARGB texels: an opaque run of five, then mixed ones.
+    std::vector<uint32_t> row(16, 0xFF000000u);
+    const uint32_t rowAlphas[10] = {255, 255, 255, 255, 255, 128, 0, 255, 37, 255};
+    for (int i = 0; i < 10; i++) row[size_t(i)] = rowAlphas[i] << 24 | uint32_t(20 * i) << 16 | 0x8000u | uint32_t(250 - 20 * i);
+    auto argb = Texture(16, 1, row);
+    mDevice->BeginScene();
+    clear();
+    mDevice->SetTexture(0, argb);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    Quad(0.5f, 5.5f, 10, 1, 0xFFFFFFFF, 10.0f / 16, 1);  // texel i on pixel 1 + i
+    mDevice->EndScene();
+    for (int i = 0; i < 10; i++) EXPECT_EQ(Pixel(1 + i, 6) & 0xFFFFFF, over(row[size_t(i)])) << i;
+    EXPECT_EQ(Pixel(11, 6) & 0xFFFFFF, background);
 
     std::shared_ptr<Texture3D> t;
     ASSERT_EQ(mDevice->CreateTexture(4, 1, PixelFormat::Palette8(), t), DD_OK);
