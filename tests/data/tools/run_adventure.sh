@@ -207,7 +207,6 @@ def complete_panel(png, name):
         r = record(d, "levelcomplete")
         return r is not None and r["revealIndex"] == 4 and all(v["revealed"] for v in r["values"]) and r["alpha"] == 255
     d = wait(shown, "the level-complete panel with every value revealed", 120)
-    time.sleep(0.5)  # the last burst fades
     shot(png)
     d = read(dump_file)
     shutil.copyfile(dump_file, os.path.join(work, name))
