@@ -20,12 +20,15 @@
 #include "game/ResourceIds.h"
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DisplayDevice.h"
+#include "platform/TriangleDevice.h"
 #include "resources/ImageLib.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
+#include "sound/SoundManager.h"
 #include "ui/UiStyleRegistry.h"
 #include "widgets/WidgetManager.h"
 
@@ -51,6 +54,21 @@ std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
     display->InitDisplay(&gWindow, true);
     return display;
 }
+
+// Sound resources are taken and never played.
+class SilentSounds : public DSoundManager {
+public:
+    SilentSounds() : DSoundManager(nullptr, false) {}
+    int GetFreeSoundId() override { return mNext < 256 ? mNext : -1; }
+    bool LoadSoundAt(int id, const std::string&) override {
+        mNext = id + 1;
+        return true;
+    }
+    bool SetBaseVolume(int, double) override { return true; }
+    bool SetBasePan(int, int) override { return true; }
+    void ReleaseSound(int) override {}
+    int mNext = 1;
+};
 
 // The game application without a window over main.pak, its resources
 // loaded as the game loads them, a player in the adventure's first stage and
@@ -84,6 +102,7 @@ struct MapScene {
         mApp->mDDInterface = display;  // for the 2D or 3D drawing paths; not owned here
         mApp->mWidth = kW;
         mApp->mHeight = kH;
+        mApp->mSoundManager = new SilentSounds();  // owned by the application
         mApp->mAdventureStages.Load("stages/stages.txt");
         UiStyleRegistry::Global().Load("ui/interf.txt");
         ThePersonCatalogue().Load("data/Pers.txt");
