@@ -214,6 +214,7 @@ void BoardWidjet_t::OnBookEnd() {
     mSkipGameButton->SetVisible(true);
     mMiniGame.reset(game);
     mMiniGame->listener = this;
+    mMiniGameReports = 0;
     users.SetMiniGameStarted(mMiniGameType);
     users.Save();
     mState = 15;
@@ -228,6 +229,7 @@ void BoardWidjet_t::ResumeAfterMinigame() {
 
 void BoardWidjet_t::OnMiniGameFinished() {
     UsersManager& users = UsersManager::Instance();
+    ++mMiniGameReports;
     users.SetMiniGameDone(mMiniGameType);
     users.Save();
     if (mIsRoomGame && mIsRoomGame(mMiniGameType)) {

@@ -16,6 +16,7 @@
 #include "game/StateDump.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/MemoryImage.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
 
@@ -35,12 +36,26 @@ std::string BoardWidjet_t::BuildBoardState() {
         }
     }
     out += "],\"timer\":" + JsonString(mTimeLabel->mLabel);
+    out += StrFormat(",\"minigame\":{\"type\":%d,\"running\":%s,\"reports\":%d}", mMiniGameType,
+                     mMiniGame != nullptr && !mMiniGame->closing ? "true" : "false", mMiniGameReports);
     out += StrFormat(",\"pearls\":%d,\"score\":%d,\"tiles\":%d,\"pairs\":[", progress != nullptr ? progress->mPearls : 0,
                      progress != nullptr ? progress->mScore : 0, model.GetTilesPresent());
     const auto& pairs = model.GetPairs();
     for (size_t i = 0; i < pairs.size(); ++i)
         out += StrFormat("%s[%d,%d]", i > 0 ? "," : "", pairs[i].first, pairs[i].second);
-    out += "],\n\"tile\":[";
+    // The jewels (corner, size, alpha, found), the number of hint marks and
+    // the number of tile, score and jewel effects running.
+    out += "],\"jewels\":[";
+    for (size_t i = 0; i < mJewels.mJewels.size(); ++i) {
+        const BoardJewel& jewel = *mJewels.mJewels[i];
+        const MemoryImage* image = jewel.mPicture.mImage;
+        out += StrFormat("%s[%d,%d,%d,%d,%d,%d]", i > 0 ? "," : "", jewel.mX, jewel.mY,
+                         image != nullptr ? image->GetWidth() : 0, image != nullptr ? image->GetHeight() : 0,
+                         int(jewel.mPicture.mAlpha), jewel.mFound ? 1 : 0);
+    }
+    out += StrFormat("],\"marks\":%d,\"effects\":[%d,%d,%d]", mSelectionEffects.Count(), mTileEffects.Count(),
+                     mScoreEffects.Count(), mJewelEffects.Count());
+    out += ",\n\"tile\":[";
     bool first = true;
     for (int t = 0; t < model.GetItemsCount(); ++t) {
         const CellRecord* c = model.Tile(t);
@@ -66,6 +81,8 @@ void BoardWidjet_t::DumpState(std::string& controls) {
                           mHintButton->mId, mHintButton->mX, mHintButton->mY, mHintButton->mWidth,
                           mHintButton->mHeight, mHintButton->mVisible ? "true" : "false",
                           mHintButton->mDisabled ? "false" : "true", JsonString(mHintButton->mLabel).c_str());
+    // The hosted minigame's own part, while the screen keeps one.
+    if (auto* game = dynamic_cast<BaseDialogWidget*>(mMiniGame.get())) game->DumpState(controls);
 }
 
 namespace {

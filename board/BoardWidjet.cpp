@@ -557,6 +557,7 @@ void BoardWidjet_t::Update() {
                 mHintButton->SetVisible(true);
                 mMiniGame.reset(game);
                 mMiniGame->listener = this;
+                mMiniGameReports = 0;
                 mState = 15;
                 users.SetMiniGameStarted(mMiniGameType);
                 users.Save();

@@ -289,6 +289,8 @@ public:
     const Person* mPerson = nullptr;
     bool mStoryDialogShown = false;
     int mMiniGameType = -1;
+    // Ends the running minigame reported (the board state dump shows it).
+    int mMiniGameReports = 0;
     FadingPicture mHudPictures[2];
     int mMatchingView = 0;
     int mMode = 0;

@@ -6,6 +6,7 @@
 #include "game/FlyWidget.h"
 #include "game/GameApp.h"
 #include "game/LogosScreen.h"
+#include "game/TipWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "platform/Files.h"
@@ -86,6 +87,8 @@ std::string BuildStateDump(GameApp& app) {
         first = false;
         if (fly != nullptr) DumpControls(StrFormat("dialog %d", id), fly->GetUiLoader(), controls, fly);
         if (auto* panel = dynamic_cast<BaseDialogWidget*>(dialog)) panel->DumpState(controls);
+        // A tip's Ok button: a tip window over a screen takes the clicks under it.
+        if (auto* tip = dynamic_cast<TipWidget*>(dialog)) DumpControls(StrFormat("dialog %d", id), tip->mLoader.get(), controls);
     }
     out += "],\n\"controls\":";
     if (auto* screen = dynamic_cast<BaseDialogWidget*>(app.mIncoming)) screen->DumpState(controls);

@@ -197,21 +197,30 @@ void FifteenBoard::Draw(Graphics* g) {
     g->SetDrawMode(0);
     const Color boardColor(255, 255, 255, int(alpha));
     g->SetColor(boardColor);
-    for (size_t i = 0; i < tiles.size(); ++i) {
-        const FifteenTile& t = tiles[i];
-        if (!t.shown || t.isEmpty) continue;
-        const int col = int(i) % cols, row = int(i) / cols;
-        const bool casts = row == rows - 1 || col == cols - 1 || EmptyAt(col + 1, row) || EmptyAt(col, row + 1) ||
-                           EmptyAt(col + 1, row + 1);
-        if (!casts) continue;
-        if (shadowImage != nullptr) {
-            DrawTurnedImage(g, shadowImage, t.x + 4.0f, t.y + 4.0f, 0.0f);
-        } else {
-            g->SetColor(Color(80, 80, 80, 200));
-            g->FillRect(int(t.x) + 10, int(t.y) + 10, t.sourceRect.mWidth, t.sourceRect.mHeight);
-            g->SetColor(boardColor);
+    // Shadows show beside the grid and in the empty cell, never under a tile.
+    Rect areas[3];
+    ShadowStrips(originX, originY, cols, rows, cellWidth, cellHeight, areas);
+    int count = 2;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        if (tiles[i].isEmpty && count < 3)
+            areas[count++] = Rect(int(CellX(int(i))), int(CellY(int(i))), cellWidth, cellHeight);
+    DrawClippedTo(g, areas, count, [&] {
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const FifteenTile& t = tiles[i];
+            if (!t.shown || t.isEmpty) continue;
+            const int col = int(i) % cols, row = int(i) / cols;
+            const bool casts = row == rows - 1 || col == cols - 1 || EmptyAt(col + 1, row) ||
+                               EmptyAt(col, row + 1) || EmptyAt(col + 1, row + 1);
+            if (!casts) continue;
+            if (shadowImage != nullptr) {
+                DrawTurnedImage(g, shadowImage, t.x + 4.0f, t.y + 4.0f, 0.0f);
+            } else {
+                g->SetColor(Color(80, 80, 80, 200));
+                g->FillRect(int(t.x) + 10, int(t.y) + 10, t.sourceRect.mWidth, t.sourceRect.mHeight);
+                g->SetColor(boardColor);
+            }
         }
-    }
+    });
     for (const FifteenTile& t : tiles)
         if (t.shown && !t.isEmpty && t.image && t.angle == t.targetAngle)
             DrawTurnedImage(g, t.image.get(), t.x, t.y, t.targetAngle);
@@ -233,7 +242,8 @@ void FifteenBoard::SolveAll() {
 std::string FifteenBoard::DumpCells() const {
     std::string out = "[";
     for (size_t i = 0; i < tiles.size(); ++i)
-        out += StrFormat("%s[%d,%d]", i ? "," : "", tiles[i].home, tiles[i].quarters % 4);
+        out += StrFormat("%s[%d,%d,%d]", i ? "," : "", tiles[i].home, tiles[i].quarters % 4,
+                         tiles[i].Moving() || tiles[i].angle != tiles[i].targetAngle ? 1 : 0);
     return out + "]";
 }
 

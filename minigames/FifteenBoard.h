@@ -58,7 +58,8 @@ public:
     void Draw(Graphics* g);
     void SolveAll();
 
-    // The screen's state dump: homes and quarters cell by cell, as JSON.
+    // The screen's state dump, cell by cell as JSON: home, quarters, and 1
+    // while the piece there still moves or turns.
     std::string DumpCells() const;
     // The index of the empty tile's cell, -1 when none is empty.
     int EmptyIndex() const;

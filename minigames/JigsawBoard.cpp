@@ -211,18 +211,22 @@ bool JigsawBoard::IsSolved() const {
 }
 
 void JigsawBoard::DrawShadows(Graphics* g, const Color& boardColor) {
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        const JigsawPiece& p = pieces[i];
-        const int col = int(i) % cols, row = int(i) / cols;
-        if (!p.active || p.Turning() || (col != cols - 1 && row != rows - 1)) continue;
-        if (shadowImage != nullptr) {
-            DrawTurnedImage(g, shadowImage, p.x + 10.0f, p.y + 10.0f, 0.0f);
-        } else {
-            g->SetColor(Color(80, 80, 80, 200));
-            g->FillRect(int(p.x) + 10, int(p.y) + 10, p.sourceRect.mWidth, p.sourceRect.mHeight);
-            g->SetColor(boardColor);
+    Rect strips[2];
+    ShadowStrips(originX, originY, cols, rows, pieceWidth, pieceHeight, strips);
+    DrawClippedTo(g, strips, 2, [&] {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const JigsawPiece& p = pieces[i];
+            const int col = int(i) % cols, row = int(i) / cols;
+            if (!p.active || p.Turning() || (col != cols - 1 && row != rows - 1)) continue;
+            if (shadowImage != nullptr) {
+                DrawTurnedImage(g, shadowImage, p.x + 10.0f, p.y + 10.0f, 0.0f);
+            } else {
+                g->SetColor(Color(80, 80, 80, 200));
+                g->FillRect(int(p.x) + 10, int(p.y) + 10, p.sourceRect.mWidth, p.sourceRect.mHeight);
+                g->SetColor(boardColor);
+            }
         }
-    }
+    });
 }
 
 void JigsawBoard::FillCell(Graphics* g, int col, int row, const Color& color) {
@@ -254,8 +258,9 @@ void JigsawBoard::Draw(Graphics* g) {
     g->SetColor(boardColor);
     DrawShadows(g, boardColor);
     for (int pass = 0; pass < 3; ++pass)
-        for (const JigsawPiece& p : pieces)
-            if (p.active && p.image && DrawPass(p) == pass) DrawTurnedImage(g, p.image.get(), p.x, p.y, p.angle);
+        for (JigsawPiece& p : pieces)
+            if (p.active && p.image && DrawPass(p) == pass)
+                DrawPiece(g, p.image.get(), p.turned, p.x, p.y, p.angle, p.targetAngle, p.quarters);
     if (state == 0) {
         g->SetDrawMode(1);
         const bool hover = hoverCol >= 0 && (hoverCol != selectedCol || hoverRow != selectedRow);
@@ -268,7 +273,8 @@ void JigsawBoard::Draw(Graphics* g) {
 std::string JigsawBoard::DumpCells() const {
     std::string out = "[";
     for (size_t i = 0; i < pieces.size(); ++i)
-        out += StrFormat("%s[%d,%d]", i ? "," : "", pieces[i].home, pieces[i].quarters % 4);
+        out += StrFormat("%s[%d,%d,%d]", i ? "," : "", pieces[i].home, pieces[i].quarters % 4,
+                         pieces[i].Moving() || pieces[i].Turning() ? 1 : 0);
     return out + "]";
 }
 

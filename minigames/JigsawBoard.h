@@ -30,6 +30,7 @@ struct JigsawPiece {
     Rect sourceRect;
     int home = 0;  // the cell the piece belongs to
     std::unique_ptr<MemoryImage> image;
+    QuarterTurns turned;  // image turned, for the piece at rest
 
     bool Moving() const { return dirX != 0 || dirY != 0; }
     bool Turning() const { return angle != targetAngle; }
@@ -62,7 +63,8 @@ public:
     // Every piece on its own cell; turning: upright and at rest.
     bool IsSolved() const;
 
-    // The screen's state dump: homes and quarters cell by cell, as JSON.
+    // The screen's state dump, cell by cell as JSON: home, quarters, and 1
+    // while the piece there still moves or turns.
     std::string DumpCells() const;
 
     std::vector<JigsawPiece> pieces;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "MinigameTestUtil.h"
+#include "graphics/Graphics.h"
 #include "minigames/FifteenBoard.h"
 #include "platform/CrtRand.h"
 
@@ -266,4 +267,37 @@ TEST_F(FifteenTest, SkipDuringASlideSortsEverythingHome) {
     }
     EXPECT_TRUE(board.tiles[8].isEmpty);  // the skip leaves the empty tile out
     EXPECT_EQ(log.events, "moved;complete;");
+}
+
+// While the board fades its tiles are see-through: the shadows show beside
+// the grid and in the empty cell, never under a tile.
+TEST_F(FifteenTest, AFadingBoardShowsShadowsOnlyBesideTheGridAndInTheEmptyCell) {
+    FifteenBoard board;
+    Deal(board, 3, 2);
+    Arrange(board, {0, 1, 2, 3, 5, 4});  // the empty tile (home 5) in the middle of the last row
+    for (FifteenTile& t : board.tiles) t.isEmpty = t.home == 5;
+    board.alpha = 128.0f;
+    auto draw = [&](uint32_t shadowPixel) {
+        std::vector<uint32_t> bits(size_t(CW * CH), shadowPixel);
+        MemoryImage shadow;
+        shadow.SetBits(bits.data(), CW, CH, true);
+        board.shadowImage = &shadow;
+        auto screen = std::make_unique<MemoryImage>();
+        std::vector<uint32_t> white(800 * 400, 0xFFFFFFFFu);
+        screen->SetBits(white.data(), 800, 400, true);
+        Graphics g(screen.get());
+        board.Draw(&g);
+        board.shadowImage = nullptr;
+        return screen;
+    };
+    auto dark = draw(0xFF000000u), none = draw(0x00000000u);
+    for (int i = 0; i < 6; ++i) {
+        const int x0 = board.originX + (i % 3) * CW, y0 = board.originY + (i / 3) * CH;
+        bool differs = false;
+        for (int y = y0; y < y0 + CH; ++y)
+            for (int x = x0; x < x0 + CW; ++x) differs |= Pixel(*dark, x, y) != Pixel(*none, x, y);
+        EXPECT_EQ(differs, i == 4) << "cell " << i;  // only the empty cell shows a shadow
+    }
+    const int right = board.originX + 3 * CW;
+    EXPECT_NE(Pixel(*dark, right + 2, board.originY + 30), Pixel(*none, right + 2, board.originY + 30));
 }

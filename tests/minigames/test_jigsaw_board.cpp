@@ -434,3 +434,76 @@ TEST_F(JigsawTest, ShadowsLieUnderThePiecesOfTheLastRowAndColumn) {
     EXPECT_TRUE(Near(Pixel(screen, board.originX + 15, bottom + 5), 0xFF7F7F7Fu));
     EXPECT_EQ(Pixel(screen, board.originX + 5, board.originY - 5), 0xFFFFFFFFu);
 }
+
+// While the board fades its pieces are see-through: a shadow under a piece
+// would darken the last row and column. The board drawn with a dark shadow
+// and with an invisible one differs only beside the grid.
+TEST_F(JigsawTest, AFadingBoardShowsNoShadowThroughItsPieces) {
+    for (const float alpha : {128.0f, 255.0f}) {
+        JigsawBoard board;
+        Deal(board, 3, 2, false, 1, false);
+        board.alpha = alpha;
+        auto draw = [&](uint32_t shadowPixel) {
+            std::vector<uint32_t> bits(size_t(PW * PH), shadowPixel);
+            MemoryImage shadow;
+            shadow.SetBits(bits.data(), PW, PH, true);
+            board.shadowImage = &shadow;
+            auto screen = std::make_unique<MemoryImage>();
+            std::vector<uint32_t> white(400 * 300, 0xFFFFFFFFu);
+            screen->SetBits(white.data(), 400, 300, true);
+            Graphics g(screen.get());
+            board.Draw(&g);
+            board.shadowImage = nullptr;
+            return screen;
+        };
+        auto dark = draw(0xFF000000u), none = draw(0x00000000u);
+        const int right = board.originX + 3 * PW, bottom = board.originY + 2 * PH;
+        for (int y = board.originY; y < bottom; ++y)
+            for (int x = board.originX; x < right; ++x)
+                ASSERT_EQ(Pixel(*dark, x, y), Pixel(*none, x, y)) << alpha << " at " << x << "," << y;
+        EXPECT_NE(Pixel(*dark, right + 5, board.originY + 15), Pixel(*none, right + 5, board.originY + 15)) << alpha;
+        EXPECT_NE(Pixel(*dark, board.originX + 15, bottom + 5), Pixel(*none, board.originX + 15, bottom + 5)) << alpha;
+    }
+}
+
+// A piece at rest on a quarter turn is drawn from its turned copy; the copy
+// is turned the way the rotated draw turns it (clockwise), mid-turn and at
+// rest alike.
+TEST_F(JigsawTest, APieceAtRestIsDrawnTurnedTheWayItTurns) {
+    constexpr uint32_t A = 0xFF2060A0u, B = 0xFFE0A040u;
+    constexpr int S = 40;  // square pieces: left half A, right half B
+    std::vector<uint32_t> bits(size_t(2 * S * S));
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < 2 * S; ++x) bits[size_t(y * 2 * S + x)] = (x % S) < S / 2 ? A : B;
+    MemoryImage pic;
+    pic.SetBits(bits.data(), 2 * S, S, true);
+    struct Case {
+        int quarters;
+        uint32_t top, bottom, left, right;
+    } cases[] = {{0, 0, 0, A, B}, {1, A, B, 0, 0}, {2, 0, 0, B, A}, {3, B, A, 0, 0}, {5, A, B, 0, 0}};
+    for (const Case& c : cases)
+        for (const bool resting : {true, false}) {
+            JigsawBoard board;
+            ASSERT_TRUE(board.Setup(&pic, 1, 2, true, false));
+            JigsawPiece& p = board.pieces[0];
+            p.quarters = c.quarters;
+            p.targetAngle = QuarterTurnAngle(c.quarters);
+            p.angle = resting ? p.targetAngle : p.targetAngle + 0.0001f;
+            MemoryImage screen;
+            std::vector<uint32_t> white(200 * 150, 0xFFFFFFFFu);
+            screen.SetBits(white.data(), 200, 150, true);
+            Graphics g(&screen);
+            board.originX = 20, board.originY = 20;
+            board.pieces[0].x = 20, board.pieces[0].y = 20;
+            board.Draw(&g);
+            const int cx = 20 + S / 2, cy = 20 + S / 2, q = S / 4;
+            const std::string what = std::to_string(c.quarters) + (resting ? " at rest" : " turning");
+            if (c.top != 0) {
+                EXPECT_TRUE(Near(Pixel(screen, cx, cy - q), c.top)) << what;
+                EXPECT_TRUE(Near(Pixel(screen, cx, cy + q), c.bottom)) << what;
+            } else {
+                EXPECT_TRUE(Near(Pixel(screen, cx - q, cy), c.left)) << what;
+                EXPECT_TRUE(Near(Pixel(screen, cx + q, cy), c.right)) << what;
+            }
+        }
+}

@@ -25,12 +25,13 @@ inline std::string ReadFile(const fs::path& p) {
 
 inline bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
-// Runs tests/data/tools/<script> with the build folder and a fresh work
-// folder; the folder is removed with the object. Skipped() when the script
+// Runs tests/data/tools/<script> with the build folder, a fresh work
+// folder and any further arguments; the folder is removed with the object. Skipped() when the script
 // found no display or no xdotool (exit 77), or the program is not built.
 class ScriptRun {
 public:
-    ScriptRun(const std::string& script, const std::string& program) {
+    // args: more arguments after the two folders.
+    ScriptRun(const std::string& script, const std::string& program, const std::string& args = "") {
         const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
         if (!fs::exists(build / program)) {
             mSkipped = true;
@@ -40,7 +41,7 @@ public:
         mWork = fs::temp_directory_path() / ("kavo_" + script + "_" + std::to_string(r()));
         fs::create_directories(mWork);
         const std::string cmd = std::string("bash ") + QUILLORY_TEST_DATA + "/tools/" + script + " " +
-                                build.string() + " " + mWork.string();
+                                build.string() + " " + mWork.string() + (args.empty() ? "" : " " + args);
         mStatus = std::system(cmd.c_str());
         mSkipped = WIFEXITED(mStatus) && WEXITSTATUS(mStatus) == 77;
     }

@@ -35,7 +35,7 @@ int Field(const std::string& dump, const std::string& name) {
 std::vector<int> Homes(const std::string& dump) {
     std::vector<int> homes;
     std::smatch m;
-    const std::regex cell("\\[([0-9]+),([0-9]+)\\]");
+    const std::regex cell("\\[([0-9]+),([0-9]+),([0-9]+)\\]");
     const size_t from = dump.find("\"cells\":");
     std::string rest = dump.substr(from, dump.find("]]", from) - from + 2);
     for (std::sregex_iterator it(rest.begin(), rest.end(), cell), end; it != end; ++it) homes.push_back(std::stoi((*it)[1]));
@@ -61,8 +61,8 @@ TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
     if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
     ScriptRun run("run_minigame.sh", "tools/minigamehost");
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no host";
-    ASSERT_EQ(run.Status(), 0) << ReadFile(run.Work() / "0.out");
     const fs::path& work = run.Work();
+    ASSERT_EQ(run.Status(), 0) << ReadFile(work / "0.result") << ReadFile(work / "1.result") << ReadFile(work / "5.result");
     struct Case {
         int type;
         const char* end;

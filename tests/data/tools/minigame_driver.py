@@ -1,0 +1,334 @@
+"""Drives a minigame with real X input from the game's state dump.
+
+Used by run_minigame.sh (the minigame host) and run_quillory_minigame.sh
+(the game itself, the minigame hosted by the board screen). Every step
+waits on the dump, never on a fixed time: a click counts once the dump
+shows what it did; a click that shows nothing (lost while the program was
+busy, or taken by a tip window) is sent again after the open tip is closed.
+Two clicks in a row never land within 32 pixels of each other, so a slow
+program never reads them as a double click.
+
+Solving steps of a type: a function solve(session) in SOLVERS (see the
+end of this file). It may use session.game() (the minigame's part of the
+dump), session.wait(), session.click_cell(), session.click(), session.skip(),
+session.shot(). A type without one is skipped once it shows.
+"""
+import json
+import os
+import subprocess
+import time
+
+
+class Fault(Exception):
+    pass
+
+
+class Session:
+    """host: the minigame host (keys S skip, C closes the tip); otherwise
+    the game, where the board's SkipGame button skips and the tip's Ok
+    button closes it."""
+
+    def __init__(self, work, build, pid, dump, host, board_dump=None):
+        self.work, self.build, self.pid = work, build, pid
+        self.dump, self.board_dump, self.host = dump, board_dump, host
+        self.win = None
+        self.clicks = 0
+        self.started = time.time()
+        self.last_point = None
+
+    # ---- reading the dumps
+
+    @staticmethod
+    def _read(path):
+        try:
+            with open(path) as f:
+                return json.load(f)
+        except Exception:
+            return None
+
+    def state(self):
+        return self._read(self.dump)
+
+    def board(self):
+        return self._read(self.board_dump) if self.board_dump else None
+
+    def game(self, d=None):
+        d = d if d is not None else self.state()
+        if d is None:
+            return None
+        g = [x for x in d["controls"] if x.get("owner") == "minigame"]
+        return g[0] if g else None
+
+    def control(self, d, owner, name):
+        for c in d["controls"]:
+            if c.get("owner") == owner and c.get("name") == name:
+                return c
+        return None
+
+    def alive(self):
+        try:
+            os.kill(self.pid, 0)
+            return True
+        except OSError:
+            return False
+
+    def log(self, text):
+        """A line of WORK/steps.txt: seconds since the start and the step."""
+        with open(os.path.join(self.work, "steps.txt"), "a") as f:
+            f.write("%7.1f %s\n" % (time.time() - self.started, text))
+
+    def wait(self, pred, what, seconds=300, source="game"):
+        """Waits until pred holds for the minigame's part (source "game"),
+        the whole dump ("dump") or the board's dump ("board"); returns that
+        value, or raises Fault after the time (None when fail is not wanted:
+        see poll)."""
+        v = self.poll(pred, seconds, source)
+        if v is None:
+            raise Fault("timeout: " + what)
+        self.log(what)
+        return v
+
+    def poll(self, pred, seconds, source="game"):
+        end = time.time() + seconds
+        while time.time() < end:
+            d = self.state()
+            v = {"game": lambda: self.game(d), "dump": lambda: d, "board": self.board}[source]()
+            try:
+                if v is not None and pred(v):
+                    return v
+            except (KeyError, IndexError, TypeError):
+                pass
+            self._unpause()
+            if not self.alive():
+                raise Fault("the program ended")
+            time.sleep(0.05)
+        return None
+
+    def _unpause(self):
+        # The game pauses when it loses the focus: Space goes on.
+        b = self.board()
+        if b is not None and 103 in b.get("dialogs", []):
+            self.focus()
+            subprocess.run(["xdotool", "key", "space"])
+            time.sleep(0.3)
+
+    # ---- the window and input
+
+    def window(self):
+        if self.win is None:
+            for _ in range(100):
+                out = subprocess.run(["xdotool", "search", "--name", r" - 1\.0$"],
+                                     capture_output=True, text=True).stdout.split()
+                if out:
+                    self.win = out[-1]
+                    break
+                time.sleep(0.1)
+            if self.win is None:
+                raise Fault("no window")
+        return self.win
+
+    def focus(self):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.window()], capture_output=True)
+
+    def click(self, x, y, button=1):
+        """A click at a game point (the window has the game's size)."""
+        if self.last_point is not None and abs(x - self.last_point[0]) <= 32 and abs(y - self.last_point[1]) <= 32:
+            x += 40 if x - self.last_point[0] <= 0 else -40
+        self.last_point = (x, y)
+        self.clicks += 1
+        subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(x), str(y), "click", str(button)])
+
+    def cell_point(self, i, g=None):
+        g = g or self.game()
+        c = g["cols"]
+        return (g["origin"][0] + (i % c) * g["cell"][0] + g["cell"][0] // 2,
+                g["origin"][1] + (i // c) * g["cell"][1] + g["cell"][1] // 2)
+
+    def click_cell(self, i, button=1):
+        x, y = self.cell_point(i)
+        self.click(x, y, button)
+
+    def key(self, name):
+        subprocess.run(["xdotool", "key", "--window", self.window(), name])
+
+    def tip_open(self):
+        d = self.state()
+        return d is not None and any(x["id"] == 1024 for x in d["dialogs"])
+
+    def close_tip(self):
+        """Closes the open tip window, if any."""
+        if not self.tip_open():
+            return
+        if self.host:
+            self.key("c")
+        else:
+            ok = self.poll(lambda d: self.control(d, "dialog 1024", "Ok"), 5, "dump")
+            if ok is not None:
+                r = self.control(ok, "dialog 1024", "Ok")["rect"]
+                self.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
+        self.poll(lambda d: not any(x["id"] == 1024 for x in d["dialogs"]), 10, "dump")
+
+    def act(self, action, pred, what, tries=4, seconds=20, source="game"):
+        """Runs action (a click) until pred holds for the minigame's part
+        (or the source poll names): a try that shows nothing closes the tip
+        and goes again."""
+        for _ in range(tries):
+            self.close_tip()
+            action()
+            v = self.poll(pred, seconds, source)
+            if v is not None:
+                return v
+        raise Fault("no effect: " + what)
+
+    def skip(self):
+        if self.host:
+            self.key("s")
+            return
+        d = self.wait(lambda d: (self.control(d, "board", "SkipGame") or {}).get("visible"), "the skip button", 30,
+                      "dump")
+        r = self.control(d, "board", "SkipGame")["rect"]
+        self.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
+
+    def shot(self, name):
+        """The window as WORK/NAME.png (a pixel per game point), the dump beside it."""
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window()],
+                             capture_output=True, text=True).stdout
+        geo = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        subprocess.run([os.path.join(self.build, "tools", "xshot"), geo.get("X", "0"), geo.get("Y", "0"), "1024",
+                        "768", os.path.join(self.work, name + ".png")])
+        d = self.state()
+        with open(os.path.join(self.work, name + ".json"), "w") as f:
+            json.dump(d, f)
+
+
+# ---- moves the solvers share
+
+def homes(g):
+    return [c[0] for c in g["cells"]]
+
+
+def next_neighbour_swap(g):
+    """The neighbour swap that brings the first misplaced piece towards its
+    cell: along its row first, then up its column, never through a cell
+    already in order; None when every piece is home."""
+    c, h = g["cols"], homes(g)
+    for i in range(len(h)):
+        if h[i] != i:
+            j = h.index(i)
+            if j // c == i // c or j % c > i % c:
+                n = j - 1
+            elif j % c < i % c:
+                n = j + 1
+            else:
+                n = j - c
+            return j, n
+    return None
+
+
+def next_any_swap(g):
+    h = homes(g)
+    for i in range(len(h)):
+        if h[i] != i:
+            return i, h.index(i)
+    return None
+
+
+def rested(g):
+    """No piece moves or turns and nothing is selected (or the board is solved)."""
+    return g["state"] == 2 or (g["state"] == 0 and g["selected"] == [-1, -1] and not any(c[2] for c in g["cells"]))
+
+
+def swap(s, a, b):
+    """Selects cell a, then clicks cell b; returns once the pieces rest."""
+    g = s.game()
+    cols = g["cols"]
+    if g["selected"] != [a % cols, a // cols]:
+        s.act(lambda: s.click_cell(a), lambda g: g["selected"] == [a % cols, a // cols] or g["state"] != 0,
+              "select cell %d" % a)
+    before = homes(s.game())
+    s.act(lambda: s.click_cell(b), lambda g: g["state"] != 0 or homes(g) != before, "swap cells %d, %d" % (a, b))
+    s.wait(rested, "the swap to end", 60)
+
+
+def swap_until_solved(s, next_move):
+    for _ in range(400):
+        g = s.wait(rested, "the board to rest", 60)
+        m = next_move(g)
+        if m is None or g["state"] == 2:
+            return
+        swap(s, *m)
+    raise Fault("no end of swaps")
+
+
+def turn_upright(s, button=1, shot_name=None):
+    """Turns every piece upright, one quarter a click; each click waits for
+    its turn to be whole."""
+    g = s.game()
+    for i in range(len(g["cells"])):
+        for _ in range(12):
+            g = s.game()
+            q = g["cells"][i][1]
+            if q == 0 or g["state"] == 2:
+                break
+            s.act(lambda: s.click_cell(i, button), lambda g: g["cells"][i][1] != q or g["state"] == 2,
+                  "turn cell %d" % i)
+            if shot_name:
+                # The turning piece, mid-turn (best effort: a fast machine may be done).
+                s.shot(shot_name)
+                shot_name = None
+            s.wait(lambda g: not g["cells"][i][2] or g["state"] == 2, "the turn of cell %d" % i, 30)
+        else:
+            raise Fault("cell %d never came upright" % i)
+
+
+def slide_once(s):
+    g = s.game()
+    e, c = g["empty"], g["cols"]
+    n = e - 1 if e % c > 0 else e + 1
+    s.act(lambda: s.click_cell(n), lambda g: g["empty"] != e, "slide tile %d" % n)
+    s.wait(lambda g: g["state"] == 0, "the slide to end", 60)
+
+
+# ---- what each type does; the end (report, phase 2) is checked by the caller
+
+def solve_0(s):
+    swap_until_solved(s, next_neighbour_swap)
+    return "solved"
+
+
+def solve_1(s):
+    turn_upright(s, 1, "%d.turning" % s.type)
+    return "solved"
+
+
+def solve_2(s):
+    slide_once(s)
+    s.skip()
+    return "skipped"
+
+
+def solve_5(s):
+    swap_until_solved(s, next_any_swap)
+    turn_upright(s, 3)
+    return "solved"
+
+
+def solve_6(s):
+    g = s.game()
+    swap(s, 0, len(g["cells"]) - 1)
+    s.skip()
+    return "skipped"
+
+
+SOLVERS = {0: solve_0, 1: solve_1, 2: solve_2, 5: solve_5, 6: solve_6}
+
+
+def play(s, type_):
+    """Runs the type's steps (skips a type without any); returns "solved"
+    or "skipped", the end the game must report."""
+    s.type = type_
+    solver = SOLVERS.get(type_)
+    if solver is None:
+        s.skip()
+        return "skipped"
+    return solver(s)

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A minigame in the game itself, reached the way a player reaches it:
+# run_quillory_minigame.sh BUILD_DIR WORK_DIR TYPE.
+#
+# The game runs windowed on WORK/game/main.pak: the built content with a
+# fixture laid over it, a first stage whose first level has story pages
+# before it and minigame TYPE after them ("Games=1,TYPE"). A fresh player
+# starts there (QUILLORY_TEST_BOARD=adventure:board16.txt). The driver
+# clicks the board's "SkipDialog" button, which ends the story pages and
+# opens the minigame; plays it (minigame_driver.py: solved or skipped by
+# clicks computed from the state dump), then checks that the board got
+# exactly one report, that the level goes on into play afterwards, and
+# that no second report comes later.
+#
+# Writes WORK/result.txt ("ok ..." or the fault), WORK/steps.txt (the steps
+# and their times), WORK/TYPE.story.png (the story page),
+# WORK/TYPE.dealt.png/.json
+# (the minigame shown), WORK/TYPE.finished.png/.json (the finished game),
+# WORK/TYPE.end.json (the last dump), WORK/TYPE.board.png (the level in
+# play after it) and WORK/game.txt (the game's output). Exit 77 without a
+# display or xdotool.
+#
+# Adding a type's solving steps: write solve_TYPE(session) in
+# minigame_driver.py and put it in SOLVERS; it returns "solved" or
+# "skipped" (the end the game must report). Without one the type is
+# skipped with the board's SkipGame button as soon as its game shows, which
+# already checks the hosting.
+set -u
+BUILD=$(cd "$1" && pwd)
+WORK=$(mkdir -p "$2" && cd "$2" && pwd)
+TYPE=$3
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/x_session.sh"
+export SDL_AUDIODRIVER=dummy
+GAME=$WORK/game
+PAK=$WORK/pak
+rm -rf "$GAME" "$PAK"
+mkdir -p "$GAME/Layouts" "$XDG_CONFIG_HOME/kavo"
+
+# ---- the fixture archive: the content's files, a few of them replaced
+cp -rs "$BUILD/content/pak" "$PAK"
+rm -f "$PAK/stages/stages.txt"
+printf '[Stages]\nS01=stages/minigame.txt\n' > "$PAK/stages/stages.txt"
+# The first stage of the content, its games and story pages replaced.
+grep -v -e '^Games=' -e '^Levels=' -e '^Dialogs=' "$BUILD/content/pak/stages/garden.txt" |
+    sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$PAK/stages/minigame.txt"
+mkdir -p "$PAK/data/dialogs"
+# The first story text of the content, typed out slowly: only the
+# "SkipDialog" button ends the pages soon.
+printf '[Main]\nPagesCount=1\nShowGirl=0\n[Page0]\nText0=312,300,400,60,StoryGarden1,24323f,0,100000,100000\n' \
+    > "$PAK/data/dialogs/minigame.txt"
+"$BUILD/tools/paktool" create "$GAME/main.pak" "$PAK" > /dev/null || { echo "paktool failed"; exit 1; }
+rm -rf "$PAK"
+for f in sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
+cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
+# Windowed: the registry's ScreenMode 0.
+python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
+import struct, sys
+key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
+body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
+body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
+open(sys.argv[1], "wb").write(body)
+PY
+
+export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.json
+export QUILLORY_TEST_BOARD=adventure:board16.txt
+rm -f "$QUILLORY_STATE_DUMP" "$QUILLORY_BOARD_STATE"
+"$BUILD/quillory" -changedir="$GAME" > "$WORK/game.txt" 2>&1 &
+pid=$!
+PYTHONPATH=$HERE python3 - "$WORK" "$BUILD" "$pid" "$TYPE" <<'PY'
+import json, os, shutil, sys
+import minigame_driver as md
+
+work, build, pid, type_ = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+s = md.Session(work, build, pid, os.path.join(work, "state.json"), False, os.path.join(work, "board.json"))
+
+def result(text):
+    open(os.path.join(work, "result.txt"), "w").write(text + "\n")
+
+try:
+    # The story pages before the level; "SkipDialog" ends them and the
+    # minigame opens.
+    s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
+    s.focus()
+    s.shot("%d.story" % type_)
+    def skip_dialog():
+        d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
+        r = s.control(d, "board", "SkipDialog")["rect"]
+        s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
+    for _ in range(3):
+        skip_dialog()
+        if s.poll(lambda b: b["state"] != 14, 8, "board") is not None:
+            break
+    b = s.wait(lambda b: b["state"] != 14, "the end of the story pages", 5, "board")
+    if b["minigame"]["type"] != type_:
+        raise md.Fault("the board hosts type %d, not %d" % (b["minigame"]["type"], type_))
+    g = s.wait(lambda g: g["type"] == type_ and g.get("alpha", 255) == 255, "minigame %d to show" % type_, 120)
+    s.shot("%d.dealt" % type_)
+    end = md.play(s, type_)
+    # The finished board (a picture puzzle's board state 2; other kinds as
+    # they show when their end is reported).
+    if s.poll(lambda g: g.get("state") == 2 or g.get("phase", 0) >= 1, 60) is not None:
+        s.shot("%d.finished" % type_)
+    b = s.wait(lambda b: b["minigame"]["reports"] >= 1, "the board to hear of the end", 120, "board")
+    g = s.game()
+    if g is not None and "skipped" in g and g["skipped"] != (end == "skipped"):
+        raise md.Fault("the game ended %s, not %s" % ("skipped" if g["skipped"] else "solved", end))
+    if not os.path.exists(os.path.join(work, "%d.finished.png" % type_)):
+        s.shot("%d.finished" % type_)
+    # The level goes on: the banner, then the board in play.
+    b = s.wait(lambda b: b["state"] == 3 and b["tiles"] > 0, "the level to go on", 300, "board")
+    if b["minigame"]["running"]:
+        raise md.Fault("the minigame still runs in play")
+    s.shot("%d.board" % type_)
+    # A help page may open over the first level: its Close button.
+    d = s.state()
+    close = s.control(d, "dialog 333", "Close") if d is not None else None
+    if close is not None and close["visible"]:
+        r = close["rect"]
+        s.act(lambda: s.click(r[0] + r[2] // 2, r[1] + r[3] // 2), lambda b: b["pause"] == 0, "close the help page",
+              source="board")
+    # Two seconds of play later the board has still heard of one end only.
+    for _ in range(2):
+        start = b["timer"]
+        b = s.wait(lambda b: b["timer"] != start, "the timer to run", 60, "board")
+    if b["minigame"]["reports"] != 1:
+        raise md.Fault("%d reports of the end" % b["minigame"]["reports"])
+    g = s.game()
+    if g is not None and g.get("reports", 1) != 1:
+        raise md.Fault("the minigame's own count of reports: %d" % g["reports"])
+    result("ok %s, %d clicks" % (end, s.clicks))
+except md.Fault as e:
+    result(str(e))
+d = s.state()
+if d is not None:
+    json.dump(d, open(os.path.join(work, "%d.end.json" % type_), "w"))
+PY
+kill -TERM $pid 2>/dev/null
+wait $pid
+echo "exit $?" > "$WORK/exit.txt"
+exit 0

@@ -1,0 +1,41 @@
+// The picture puzzles inside the game, reached the way a player reaches
+// them: a level's story pages end and the stage's minigame opens over the
+// board. Each is solved by clicks computed from the state dump or skipped;
+// the board hears of its end once, and the level goes on into play.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ScriptRun.h"
+
+using tooltest::ReadFile;
+using tooltest::ScriptRun;
+
+namespace {
+
+struct Case {
+    int type;
+    const char* end;
+};
+
+class QuilloryMinigame : public testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(QuilloryMinigame, OpensAfterTheStoryPagesReportsOnceAndTheLevelGoesOn) {
+    if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
+    const Case c = GetParam();
+    ScriptRun run("run_quillory_minigame.sh", "quillory", std::to_string(c.type));
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const std::string result = ReadFile(run.Work() / "result.txt");
+    EXPECT_EQ(result.rfind(std::string("ok ") + c.end, 0), 0u)
+        << result << ReadFile(run.Work() / "steps.txt") << ReadFile(run.Work() / "game.txt");
+    EXPECT_EQ(ReadFile(run.Work() / "exit.txt"), "exit 0\n") << ReadFile(run.Work() / "game.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(PicturePuzzles, QuilloryMinigame,
+                         testing::Values(Case{0, "solved"}, Case{1, "solved"}, Case{2, "skipped"}, Case{5, "solved"},
+                                         Case{6, "skipped"}),
+                         [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
