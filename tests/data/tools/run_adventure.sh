@@ -125,12 +125,12 @@ def click(owner, name):
     x, y, w, h = c["rect"]
     click_at(x + w // 2, y + h // 2)
 
-def press(owner, name, pred, what):
+def press(owner, name, pred, what, seconds=4):
     """Clicks a control until pred holds (the first click may land while the screen still fades in)."""
     for attempt in range(5):
         click(owner, name)
         try:
-            return wait(pred, what, 4)
+            return wait(pred, what, seconds)
         except Fault:
             if attempt == 4 or not alive():
                 raise
@@ -207,7 +207,6 @@ def complete_panel(png, name):
         r = record(d, "levelcomplete")
         return r is not None and r["revealIndex"] == 4 and all(v["revealed"] for v in r["values"]) and r["alpha"] == 255
     d = wait(shown, "the level-complete panel with every value revealed", 120)
-    time.sleep(0.5)  # the last burst fades
     shot(png)
     d = read(dump_file)
     shutil.copyfile(dump_file, os.path.join(work, name))
@@ -241,7 +240,8 @@ def adventure():
     press("map", "PlayLevel", lambda d: d["screen"] in ("board", "transition"), "the board")
     b = clear_board()
     values = complete_panel("complete.png", "complete.json")
-    press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed")
+    # A second click on Ok would restart its fade: the first gets long to close it.
+    press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed", 30)
     m = wait(lambda d: d["screen"] == "map" and record(d, "map") is not None and record(d, "map")["stage"] == 1,
              "the map of the second stage", 120)
     shutil.copyfile(dump_file, os.path.join(work, "map2.json"))
@@ -284,7 +284,7 @@ def simple():
     press("simple", "Play", lambda d: d["screen"] in ("board", "transition"), "the board")
     clear_board()
     values = complete_panel("complete2.png", "complete2.json")
-    press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed")
+    press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed", 30)
     d = wait(lambda d: d["screen"] == "simple" and record(d, "simple") is not None, "the selection screen again", 120)
     if record(d, "simple")["chosen"] != 0:
         press("simple", "CB1", lambda d: record(d, "simple")["chosen"] == 0, "the first level chosen again")
