@@ -272,30 +272,59 @@ std::string KavoAppBase::NextScreenshotPath(const std::string& folder) {
     return folder + "image" + StrFormat("%d.png", highest + 1);
 }
 
+namespace {
+
+// The draw surface's pixels, read through a wrapper of its own so that the
+// wrapper is not the 3D renderer's target and reads the surface itself.
+std::unique_ptr<ImageLib::Image> ReadDrawSurface(DDInterface* display) {
+    std::lock_guard<std::recursive_mutex> lock(display->mCritSect);
+    std::unique_ptr<ImageLib::Image> pixels;
+    std::shared_ptr<plat::Surface> surface = std::move(display->mDrawSurface);
+    {
+        DDImage shot(display);
+        shot.SetSurface(surface);
+        pixels = PixelsOf(&shot);
+        shot.SetSurface(nullptr);
+    }
+    display->mDrawSurface = std::move(surface);
+    return pixels;
+}
+
+}  // namespace
+
 void KavoAppBase::TakeScreenshot() {
     if (mDDInterface == nullptr || !mDDInterface->mDrawSurface) return;
     std::string folder = GetAppDataFolder() + "_screenshots";
     MkDir(folder);
     folder += "/";
     const std::string file = NextScreenshotPath(folder);
-    std::unique_ptr<ImageLib::Image> pixels;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mDDInterface->mCritSect);
-        // Taken from the display for the moment, so that the wrapper is not the
-        // 3D renderer's target and reads the surface itself.
-        std::shared_ptr<plat::Surface> surface = std::move(mDDInterface->mDrawSurface);
-        {
-            DDImage shot(mDDInterface);
-            shot.SetSurface(surface);
-            pixels = PixelsOf(&shot);
-            shot.SetSurface(nullptr);
-        }
-        mDDInterface->mDrawSurface = std::move(surface);
-    }
+    std::unique_ptr<ImageLib::Image> pixels = ReadDrawSurface(mDDInterface);
     if (!pixels) return;
     ImageLib::WritePngFile(file, *pixels);
     mLastTime = plat::TimeGetTime();
     mUpdateFTimeAcc = 0;
+}
+
+std::unique_ptr<MemoryImage> KavoAppBase::CopyLastFrame() {
+    Image* screen = mWidgetManager != nullptr ? mWidgetManager->mImage : nullptr;
+    if (screen == nullptr) return nullptr;
+    std::unique_ptr<ImageLib::Image> pixels;
+    auto* surfaceImage = dynamic_cast<DDImage*>(screen);
+    DDInterface* display = surfaceImage != nullptr ? surfaceImage->mDDInterface : nullptr;
+    if (display != nullptr && screen == display->GetScreenImage()) {
+        // The display's draw surface holds the frame (in 3D mode too).
+        if (display->mDrawSurface) pixels = ReadDrawSurface(display);
+    } else if (auto* memory = dynamic_cast<MemoryImage*>(screen)) {
+        pixels = PixelsOf(memory);
+    }
+    if (!pixels) return nullptr;
+    auto copy = std::make_unique<MemoryImage>(this);
+    copy->Create(pixels->mWidth, pixels->mHeight);
+    uint32_t* bits = copy->GetBits();
+    const size_t count = size_t(pixels->mWidth) * size_t(pixels->mHeight);
+    for (size_t i = 0; i < count; ++i) bits[i] = pixels->mBits[i] | 0xFF000000u;
+    copy->BitsChanged();
+    return copy;
 }
 
 std::string KavoAppBase::BuildImageDumpPage(const std::string& folder, const std::string& timeText) {

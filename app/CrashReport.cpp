@@ -103,6 +103,21 @@ bool ParseCrashRaw(const std::string& bytes, CrashRaw& out) {
             case plat::CRASH_ATTACHMENT: out.attachment = payload; break;
             case plat::CRASH_HOST: out.host = payload; break;
             case plat::CRASH_PROGRAM: out.program = payload; break;
+            case plat::CRASH_FIELDS: {
+                // Pairs of NUL-ended texts; a pair cut by the end is dropped.
+                out.fields.clear();
+                size_t at = 0;
+                while (at < payload.size()) {
+                    const size_t nameEnd = payload.find('\0', at);
+                    if (nameEnd == std::string::npos) break;
+                    const size_t valueEnd = payload.find('\0', nameEnd + 1);
+                    if (valueEnd == std::string::npos) break;
+                    out.fields.emplace_back(payload.substr(at, nameEnd - at),
+                                            payload.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+                    at = valueEnd + 1;
+                }
+                break;
+            }
             default: break;  // a newer record: skipped
         }
     }

@@ -19,6 +19,7 @@ struct CrashRaw {
     std::vector<std::pair<uint64_t, uint64_t>> frames;  // (pc, frame), innermost first
     std::string maps;
     std::string product, version, info, attachment, host, program;
+    std::vector<std::pair<std::string, std::string>> fields;  // the upload's form fields
 };
 
 // False only when the text is not a raw crash file at all.

@@ -7,6 +7,7 @@
 
 #include "app/Common.h"
 #include "app/CrashReport.h"
+#include "app/CrashUpload.h"
 #include "app/KavoAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/SysFont.h"
@@ -16,8 +17,10 @@
 #include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/Time.h"
+#include "platform/Window.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ButtonWidget.h"
+#include "widgets/EditWidget.h"
 #include "widgets/ListWidget.h"
 #include "widgets/ScrollbarWidget.h"
 #include "widgets/WidgetManager.h"
@@ -40,9 +43,7 @@ void SaveDemoInHandler() {
     if (gCrashApp != nullptr) gCrashApp->SaveDemoFileAfterCrash();
 }
 
-enum { ID_SEND = 1, ID_CLOSE = 2 };
-
-// A line of text in a fixed font.
+// Text in a fixed font, wrapped at the widget's width.
 class TextWidget : public Widget {
 public:
     TextWidget(Font* font, std::string text) : mFont(font), mText(std::move(text)) {}
@@ -51,17 +52,20 @@ public:
         g->FillRect(0, 0, mWidth, mHeight);
         g->SetFont(mFont);
         g->SetColor(Color(0, 0, 0));
-        g->DrawString(mText, 2, mFont->GetAscent() + 2);
+        // Wrapped at the widget's width, as a multi-line text box would.
+        g->DrawWordWrapped(mText, 2, mFont->GetAscent() + 2, mWidth - 4);
     }
     Font* mFont;
     std::string mText;
 };
 
 // The small application object of the report window: no registry key, any
-// number of copies, no sound.
-class CrashWindowApp : public KavoAppBase {
+// number of copies, no sound. Its pages ("Fatal Error!", "Error Details",
+// "Submitting Report") take turns in the one window.
+class CrashWindowApp : public KavoAppBase, public EditListener, public CrashUploadFlow::Listener {
 public:
-    CrashWindowApp(std::string report, bool offerSend) : mReport(std::move(report)), mOfferSend(offerSend) {
+    CrashWindowApp(std::string report, CrashUploadInfo info)
+        : mReport(std::move(report)), mFlow(std::move(info), this) {
         mCompanyName = "";
         mProdName = "Fatal Error!";
         mRegKey = "";
@@ -74,61 +78,113 @@ public:
         mAutoStartLoadingThread = false;
         mOnlyAllowOneCopyToRun = false;
     }
-    ~CrashWindowApp() override {
-        for (Widget* w : mWidgets) {
-            mWidgetManager->RemoveWidget(w);
-            delete w;
-        }
-    }
+    ~CrashWindowApp() override { ClearPage(true); }
     void InitHook() override {
+        CrashReporter::app = this;
         mHeadFont = std::make_unique<SysFont>(this, "Arial", 9, ANSI_CHARSET, true);
         mReportFont = std::make_unique<SysFont>(this, "Courier New", 8, ANSI_CHARSET);
         mButtonFont = std::make_unique<SysFont>(this, "Tahoma", 8, ANSI_CHARSET);
-        Add(new TextWidget(mHeadFont.get(), ""), 0, 0, 400, 300);  // the window's face
-        Add(new TextWidget(mHeadFont.get(), "An unexpected error has occured!"), 8, 8, 384, 84);
-        auto* list = new ListWidget(3, mReportFont.get(), nullptr);
-        auto* bar = new ScrollbarWidget(4, list);
-        list->mScrollbar = bar;
-        std::istringstream in(mReport);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            list->AddLine(line, false);
-        }
-        Add(list, 8, 92, 368, 168);
-        Add(bar, 376, 92, 16, 168);
         // The window comes up in front of the crashed program: it has the
         // input even where no window manager says so.
         mWidgetManager->GotFocus();
-        if (mOfferSend) {
-            Add(MakeButton(ID_SEND, "Send Report"), 8, 268, 188, 24);
-            Add(MakeButton(ID_CLOSE, "Close Now"), 204, 268, 188, 24);
-        } else {
-            Add(MakeButton(ID_CLOSE, "Close Now"), 8, 268, 384, 24);
-        }
+        ShowPage(CrashUploadFlow::PAGE_REPORT);
     }
     void ButtonClicked(int id) override {
-        // Sending needs the report upload; without it the window just closes.
-        if (id == ID_SEND || id == ID_CLOSE) Shutdown();
-        else KavoAppBase::ButtonClicked(id);
+        mFlow.ButtonClicked(id, mUserText != nullptr ? mUserText->mString : std::string());
+        if (mFlow.mDone) Shutdown();
+    }
+    void CloseRequested() override {
+        mFlow.Close();
+        if (mFlow.mDone) Shutdown();
+    }
+    void UpdateFrames() override {
+        KavoAppBase::UpdateFrames();
+        mFlow.Tick(mFrameTime);
+        if (mFlow.mDone && !mShutdown) Shutdown();
+    }
+
+    // ---- the flow's listener ----
+    void ShowPage(CrashUploadFlow::Page page) override {
+        ClearPage();
+        plat::SetWindowTitle(mHWnd, CrashUploadFlow::Title(page));
+        // The progress page is a small panel in the middle of the window.
+        const int dx = page == CrashUploadFlow::PAGE_PROGRESS ? (mWidth - 240) / 2 : 0;
+        const int dy = page == CrashUploadFlow::PAGE_PROGRESS ? (mHeight - 64) / 2 : 0;
+        Add(new TextWidget(mHeadFont.get(), ""), 0, 0, mWidth, mHeight);  // the window's face
+        for (const CrashControl& c : CrashUploadFlow::Layout(page, CrashUploadFlow::OffersSend())) {
+            const int x = c.x + dx, y = c.y + dy;
+            switch (c.kind) {
+                case CrashControl::TEXT: {
+                    auto* t = new TextWidget(mHeadFont.get(), c.text);
+                    if (c.id == CRASH_ID_PROGRESS) mProgress = t;
+                    Add(t, x, y, c.width, c.height);
+                    break;
+                }
+                case CrashControl::REPORT: {
+                    auto* list = new ListWidget(c.id, mReportFont.get(), nullptr);
+                    auto* bar = new ScrollbarWidget(100 + c.id, list);
+                    list->mScrollbar = bar;
+                    std::istringstream in(mReport);
+                    std::string line;
+                    while (std::getline(in, line)) {
+                        if (!line.empty() && line.back() == '\r') line.pop_back();
+                        list->AddLine(line, false);
+                    }
+                    Add(list, x, y, c.width - 16, c.height);
+                    Add(bar, x + c.width - 16, y, 16, c.height);
+                    break;
+                }
+                case CrashControl::EDIT: {
+                    mUserText = new EditWidget(c.id, this);
+                    mUserText->SetFont(mButtonFont.get());  // "Tahoma" 8 pt as well
+                    mUserText->mMaxChars = kMaxUserTextChars;
+                    Add(mUserText, x, y, c.width, c.height);
+                    mWidgetManager->SetFocus(mUserText);
+                    break;
+                }
+                case CrashControl::BUTTON: {
+                    auto* b = new ButtonWidget(c.id, this);
+                    b->mLabel = c.text;
+                    b->SetFont(mButtonFont.get());
+                    Add(b, x, y, c.width, c.height);
+                    break;
+                }
+            }
+        }
+    }
+    void SetProgressText(const std::string& text) override {
+        if (mProgress == nullptr) return;
+        mProgress->mText = text;
+        mProgress->MarkDirty();
+    }
+    bool AskRetry() override {
+        return MsgBoxW(L"Failed to connect to server.", L"Connection Failed", plat::MB_RETRYCANCEL) == plat::IDRETRY;
     }
 
 private:
-    ButtonWidget* MakeButton(int id, const char* label) {
-        auto* b = new ButtonWidget(id, this);
-        b->mLabel = label;
-        b->SetFont(mButtonFont.get());
-        return b;
-    }
     void Add(Widget* w, int x, int y, int width, int height) {
         w->Resize(x, y, width, height);
         mWidgetManager->AddWidget(w);
         mWidgets.push_back(w);
     }
+    void ClearPage(bool now = false) {
+        for (Widget* w : mWidgets) {
+            mWidgetManager->RemoveWidget(w);
+            // A page changes from a click of its own button: the widgets go
+            // once that click has returned.
+            if (now) delete w;
+            else DeferDeleteWidget(w);
+        }
+        mWidgets.clear();
+        mUserText = nullptr;
+        mProgress = nullptr;
+    }
     std::string mReport;
-    bool mOfferSend;
+    CrashUploadFlow mFlow;
     std::unique_ptr<SysFont> mHeadFont, mReportFont, mButtonFont;
     std::vector<Widget*> mWidgets;
+    EditWidget* mUserText = nullptr;
+    TextWidget* mProgress = nullptr;
 };
 
 }  // namespace
@@ -155,6 +211,12 @@ void KavoAppBase::RefreshCrashSnapshot() {
     plat::SetCrashText(plat::CRASH_VERSION, mProductVersion);
     plat::SetCrashText(plat::CRASH_INFO, GetCrashReportInfo());
     plat::SetCrashText(plat::CRASH_ATTACHMENT, mRecordingDemo ? mDemoFileName : GetCrashAttachmentName());
+    plat::SetCrashText(plat::CRASH_HOST, CrashReporter::submitHost);
+    std::map<std::string, std::string> fields;
+    GetCrashUploadFields(fields);
+    std::string packed;  // name NUL value NUL ...
+    for (const auto& f : fields) packed += f.first + '\0' + f.second + '\0';
+    plat::SetCrashText(plat::CRASH_FIELDS, packed);
 }
 
 void EnableCrashReports() {
@@ -202,7 +264,12 @@ int RunCrashReportProcess(const std::string& rawPath) {
         std::fprintf(stderr, "%s\n%s\n", report.title.c_str(), report.text.c_str());
         return 0;
     }
-    CrashWindowApp app(report.text, false);
+    CrashReporter::submitHost = raw.host;
+    CrashReporter::errorTitle = report.title;
+    CrashReporter::errorText = report.text;
+    CrashReporter::attachmentName = raw.attachment;
+    CrashReporter::hasAttachment = !raw.attachment.empty();
+    CrashWindowApp app(report.text, CrashUploadInfo{raw.product, raw.version, raw.fields});
     app.Init();
     app.Start();
     return 0;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <set>
@@ -558,6 +559,9 @@ public:
     void DrawMousePosOverlay(int x, int y);
     void DrawDemoTimeOverlay();
     void TakeScreenshot();
+    // A copy of the frame last drawn (the widget manager's screen image); null
+    // without one. The copy's pixels are opaque 0xAARRGGBB.
+    std::unique_ptr<MemoryImage> CopyLastFrame();
     void DumpProgramInfo();
     void ShowVideoStats();
     std::string GetVideoStatsText();

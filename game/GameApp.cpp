@@ -41,6 +41,7 @@
 #include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
+#include "platform/Process.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
 #include "sound/SoundSystem.h"
@@ -62,6 +63,23 @@ void GameBonuses::Read(IniFile_t& settings) {
     mBonusFlower = s->GetInt("BonusFlower", 350);
     mBonusGold = s->GetInt("BonusGold", 500);
     mBonusMinigame = s->GetInt("BonusMinigame", 2000);
+}
+
+void GameApp::LoadTerms() {
+    // Every text the player reads comes from the term table; a missing
+    // "GameName" term gives its key, which then names the window.
+    TermTable::Release();
+    TermTable::Instance()->Load("termins.txt");
+    const std::string gameName = TermTable::Instance()->GetText("GameName");
+    mTitle = (gameName.empty() ? mProdName : gameName) + " - " + mProductVersion;
+}
+
+bool GameApp::ChangeDirHook(const std::string& startupFolder) {
+    // The terms were read in the program's folder; "-changedir" names
+    // another, whose terms are the ones to show.
+    plat::SetCurrentFolder(startupFolder);
+    LoadTerms();
+    return true;
 }
 
 GameApp::GameApp() {
@@ -87,11 +105,7 @@ GameApp::GameApp() {
     mRegKey = "Tessaroy";
     mProductVersion = "1.0";
     mTitle = mProdName + " - " + mProductVersion;
-    // Every text the player reads comes from the term table; a missing
-    // "GameName" term gives its key, which then names the window.
-    TermTable::Instance()->Load("termins.txt");
-    const std::string gameName = TermTable::Instance()->GetText("GameName");
-    if (!gameName.empty()) mTitle = gameName + " - " + mProductVersion;
+    LoadTerms();
     mWidth = 1024;
     mHeight = 768;
     mDebugKeysEnabled = false;
@@ -407,6 +421,11 @@ void GameApp::SwitchScreen(int id) {
     to->SetVisible(false);
     to->Resize(0, 0, mWidth, mHeight);
     if (id != 13 && mIceWidget != nullptr) {
+        // A cover still darkening keeps the frame it rises over; otherwise
+        // the frame on the window now is what the black covers.
+        const bool running = mIceWidget->mParent != nullptr && !mIceWidget->mDone;
+        if (!running || mIceWidget->mState != 0)
+            mIceWidget->SetLastFrame(CopyLastFrame(), running ? mIceWidget->mOverlay.mAlpha : 0.0f);
         mIceWidget->SetVisible(true);
         mWidgetManager->AddWidget(mIceWidget);
         mIceWidget->Start();

@@ -44,6 +44,8 @@ public:
     void LoadingThreadCompleted() override;
     void InitHook() override;
     void ShutdownHook() override;
+    // Changes to the start-up folder and reads the terms found there.
+    bool ChangeDirHook(const std::string& startupFolder) override;
     void LoadingThreadProc() override;
     // The game shows its own screens instead of the framework's dialogs.
     Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
@@ -56,6 +58,10 @@ public:
         (void)buttonId;
         KillDialog(dialogId);
     }
+
+    // Reads "termins.txt" of the current folder afresh; the window is named
+    // by its "GameName".
+    void LoadTerms();
 
     void OnIceCovered() override;
     void OnIceMelted() override;

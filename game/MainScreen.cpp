@@ -3,6 +3,8 @@
 #include "app/Common.h"
 #include "board/Tileset.h"
 #include "effects/EffectWings.h"
+#include "effects/ResourceImages.h"
+#include "effects/SpriteDescription.h"
 #include "game/GameApp.h"
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
@@ -17,6 +19,13 @@ namespace Kavo {
 namespace {
 
 const char* const kMenuButtons[6] = {"Game_Adventure", "Game_Simple", "Scores", "Help", "Options", "Exit"};
+
+// A cloud band takes its picture from the resources; the file gives the cell.
+void LoadClouds(ScrollAnimObject& clouds, const char* file, const char* image) {
+    clouds.Load(file);
+    if (clouds.mSprite != nullptr) clouds.mSprite->mImage = ResourceImageByName(image);
+    clouds.Restart();
+}
 
 }  // namespace
 
@@ -37,6 +46,12 @@ std::vector<int> MainScreen::ColumnTops(int top, int height, const std::vector<i
 MainScreen::MainScreen(GameApp* app) : BaseDialogWidget(1, false), mApp(app) {
     mLoader = std::make_unique<UiLoader>("ui/main.txt", this);
     mNameLabel = mLoader->GetWidget("NameLbl");
+    mWings1.Load("data/wings1.anim");
+    mWings1.Restart();
+    mWings2.Load("data/wings2.anim");
+    mWings2.Restart();
+    LoadClouds(mClouds1, "data/clouds1.anim", "IMAGE_MAIN_CLOUDS1");
+    LoadClouds(mClouds2, "data/clouds2.anim", "IMAGE_MAIN_CLOUDS2");
     mWingsEffect = std::make_unique<EffectWingsMainMenu>();
     if (Point* girl = mLoader->GetPoint("Girl")) {
         mWingsEffect->mX = girl->mX;
@@ -78,15 +93,24 @@ void MainScreen::OnLeave() {
 
 void MainScreen::Draw(Graphics* g) {
     mLoader->DrawLevelImages(g, 0);
+    mClouds1.Draw(g);
+    mClouds2.Draw(g);
     mLoader->DrawLevelImages(g, 1);
+    mWings1.Draw(g);
     mWingsEffect->Draw(g);
-    mLoader->DrawLevelImages(g, 2);
+    mWings2.Draw(g);
+    mEffects.Draw(g);
 }
 
 void MainScreen::Update() {
     BaseDialogWidget::Update();
+    mWings1.Update();
+    mWings2.Update();
+    mClouds1.Update();
+    mClouds2.Update();
     mWingsEffect->Update();
-    MarkDirty();  // the heroine floats all the time
+    mEffects.Update();
+    MarkDirty();  // clouds, heroine and butterflies move all the time
     if (!gAppBase->mVSyncUpdates) UpdateF(1.0f);
 }
 
@@ -96,6 +120,8 @@ void MainScreen::UpdateFrac(float fraction) {
 }
 
 void MainScreen::UpdateF(float fraction) {
+    mClouds1.UpdateF(fraction);
+    mClouds2.UpdateF(fraction);
     PlayerProfile* player = UsersManager::Instance().CurrentUser();
     if (auto* label = dynamic_cast<ButtonWidget*>(mNameLabel)) {
         const std::string name = player != nullptr ? player->mName : std::string();
@@ -108,6 +134,7 @@ void MainScreen::UpdateF(float fraction) {
         mAskForName = false;
         mApp->ShowUserNameDialog(this, 0);
     }
+    mEffects.UpdateF(fraction);
     mWingsEffect->UpdateF(fraction);
 }
 

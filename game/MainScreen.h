@@ -1,10 +1,14 @@
 #pragma once
-// The main menu: the picture of "ui/main.txt", the current player's name and
-// the six menu buttons laid out in a column, plus the buttons the file places
-// itself (change player, sponsor link).
+// The main menu: the picture of "ui/main.txt" with two bands of drifting
+// clouds, the floating heroine between two fluttering butterflies, the current
+// player's name and the six menu buttons laid out in a column, plus the
+// buttons the file places itself (change player, sponsor link).
 #include <memory>
 #include <vector>
 
+#include "effects/AnimObject2.h"
+#include "effects/DrawObject.h"
+#include "effects/ScrollAnimObject.h"
 #include "game/BaseDialogWidget.h"
 
 namespace Kavo {
@@ -38,6 +42,9 @@ public:
     bool mAskForName = true;
     Widget* mNameLabel = nullptr;
     std::unique_ptr<UiLoader> mLoader;
+    ObjectsManager mEffects;
+    AnimObject2 mWings1, mWings2;    // behind and before the heroine
+    ScrollAnimObject mClouds1, mClouds2;
     bool mStopMusicOnLeave = false;
     // The floating, winged heroine at the point "Girl".
     std::unique_ptr<EffectWingsMainMenu> mWingsEffect;

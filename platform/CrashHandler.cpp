@@ -34,15 +34,17 @@ char gProgram[1024];
 char gArgument[128];
 struct TextSlot {
     CrashRecordType type;
+    size_t length;  // texts may hold NUL bytes (the upload fields)
     char text[4096];
 };
-TextSlot gTexts[] = {{CRASH_PRODUCT, {}}, {CRASH_VERSION, {}}, {CRASH_INFO, {}},
-                     {CRASH_ATTACHMENT, {}}, {CRASH_HOST, {}}, {CRASH_PROGRAM, {}}};
+TextSlot gTexts[] = {{CRASH_PRODUCT, 0, {}}, {CRASH_VERSION, 0, {}}, {CRASH_INFO, 0, {}}, {CRASH_ATTACHMENT, 0, {}},
+                     {CRASH_HOST, 0, {}}, {CRASH_PROGRAM, 0, {}}, {CRASH_FIELDS, 0, {}}};
 
-void CopyCut(char* out, size_t size, const std::string& text) {
+size_t CopyCut(char* out, size_t size, const std::string& text) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(out, text.data(), n);
     out[n] = 0;
+    return n;
 }
 
 struct Writer {
@@ -127,7 +129,7 @@ void WriteRawFile(int signo, siginfo_t* info, void* ucontextArg) {
 
     WriteMaps(w);
     for (const TextSlot& t : gTexts)
-        if (t.text[0] != 0) w.Record(t.type, t.text, uint32_t(std::strlen(t.text)));
+        if (t.length != 0) w.Record(t.type, t.text, uint32_t(t.length));
     ::fsync(fd);
     ::close(fd);
     ::rename(gRawTempPath, gRawPath);
@@ -252,7 +254,7 @@ void SetCrashRawPath(const std::string& path) {
 
 void SetCrashText(CrashRecordType type, const std::string& text) {
     for (TextSlot& t : gTexts)
-        if (t.type == type) CopyCut(t.text, sizeof t.text, text);
+        if (t.type == type) t.length = CopyCut(t.text, sizeof t.text, text);
 }
 
 void SetCrashHook(CrashHook hook) { gHook = hook; }

@@ -26,6 +26,7 @@ enum CrashRecordType : uint32_t {
     CRASH_ATTACHMENT = 8,
     CRASH_HOST = 9,
     CRASH_PROGRAM = 10,  // path of the program file
+    CRASH_FIELDS = 11,   // upload form fields: name NUL value NUL ...
 };
 
 enum CrashRegister {

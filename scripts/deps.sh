@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libclang-rt-14-dev
   xvfb xauth xdotool libx11-dev
   librsvg2-bin sox vorbis-tools fontconfig fonts-noto-core abcmidi fluidsynth timgm6mb-soundfont
-  libdw-dev
+  libdw-dev libcurl4-openssl-dev
 )
 
 missing=()

@@ -231,6 +231,10 @@ void ISpyWidget::OnItemRemoved() {
     // A game whose end was reported (a skip) opens no message: closing it
     // would report the end again.
     if (FinishReported() || finishedBySkip) return;
+    // Items found in quick succession fly at once: the message waits for the
+    // last of them, not for the first one to land after the last find.
+    for (int i = 0; i < mEffects.Count(); ++i)
+        if (!mEffects.ObjectAt(i)->IsFinished()) return;
     mRoomClearRequested = true;
     ShowRoomClear();
 }
@@ -240,6 +244,9 @@ void ISpyWidget::ShowRoomClear() {
     mRoomClear->mDialogListener = this;
     if (gAppBase != nullptr) {
         gAppBase->AddDialogObject(mRoomClear);
+        // Esc and Enter close it: the keys go to the focus, and the modal
+        // message has taken the focus from whatever lies below it.
+        if (gAppBase->mWidgetManager != nullptr) gAppBase->mWidgetManager->SetFocus(mRoomClear);
     } else {
         delete mRoomClear;
         mRoomClear = nullptr;
@@ -277,10 +284,18 @@ void ISpyWidget::DumpState(std::string& controls) {
     if (mHint != nullptr) hint = StrFormat("[%d,%d]", mHint->mCentreX, mHint->mCentreY);
     const bool messageUp = gAppBase != nullptr && mRoomClear != nullptr &&
                            gAppBase->GetDialog(mRoomClear->mId) == mRoomClear;
+    // Each found-item effect as [phase, x, y]: the flying picture's centre.
+    std::string flights = "[";
+    for (int i = 0; i < mEffects.Count(); ++i) {
+        if (auto* flight = dynamic_cast<EffectRemoveItem*>(mEffects.ObjectAt(i)))
+            flights += StrFormat("%s[%d,%d,%d]", flights.size() > 1 ? "," : "", flight->mPhase, TruncToInt(flight->mX),
+                                 TruncToInt(flight->mY));
+    }
+    flights += "]";
     add(StrFormat("{\"owner\":\"ispy\",\"name\":\"room\",\"label\":%s,\"running\":%d,\"remaining\":%d,"
-                  "\"effects\":%d,\"hint\":%s,\"message\":%s,\"reported\":%s,\"skipped\":%s}",
+                  "\"effects\":%d,\"flights\":%s,\"hint\":%s,\"message\":%s,\"reported\":%s,\"skipped\":%s}",
                   JsonString(mRoom != nullptr ? mRoom->mName : "").c_str(), mRunning,
-                  mRoom != nullptr ? mRoom->RemainingCount() : 0, mEffects.Count(), hint.c_str(),
+                  mRoom != nullptr ? mRoom->RemainingCount() : 0, mEffects.Count(), flights.c_str(), hint.c_str(),
                   messageUp ? "true" : "false", FinishReported() ? "true" : "false",
                   finishedBySkip ? "true" : "false"));
     for (const auto& entry : mNames.mEntries) {

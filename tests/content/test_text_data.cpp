@@ -10,6 +10,7 @@
 #include "ContentTestUtil.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "resources/IniFile.h"
 #include "tools/ContentCheck.h"
 #include "ui/UiLoader.h"
@@ -51,6 +52,13 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("LevelIndex"), {2, 5}), "Stage 2, level 5");
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best score: 1200");
     EXPECT_EQ(terms.GetText("GameName"), "Quillory");
+    // Every numbered tip with a key shows a text, not its key.
+    for (int tip = 0; tip < Kavo::TipWidget::kNoTip; ++tip) {
+        const std::string key = Kavo::TipName(tip);
+        if (key.empty()) continue;
+        EXPECT_NE(terms.GetText(key), key) << "tip " << tip;
+        EXPECT_FALSE(terms.GetText(key).empty()) << "tip " << tip;
+    }
     for (const char* list : {"stages/stages.txt", "stages/stagessimple.txt"}) {
         Kavo::StageList stages;
         stages.Load(list);

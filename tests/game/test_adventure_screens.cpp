@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "game/GameOverWidget.h"
 #include "game/SimpleWidget.h"
 #include "game/TermTable.h"
+#include "board/Tileset.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/Checkbox.h"
 #include "widgets/WidgetManager.h"
@@ -369,4 +373,43 @@ TEST_F(SimpleScreen, EscapeLeavesForTheMenuAndPlayClearsTheScore) {
     EXPECT_EQ(app->mLastTransition, 20);
     EXPECT_EQ(Mode().mScore, 0);
     EXPECT_EQ(Mode().mPearls, 0);
+}
+
+// A card shows the whole board shrunk to its picture: the tiles' extent in the
+// 1024 x 768 work image, scaled to 207 x 125, is where the preview is lit.
+TEST_F(SimpleScreen, ThePreviewIsTheWholeBoardShrunk) {
+    Copy("../adventure/Layouts/four.txt", "Layouts/four.txt");
+    // Every level on it: the work image keeps the last one drawn.
+    for (auto& stage : app->mSimpleStages.mStages)
+        for (auto& level : stage->mLevels[0]) level->mLayout = "four.txt";
+    TilesetRegistry& sets = GetTilesetRegistry();
+    sets.Clear();
+    sets.Add(Tileset::MakeDefault());
+    sets.Select(0);
+    std::vector<uint32_t> opaque(58 * 69, 0xFF808080);
+    for (int i = 0; i < sets.Get(0)->FaceCount(); ++i) {
+        auto face = std::make_unique<MemoryImage>();
+        face->SetBits(opaque.data(), 58, 69);
+        sets.Get(0)->Face(i)->faceImage = std::move(face);
+    }
+    Results({{0, 100, 10, false}});
+    auto s = Enter();
+    // The lit extent of an image: left, top, right, bottom (exclusive).
+    auto extent = [](MemoryImage& image) {
+        int box[4] = {image.GetWidth(), image.GetHeight(), 0, 0};
+        const uint32_t* bits = image.GetBits();
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if ((bits[y * image.GetWidth() + x] >> 24) > 128)
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x + 1),
+                    box[3] = std::max(box[3], y + 1);
+        return std::vector<int>(box, box + 4);
+    };
+    const std::vector<int> board = extent(*s->mWorkImage);
+    ASSERT_LT(board[0], board[2]) << "the board drew no tile";
+    const std::vector<int> card = extent(*s->mPreviews[0]);
+    const double sx = 207.0 / 1024, sy = 125.0 / 768;
+    const double want[4] = {board[0] * sx, board[1] * sy, board[2] * sx, board[3] * sy};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(card[i], want[i], 2.0) << "edge " << i;
+    sets.Clear();
 }

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "effects/EffectWings.h"
+#include "effects/ResourceImages.h"
+#include "effects/SpriteDescription.h"
 #include "game/FlyWidget.h"
 #include "game/GameApp.h"
 #include "game/IceWidget.h"
@@ -19,6 +23,8 @@
 #include "game/TitleScreen.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/WidgetManager.h"
 
 using namespace Kavo;
@@ -174,6 +180,113 @@ TEST(ScreenSwitch, AMissingScreenSwitchesNothing) {
 
 namespace {
 
+// A screen painted in one colour; it draws only when marked dirty.
+class PaintedScreen : public BaseDialogWidget {
+public:
+    explicit PaintedScreen(Color color) : BaseDialogWidget(1, false), mColor(color) {}
+    void Draw(Graphics* g) override {
+        g->SetColor(mColor);
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    Color mColor;
+};
+
+// The application over a 32 x 24 window image, with a red menu and a blue
+// high-score screen; frames are updated and drawn as the main loop does.
+struct PaintedSwitch {
+    TempFolder mFolder;
+    GameApp mApp;
+    MemoryImage mWindow{&mApp};
+    PaintedScreen mMenu{Color(200, 0, 0)}, mScores{Color(0, 0, 250)};
+    IceWidget* mIce = new IceWidget(&mApp);
+    int mTick = 0;
+    PaintedSwitch() {
+        mApp.mWidth = 32, mApp.mHeight = 24;
+        mWindow.Create(32, 24);
+        mApp.mWidgetManager->mImage = &mWindow;
+        mIce->Resize(0, 0, 32, 24);
+        mApp.mMainScreen = &mMenu;
+        mApp.mHighScores = &mScores;
+        mApp.mIceWidget = mIce;
+        mMenu.Resize(0, 0, 32, 24);
+        mApp.mWidgetManager->AddWidget(&mMenu);
+        mApp.mIncoming = &mMenu;
+        mApp.mWidgetManager->DrawScreen();
+    }
+    ~PaintedSwitch() {
+        mApp.mWidgetManager->RemoveAllWidgets(false, false);
+        mApp.mWidgetManager->mImage = nullptr;
+        mApp.mMainScreen = mApp.mHighScores = nullptr;
+    }
+    void RunTo(int tick) {
+        while (mTick < tick) {
+            mApp.mWidgetManager->UpdateFrame();
+            mApp.mWidgetManager->DrawScreen();
+            ++mTick;
+        }
+    }
+    uint32_t Pixel() {
+        mWindow.CommitBits();
+        return mWindow.GetBits()[5 * 32 + 7];
+    }
+};
+
+struct SwitchSample {
+    int tick, red, blue;
+};
+
+void ExpectSamples(PaintedSwitch& f, const std::vector<SwitchSample>& samples) {
+    for (const SwitchSample& s : samples) {
+        f.RunTo(s.tick);
+        const uint32_t pixel = f.Pixel();
+        EXPECT_NEAR(int((pixel >> 16) & 0xFF), s.red, 2) << "tick " << s.tick;
+        EXPECT_NEAR(int(pixel & 0xFF), s.blue, 2) << "tick " << s.tick;
+    }
+}
+
+}  // namespace
+
+// The window darkens and clears linearly: each frame shows the screen at
+// (1 - alpha) whatever the frames before it left on the window. The screen
+// being left is gone from the manager, so the cover draws the copy of the
+// last frame taken at the switch; the screen coming in redraws under the
+// fading cover.
+TEST(ScreenSwitch, TheCoverFadesLinearlyOverTheLastFrameAndTheNewScreen) {
+    PaintedSwitch f;
+    ASSERT_EQ(f.Pixel() & 0xFFFFFF, 0xC80000u);
+    f.mApp.SwitchScreen(2);
+    // alpha 3 x tick while covering (85 ticks), then 255 - 3 x (tick - 85).
+    ExpectSamples(f, {{1, 198, 0},
+                      {20, 153, 0},
+                      {40, 106, 0},
+                      {60, 59, 0},
+                      {84, 2, 0},
+                      {86, 0, 3},
+                      {100, 0, 44},
+                      {130, 0, 132},
+                      {160, 0, 221},
+                      {169, 0, 247}});
+    f.RunTo(170);  // the cover leaves
+    EXPECT_EQ(f.mIce->mParent, nullptr);
+    EXPECT_EQ(f.mIce->mLastFrame, nullptr);  // dropped once the window was black
+}
+
+// A switch while the black falls goes on from the picture shown: the copy
+// holds the black of that moment, and the window darkens from there at the
+// cover's pace (alpha 210 at tick 100, + 3 a tick, black at tick 115).
+TEST(ScreenSwitch, ASwitchWhileTheBlackFallsDarkensFromThePictureShown) {
+    PaintedSwitch f;
+    f.mApp.SwitchScreen(2);
+    f.RunTo(100);
+    f.mApp.SwitchScreen(30);
+    ExpectSamples(f, {{101, 0, 41}, {105, 0, 29}, {110, 0, 15}, {114, 0, 3}});
+    f.RunTo(115);
+    EXPECT_EQ(f.Pixel() & 0xFFFFFF, 0u);
+    ExpectSamples(f, {{116, 3, 0}, {200, 200, 0}});
+}
+
+namespace {
+
 class DialogLog : public DialogListener {
 public:
     std::vector<std::pair<int, int>> mReports;
@@ -279,6 +392,122 @@ TEST(MainMenu, ButtonsShareTheColumnsFreeHeight) {
               (std::vector<int>{200, 276, 352, 428, 504, 580}));
     EXPECT_EQ(MainScreen::ColumnTops(0, 100, {40, 60}), (std::vector<int>{0, 40}));
     EXPECT_EQ(MainScreen::ColumnTops(10, 300, {40, 60}), (std::vector<int>{10, 150}));
+}
+
+namespace {
+
+MemoryImage* gMenuPictures[3] = {nullptr, nullptr, nullptr};  // clouds, heroine, her second picture
+
+MemoryImage* MenuPicture(const std::string& name) {
+    if (name == "IMAGE_MAIN_CLOUDS1") return gMenuPictures[0];
+    if (name == "IMAGE_MAIN_GIRL1") return gMenuPictures[1];
+    if (name == "IMAGE_MAIN_GIRL2") return gMenuPictures[2];
+    return nullptr;
+}
+
+// The main menu over small files of its own: a 32 x 4 cloud band of 8 x 4
+// cells drifting one pixel an update, a 40 x 40 heroine at (30, 10), and a
+// butterfly's 4 x 4 cells behind her and before her on the same spot.
+struct MenuFixture {
+    TempFolder mFolder;
+    GameApp mApp;
+    std::unique_ptr<MemoryImage> mCloud, mGirl, mWing1, mWing2;
+    std::unique_ptr<MainScreen> mMenu;
+    MemoryImage mWindow;
+    ResourceImageLookup mOldLookup;
+    static void Write(const std::string& rel, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(rel).parent_path());
+        std::ofstream(rel) << text;
+    }
+    static std::unique_ptr<MemoryImage> Filled(int w, int h, uint32_t pixel) {
+        auto image = std::make_unique<MemoryImage>();
+        std::vector<uint32_t> bits(size_t(w) * size_t(h), pixel);
+        image->SetBits(bits.data(), w, h, true);
+        return image;
+    }
+    MenuFixture() {
+        Write("ui/main.txt", "[Girl]\nType=Point\nX=30\nY=10\n");
+        Write("data/clouds1.anim",
+              "[Main]\nSprite=C1\nX=0\nY=0\nWidth=32\nHeight=4\nSpeedX=1\nNeverEnding=1\n[C1]\nRects=0,0,8,4\n");
+        Write("data/wings1.anim",
+              "[Main]\nSprite=W1\nX=50\nY=30\nFrames=0,1\nFrameDelays=5,5\nNeverEnding=1\n"
+              "[W1]\nRects=0,0,4,4\nColCount=2\nRowCount=1\n");
+        Write("data/wings2.anim",
+              "[Main]\nSprite=W2\nX=50\nY=30\nFrames=0\nFrameDelay=5\nNeverEnding=1\n[W2]\nRects=0,0,4,4\n");
+        // One green column at the left of each cloud cell.
+        mCloud = Filled(8, 4, 0xFF000000u);
+        for (int y = 0; y < 4; ++y) mCloud->GetBits()[y * 8] = 0xFF00FF00u;
+        mCloud->BitsChanged();
+        mGirl = Filled(40, 40, 0xFF0000FFu);
+        gMenuPictures[0] = mCloud.get();
+        gMenuPictures[1] = gMenuPictures[2] = mGirl.get();
+        mOldLookup = SetResourceImageLookup(MenuPicture);
+        mMenu = std::make_unique<MainScreen>(&mApp);
+        mMenu->mAskForName = false;
+        mMenu->mWingsEffect->mSpawnsParticles = false;
+        mWing1 = Filled(8, 4, 0xFFFF0000u);
+        mWing2 = Filled(4, 4, 0xFFFFFFFFu);
+        mWindow.Create(64, 64);
+    }
+    ~MenuFixture() {
+        mMenu.reset();
+        SpriteCache::FreeAll();
+        SetResourceImageLookup(mOldLookup);
+        gMenuPictures[0] = gMenuPictures[1] = gMenuPictures[2] = nullptr;
+    }
+    uint32_t Pixel(int x, int y) {
+        std::fill_n(mWindow.GetBits(), 64 * 64, 0xFF000000u);
+        mWindow.BitsChanged();
+        Graphics g(&mWindow);
+        mMenu->Draw(&g);
+        mWindow.CommitBits();
+        // Blending may be a step off full intensity.
+        const uint32_t p = mWindow.GetBits()[y * 64 + x];
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            if (((p >> shift) & 255) > 200) out |= 255u << shift;
+        return out;
+    }
+};
+
+}  // namespace
+
+// The cloud band wears the resource picture, tiles it across its width and
+// drifts with the fractional updates, starting over after one cell.
+TEST(MainMenu, CloudsTileTheirBandAndDrift) {
+    MenuFixture f;
+    ASSERT_NE(f.mMenu->mClouds1.mSprite, nullptr);
+    EXPECT_EQ(f.mMenu->mClouds1.mSprite->mImage, f.mCloud.get());
+    const struct {
+        int updates;
+        int greenAt;  // first green column
+    } steps[] = {{0, 0}, {3, 3}, {4, 7}, {1, 0}};
+    for (const auto& s : steps) {
+        for (int i = 0; i < s.updates; ++i) f.mMenu->UpdateF(1.0f);
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(f.Pixel(x, 2), (x % 8 == s.greenAt) ? 0x00FF00u : 0u) << "x " << x << " after " << s.updates;
+    }
+    EXPECT_EQ(f.Pixel(5, 4), 0u);  // the band ends at its height
+}
+
+// The butterfly of wings1 flutters behind the heroine, the one of wings2
+// before her; both run from the start and beat with the menu's updates.
+TEST(MainMenu, ButterfliesFlankTheHeroine) {
+    MenuFixture f;
+    ASSERT_NE(f.mMenu->mWings1.mSprite, nullptr);
+    ASSERT_NE(f.mMenu->mWings2.mSprite, nullptr);
+    f.mMenu->mWings1.mSprite->mImage = f.mWing1.get();
+    f.mMenu->mWings2.mSprite->mImage = f.mWing2.get();
+    EXPECT_TRUE(f.mMenu->mWings1.IsRunning());
+    EXPECT_TRUE(f.mMenu->mWings2.IsRunning());
+    // She floats within ten pixels of her point: (50, 30) stays on her.
+    EXPECT_EQ(f.Pixel(50, 30), 0xFFFFFFu);  // wings2 over her
+    f.mMenu->mWings2.Stop();
+    EXPECT_EQ(f.Pixel(50, 30), 0x0000FFu);  // wings1 under her
+    f.mMenu->mWingsEffect->mFinished = true;
+    EXPECT_EQ(f.Pixel(50, 30), 0xFF0000u);
+    for (int i = 0; i < 5; ++i) f.mMenu->Update();
+    EXPECT_EQ(f.mMenu->mWings1.mFrame, 1);
 }
 
 TEST(TitleScreen, BarFillsWithTheProgress) {

@@ -130,3 +130,28 @@ TEST(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(dir);
 }
+
+// A start-up folder given on the command line ("-changedir") holds the terms
+// the game shows: they replace what the program's own folder gave, and the
+// window is named by them.
+TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
+    const auto oldDir = std::filesystem::current_path();
+    std::string dir = (std::filesystem::temp_directory_path() / "quillory_startup_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::filesystem::path data = std::filesystem::path(dir) / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::current_path(dir);
+    std::ofstream("termins.txt", std::ios::binary) << "[Main]\nGameName=Program folder\nOnlyHere=x\n";
+    std::ofstream(data / "termins.txt", std::ios::binary) << "[Main]\nGameName=Data folder\nTipHint=Look\n";
+    {
+        Kavo::GameApp app;
+        EXPECT_EQ(app.mTitle, "Program folder - 1.0");
+        EXPECT_TRUE(app.ChangeDirHook(data.string()));
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), data));
+        EXPECT_EQ(app.mTitle, "Data folder - 1.0");
+        EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "Look");
+        EXPECT_EQ(TermTable::Instance()->GetText("OnlyHere"), "OnlyHere");
+    }
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(dir);
+}

@@ -12,6 +12,7 @@
 #include "minigames/ISpy/RoomClearMessage.h"
 #include "minigames/MinigameBuilders.h"
 #include "minigames/MinigameFactory.h"
+#include "widgets/WidgetManager.h"
 
 using Kavo::ISpyWidget;
 using ispytest::TestISpyWidget;
@@ -120,7 +121,30 @@ TEST_F(ISpyScreenTest, TheMessageOpensOnlyAfterTheLastEffectEnds) {
     ASSERT_NE(Message(), nullptr);
     EXPECT_NE(dynamic_cast<Kavo::RoomClearMessage*>(Message()), nullptr);
     EXPECT_EQ(Message()->mDialogListener, static_cast<Kavo::DialogListener*>(&s));
+    // Esc and Enter reach it: the keys go to the focus.
+    EXPECT_EQ(app.mWidgetManager->mFocusWidget, Message());
     EXPECT_EQ(board.finished, 0);  // the player closes the message first
+}
+
+// The first item still flies when the last is found: its landing must not
+// open the message over the last item's flight.
+TEST_F(ISpyScreenTest, TheMessageWaitsForTheLastOfStaggeredEffects) {
+    TestISpyWidget& s = Start("ispy1");
+    const std::vector<std::string> names = SetNames();
+    ASSERT_GE(names.size(), 2u);
+    ClickItem(s, names[0]);
+    Run(s, 60);
+    for (size_t i = 1; i < names.size(); i++) ClickItem(s, names[i]);
+    ASSERT_EQ(s.mEffects.Count(), int(names.size()));
+    int ticks = 0;
+    while (s.mEffects.Count() > 0 && ticks < 2000) {
+        ASSERT_EQ(Message(), nullptr) << "tick " << ticks << ", " << s.mEffects.Count() << " effects left";
+        Run(s, 1);
+        ticks++;
+    }
+    EXPECT_LT(ticks, 2000);
+    EXPECT_NE(Message(), nullptr);
+    EXPECT_TRUE(s.mRoomClearRequested);
 }
 
 TEST_F(ISpyScreenTest, ClosingTheMessageReportsOnce) {

@@ -40,7 +40,7 @@ double LitShare(const ImageLib::Image& image, int x, int y, int w, int h) {
 // the name typed into the dialog that opens by itself makes a player; Options
 // sets the music volume by a click on its track and leaves full screen; Esc and
 // Enter end the game with 0. The second start finds the player current, opens
-// no name dialog, keeps the volume Options shows and keeps the window. The
+// no name dialog, shows the volume in Options and keeps the window. The
 // menu's screenshot shows the six menu buttons where the state dump puts them.
 TEST(MenuProgram, FirstStartMakesAPlayerAndTheSecondKeepsItsSettings) {
     ScriptRun run("run_menu.sh", "quillory");
@@ -49,11 +49,13 @@ TEST(MenuProgram, FirstStartMakesAPlayerAndTheSecondKeepsItsSettings) {
     const fs::path& work = run.Work();
     EXPECT_EQ(ReadFile(work / "exit1.txt"), "exit 0\n") << ReadFile(work / "game1.txt");
     const std::string second = ReadFile(work / "second.txt");
-    EXPECT_EQ(ValueAfter(second, "dialogs"), 0) << second;
+    EXPECT_EQ(ValueAfter(second, "dialogs"), 1) << second;  // Options alone
+    EXPECT_EQ(ValueAfter(second, "names"), 0) << second;
     EXPECT_NE(second.find("windowed 1"), std::string::npos) << second;
     const double music = ValueAfter(second, "was");
     EXPECT_GT(std::abs(music - 0.4), 0.05) << second;
     EXPECT_NEAR(ValueAfter(second, "music"), music, 0.01) << second;
+    EXPECT_NEAR(ValueAfter(second, "options"), music, 0.01) << second;
     const std::string player = ReadFile(work / "player.txt");
     EXPECT_NE(player.find("name Ada\n"), std::string::npos) << player;
     EXPECT_NEAR(ValueAfter(player, "music_volume"), music, 0.01) << player;

@@ -3,8 +3,8 @@
 # WORK_DIR. Types a name into the dialog that opens on first start, opens
 # Options, sets the music volume with a click on its track, unchecks full
 # screen, accepts, quits with Escape and Enter; starts again and checks that the
-# player is current, no name dialog opens, the volume (the player's, which
-# Options shows) and the window are kept.
+# player is current, no name dialog opens (only Options, opened there), the
+# volume (the player's, and the one Options shows) and the window are kept.
 # Saves a screenshot of the menu (WORK/menu.png), the dumps and the player file
 # as playerfile shows it (WORK/player.txt). Exit 77 without
 # a display or xdotool. The screen must be larger than 1024 x 768 (a window
@@ -71,11 +71,12 @@ echo "exit $?" > "$WORK/exit1.txt"
 rm -f "$QUILLORY_STATE_DUMP"
 ./quillory > "$WORK/game2.txt" 2>&1 &
 pid=$!
-until_true "d['screen'] == 'menu' and d['current'] == 0"
-sleep 1  # a name dialog would open within the menu's first updates
-# Options shows the current player's volumes: the profile's volume is the one
-# it would show.
-echo "dialogs $(q "len(d['dialogs'])") windowed $(q "d['window']['windowed']") music $(q "round(d['players'][0]['music'], 2)") was $music" > "$WORK/second.txt"
+until_true "d['screen'] == 'menu' and d['current'] == 0 and not d['dialogs']"
+# Options opens over the menu: by the time it has flown in, a name dialog
+# would have opened too (the menu asks on its first update).
+click Options
+until_true "any(x['fly'] == 1 for x in d['dialogs'])"
+echo "dialogs $(q "len(d['dialogs'])") names $(q "sum(x['id'] == 101 for x in d['dialogs'])") windowed $(q "d['window']['windowed']") music $(q "round(d['players'][0]['music'], 2)") options $(q "round(c['MusicVolume']['value'], 2)") was $music" > "$WORK/second.txt"
 kill -KILL $pid
 wait $pid
 player=$(find "$XDG_DATA_HOME" -name Ada.dat | head -1)
