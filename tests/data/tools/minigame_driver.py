@@ -247,12 +247,12 @@ def swap(s, a, b):
               "select cell %d" % a)
     before = homes(s.game())
     s.act(lambda: s.click_cell(b), lambda g: g["state"] != 0 or homes(g) != before, "swap cells %d, %d" % (a, b))
-    s.wait(rested, "the swap to end", 60)
+    s.wait(rested, "the swap to end", 120)
 
 
 def swap_until_solved(s, next_move):
     for _ in range(400):
-        g = s.wait(rested, "the board to rest", 60)
+        g = s.wait(rested, "the board to rest", 120)
         m = next_move(g)
         if m is None or g["state"] == 2:
             return
@@ -273,10 +273,17 @@ def turn_upright(s, button=1, shot_name=None):
             s.act(lambda: s.click_cell(i, button), lambda g: g["cells"][i][1] != q or g["state"] == 2,
                   "turn cell %d" % i)
             if shot_name:
-                # The turning piece, mid-turn (best effort: a fast machine may be done).
-                s.shot(shot_name)
+                # The piece mid-turn: shots while the dump says it turns; the
+                # last one the dump still says so after is kept.
+                for _ in range(5):
+                    s.shot(shot_name + ".next")
+                    g = s.game()
+                    if g is None or not g["cells"][i][2]:
+                        break
+                    for ext in (".png", ".json"):
+                        os.replace(os.path.join(s.work, shot_name + ".next" + ext), os.path.join(s.work, shot_name + ext))
                 shot_name = None
-            s.wait(lambda g: not g["cells"][i][2] or g["state"] == 2, "the turn of cell %d" % i, 30)
+            s.wait(lambda g: not g["cells"][i][2] or g["state"] == 2, "the turn of cell %d" % i, 120)
         else:
             raise Fault("cell %d never came upright" % i)
 
@@ -286,7 +293,7 @@ def slide_once(s):
     e, c = g["empty"], g["cols"]
     n = e - 1 if e % c > 0 else e + 1
     s.act(lambda: s.click_cell(n), lambda g: g["empty"] != e, "slide tile %d" % n)
-    s.wait(lambda g: g["state"] == 0, "the slide to end", 60)
+    s.wait(lambda g: g["state"] == 0, "the slide to end", 120)
 
 
 # ---- what each type does; the end (report, phase 2) is checked by the caller

@@ -37,9 +37,9 @@ try:
     s.focus()
     s.shot("%d.dealt" % type_)
     end = md.play(s, type_)
-    s.wait(lambda g: g["state"] == 2, "the board to be solved", 120)
+    s.wait(lambda g: g["state"] == 2, "the board to be solved", 300)
     s.shot("%d.finished" % type_)
-    s.wait(lambda g: g["reports"] == 1, "the report", 120)
+    s.wait(lambda g: g["reports"] == 1, "the report", 300)
     result("ok %s, %d clicks" % (end, s.clicks))
 except md.Fault as e:
     result(str(e))

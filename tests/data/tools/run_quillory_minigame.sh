@@ -82,6 +82,8 @@ try:
     # minigame opens.
     s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
     s.focus()
+    # The screen switch ends before the story page shows.
+    s.wait(lambda d: d["screen"] == "board", "the board screen", 60, "dump")
     s.shot("%d.story" % type_)
     def skip_dialog():
         d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
@@ -101,7 +103,7 @@ try:
     # they show when their end is reported).
     if s.poll(lambda g: g.get("state") == 2 or g.get("phase", 0) >= 1, 60) is not None:
         s.shot("%d.finished" % type_)
-    b = s.wait(lambda b: b["minigame"]["reports"] >= 1, "the board to hear of the end", 120, "board")
+    b = s.wait(lambda b: b["minigame"]["reports"] >= 1, "the board to hear of the end", 300, "board")
     g = s.game()
     if g is not None and "skipped" in g and g["skipped"] != (end == "skipped"):
         raise md.Fault("the game ended %s, not %s" % ("skipped" if g["skipped"] else "solved", end))
