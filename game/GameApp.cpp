@@ -41,7 +41,6 @@
 #include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
-#include "platform/Process.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
 #include "sound/SoundSystem.h"
@@ -74,12 +73,11 @@ void GameApp::LoadTerms() {
     mTitle = (gameName.empty() ? mProdName : gameName) + " - " + mProductVersion;
 }
 
-bool GameApp::ChangeDirHook(const std::string& startupFolder) {
-    // The terms were read in the program's folder; "-changedir" names
-    // another, whose terms are the ones to show.
-    plat::SetCurrentFolder(startupFolder);
+void GameApp::PreDisplayHook() {
+    // The terms were read in the program's folder before the start-up
+    // folder ("-changedir") was entered and its "main.pak" opened: the terms
+    // to show are the ones found there now. The window takes its name after.
     LoadTerms();
-    return true;
 }
 
 GameApp::GameApp() {

@@ -44,8 +44,8 @@ public:
     void LoadingThreadCompleted() override;
     void InitHook() override;
     void ShutdownHook() override;
-    // Changes to the start-up folder and reads the terms found there.
-    bool ChangeDirHook(const std::string& startupFolder) override;
+    // In the start-up folder with its archive open: reads the terms found there.
+    void PreDisplayHook() override;
     void LoadingThreadProc() override;
     // The game shows its own screens instead of the framework's dialogs.
     Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,

@@ -105,10 +105,14 @@ void GreatWidget::DumpState(std::string& controls) {
     };
     const int cursor = gAppBase != nullptr ? gAppBase->mCursorNum : -1;
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"tree\",\"type\":%d,\"reported\":%s,\"endState\":%d,\"cursor\":%d,"
-                          "\"girl\":[%d,%d],\"trail\":{\"count\":%.1f,\"colour\":%d},",
-                          mGameType, FinishReported() ? "true" : "false", game.endState, cursor, game.girl.x,
-                          game.girl.y, double(game.trail.count), int(game.trail.colour)) +
+    // phase: 0 playing, 1 both jars full, 2 the end reported (also after a skip).
+    const int phase = FinishReported() ? 2 : game.endState;
+    controls += StrFormat("\n {\"owner\":\"minigame\",\"kind\":\"tree\",\"type\":%d,\"phase\":%d,\"alpha\":255,"
+                          "\"skipped\":%s,\"reports\":%d,\"endState\":%d,\"cursor\":%d,\"girl\":[%d,%d],"
+                          "\"trail\":{\"count\":%.1f,\"colour\":%d},",
+                          mGameType, phase, finishedBySkip ? "true" : "false", FinishReported() ? 1 : 0,
+                          game.endState, cursor, game.girl.x, game.girl.y, double(game.trail.count),
+                          int(game.trail.colour)) +
                 "\"pollen\":[" + flyers(game.pollen, true) + "],\"insects\":[" + flyers(game.insects, false) +
                 "],\"blueJar\":" + jar(game.blueBar, game.blueSpot) + ",\"yellowJar\":" +
                 jar(game.yellowBar, game.yellowSpot) + "}";

@@ -140,8 +140,12 @@ void JewelsWidget::DumpState(std::string& controls) {
         }
     }
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"amulet\",\"type\":%d,\"complete\":%d,\"reported\":%s,\"stones\":[",
-                          mGameType, model.mComplete, FinishReported() ? "true" : "false") +
+    // phase: 0 playing, 1 the show after completion, 2 the end reported.
+    const int phase = FinishReported() ? 2 : model.mComplete != 0 ? 1 : 0;
+    controls += StrFormat("\n {\"owner\":\"minigame\",\"kind\":\"amulet\",\"type\":%d,\"phase\":%d,"
+                          "\"alpha\":%d,\"complete\":%d,\"skipped\":%s,\"reports\":%d,\"stones\":[",
+                          mGameType, phase, int(model.mStoneFade.mValue), model.mComplete,
+                          finishedBySkip ? "true" : "false", FinishReported() ? 1 : 0) +
                 stones + "]}";
 }
 

@@ -146,8 +146,12 @@ void MemoryWidget2::DumpState(std::string& controls) {
                            TruncToInt(c->y), face ? "true" : "false");
     }
     if (!controls.empty() && controls.back() != '[') controls += ",";
-    controls += StrFormat("{\"minigame\":\"memory\",\"type\":%d,\"state\":%d,\"reported\":%s,\"tiles\":[",
-                          mGameType, state, FinishReported() ? "true" : "false") +
+    // phase: 0 playing, 1 cleared (the burst, the fade-out), 2 the end reported.
+    const int phase = FinishReported() ? 2 : cleared ? 1 : 0;
+    controls += StrFormat("\n {\"owner\":\"minigame\",\"kind\":\"memory\",\"type\":%d,\"phase\":%d,"
+                          "\"state\":%d,\"alpha\":%d,\"skipped\":%s,\"reports\":%d,\"tiles\":[",
+                          mGameType, phase, state, TruncToInt(layout.GetAlpha()), finishedBySkip ? "true" : "false",
+                          FinishReported() ? 1 : 0) +
                 tiles + "]}";
 }
 

@@ -132,8 +132,8 @@ TEST(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
 }
 
 // A start-up folder given on the command line ("-changedir") holds the terms
-// the game shows: they replace what the program's own folder gave, and the
-// window is named by them.
+// the game shows: once the application is there (before its window is made)
+// they replace what the program's own folder gave, and name the window.
 TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
     const auto oldDir = std::filesystem::current_path();
     std::string dir = (std::filesystem::temp_directory_path() / "quillory_startup_XXXXXX").string();
@@ -146,8 +146,8 @@ TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
     {
         Kavo::GameApp app;
         EXPECT_EQ(app.mTitle, "Program folder - 1.0");
-        EXPECT_TRUE(app.ChangeDirHook(data.string()));
-        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), data));
+        std::filesystem::current_path(data);
+        app.PreDisplayHook();
         EXPECT_EQ(app.mTitle, "Data folder - 1.0");
         EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "Look");
         EXPECT_EQ(TermTable::Instance()->GetText("OnlyHere"), "OnlyHere");

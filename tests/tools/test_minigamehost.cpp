@@ -102,3 +102,38 @@ TEST(MinigameHostProgram, PicturePuzzlesAreSolvedOrSkippedAndReportOnce) {
     }
     EXPECT_GE(matching, 10);
 }
+
+// The amulet, tree and memory games in the host: the amulet's stones are
+// dragged into their sockets, the tree's girl carries a pollen into its jar
+// before the game is skipped, the memory board is cleared pair by pair. Each
+// reports its end once; only the amulet tells that its show was seen.
+TEST(MinigameHostProgram, AmuletTreeAndMemoryAreSolvedOrSkippedAndReportOnce) {
+    if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
+    ScriptRun run("run_minigame.sh", "tools/minigamehost", "9 4 12");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no host";
+    const fs::path& work = run.Work();
+    EXPECT_EQ(run.Status(), 0) << ReadFile(work / "9.result") << ReadFile(work / "4.result")
+                               << ReadFile(work / "12.result") << ReadFile(work / "steps.txt");
+    struct Case {
+        int type;
+        const char* end;
+        int effectShown;
+    } cases[] = {{9, "finished solved", 1}, {4, "finished skipped", 0}, {12, "finished solved", 0}};
+    for (const Case& c : cases) {
+        const std::string out = ReadFile(work / (std::to_string(c.type) + ".out"));
+        EXPECT_EQ(Count(out, "started " + std::to_string(c.type) + " game"), 1) << out;
+        EXPECT_EQ(Count(out, c.end), 1) << out;
+        EXPECT_EQ(Count(out, "finished solved") + Count(out, "finished skipped"), 1) << out;
+        EXPECT_EQ(Count(out, "effect shown"), c.effectShown) << out;
+        const std::string end = ReadFile(work / (std::to_string(c.type) + ".end.json"));
+        EXPECT_EQ(Field(end, "reports"), 1) << end;
+        EXPECT_EQ(Field(end, "phase"), 2) << end;
+    }
+    // The tree's delivery raised its jar by the load / 50 (the driver checks
+    // the amount); the pointer is the ordinary one after the report.
+    EXPECT_NE(ReadFile(work / "steps.txt").find("delivered "), std::string::npos)
+        << ReadFile(work / "steps.txt");
+    EXPECT_EQ(Field(ReadFile(work / "4.end.json"), "cursor"), 0);
+    for (const char* shot : {"9.show.png", "4.load.png", "4.delivered.png", "12.half.png"})
+        EXPECT_TRUE(fs::exists(work / shot)) << shot;
+}

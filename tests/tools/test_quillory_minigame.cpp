@@ -41,3 +41,7 @@ INSTANTIATE_TEST_SUITE_P(PicturePuzzles, QuilloryMinigame,
                          testing::Values(Case{0, "solved", false}, Case{1, "solved", true}, Case{2, "skipped", false},
                                          Case{5, "solved", false}, Case{6, "skipped", false}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
+// The amulet solved, the tree skipped after a delivery, the memory board cleared.
+INSTANTIATE_TEST_SUITE_P(AmuletTreeMemory, QuilloryMinigame,
+                         testing::Values(Case{9, "solved"}, Case{4, "skipped"}, Case{12, "solved"}),
+                         [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });

@@ -138,6 +138,28 @@ class Session:
         self.clicks += 1
         subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(x), str(y), "click", str(button)])
 
+    def move(self, x, y):
+        """The pointer to a game point, no button held."""
+        subprocess.run(["xdotool", "mousemove", "--window", self.window(), str(x), str(y)])
+
+    def drag(self, x0, y0, x1, y1, steps=4):
+        """A left press at (x0, y0), the pointer in steps to (x1, y1), the release."""
+        self.move(x0, y0)
+        subprocess.run(["xdotool", "mousedown", "1"])
+        for k in range(1, steps + 1):
+            time.sleep(0.05)
+            self.move(x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+        time.sleep(0.05)
+        subprocess.run(["xdotool", "mouseup", "1"])
+        self.last_point = (x1, y1)
+        self.clicks += 1
+
+    def settled_shot(self, name):
+        """A screenshot of a state the game holds for a while: a loaded
+        machine draws the window up to a second behind the dump."""
+        time.sleep(1.5)
+        self.shot(name)
+
     def cell_point(self, i, g=None):
         g = g or self.game()
         c = g["cols"]
@@ -327,7 +349,121 @@ def solve_6(s):
     return "skipped"
 
 
-SOLVERS = {0: solve_0, 1: solve_1, 2: solve_2, 5: solve_5, 6: solve_6}
+def solve_9(s):
+    """Every stone dragged from its middle to the middle of the first free
+    socket it may take; the show of the complete amulet."""
+    s.close_tip()
+    for _ in range(40):
+        g = s.game()
+        loose = [i for i, st in enumerate(g["stones"]) if not st["placed"]]
+        if not loose:
+            break
+        st = g["stones"][loose[0]]
+        placed = len(g["stones"]) - len(loose)
+        s.close_tip()
+        s.drag(st["x"], st["y"], st["freeX"], st["freeY"])
+        # A stone sent home (a motion lost on a busy machine) goes again.
+        s.poll(lambda g: sum(x["placed"] for x in g["stones"]) > placed, 5)
+    else:
+        raise Fault("stones left loose")
+    s.wait(lambda g: g["complete"] == 1, "the amulet to be complete", 30)
+    # The amulet picture comes 200 ticks after completion and grows for 400.
+    s.wait(lambda g: g["alpha"] < 200, "the pieces to fade under the amulet picture", 120)
+    s.shot("9.show")
+    return "solved"
+
+
+def on_screen(f):
+    return 24 <= f["x"] < 1000 and 24 <= f["y"] < 600
+
+
+def chase_pollen(s):
+    """Moves the pointer onto the nearest pollen on screen until the girl
+    carries a load."""
+    for _ in range(2000):
+        g = s.game()
+        if g["trail"]["count"] > 0:
+            return
+        if s.tip_open():
+            s.close_tip()
+        near = sorted((f for f in g["pollen"] if on_screen(f)),
+                      key=lambda f: abs(f["x"] - g["girl"][0]) + abs(f["y"] - g["girl"][1]))
+        if near:
+            s.move(near[0]["x"], near[0]["y"])
+        time.sleep(0.05)
+    raise Fault("no pollen collected")
+
+
+def solve_4(s):
+    """The girl follows the pointer; she chases the nearest pollen until she
+    carries one, delivers it into the jar of its colour (the jar's target
+    rises by the load / 50), and the game is skipped."""
+    s.move(512, 300)
+    s.wait(lambda g: g["girl"] == [512, 300] and g["cursor"] == 11, "the girl at the pointer", 30)
+    for _ in range(5):
+        chase_pollen(s)
+        # The girl rests in the open with her load, the trail hanging below her.
+        s.move(512, 300)
+        s.wait(lambda g: g["girl"] == [512, 300], "the girl in the open", 30)
+        if not os.path.exists(os.path.join(s.work, "4.load.png")):
+            s.settled_shot("4.load")
+        s.close_tip()
+        g = s.game()
+        if g["trail"]["count"] > 0:  # an insect may have knocked the load off meanwhile
+            break
+    count, jar = g["trail"]["count"], "blueJar" if g["trail"]["colour"] == 0 else "yellowJar"
+    before = g[jar]["target"]
+    spot = g[jar]["spot"]
+    s.move(spot[0] + spot[2] // 2, spot[1] + spot[3] // 2)
+    g = s.wait(lambda g: g["trail"]["count"] == 0 and g[jar]["target"] > before, "the delivery", 30)
+    if abs(g[jar]["target"] - before - count / 50) > 0.0001:
+        raise Fault("a load of %g raised the jar from %g to %g" % (count, before, g[jar]["target"]))
+    s.log("delivered %g into the %s: target %g" % (count, jar, g[jar]["target"]))
+    s.settled_shot("4.delivered")
+    s.close_tip()
+    s.skip()
+    s.wait(lambda g: g["reports"] == 1 and g["cursor"] == 0, "the end reported, the pointer back", 60)
+    return "skipped"
+
+
+def memory_pair(g):
+    """Two tiles of one kind (kinds from 44 up all match)."""
+    seen = {}
+    for t in g["tiles"]:
+        k = min(t["kind"], 44)
+        if k in seen:
+            return seen[k], t
+        seen[k] = t
+    return None
+
+
+def solve_12(s):
+    """Matching pairs clicked until the board is cleared; a screenshot when
+    half the tiles are gone."""
+    s.wait(lambda g: g["alpha"] == 255, "the tiles to show", 60)
+    total, shot = len(s.game()["tiles"]), False
+    for _ in range(60):
+        g = s.game()
+        pair = memory_pair(g)
+        if pair is None:
+            break
+        a, b = pair
+        left = len(g["tiles"])
+        s.act(lambda: s.click(a["x"], a["y"]), lambda g: any(t["tile"] == a["tile"] and t["face"] for t in g["tiles"]),
+              "turn tile %d" % a["tile"])
+        s.act(lambda: s.click(b["x"], b["y"]), lambda g: len(g["tiles"]) < left or
+              any(t["tile"] == b["tile"] and t["face"] for t in g["tiles"]), "turn tile %d" % b["tile"])
+        s.wait(lambda g: len(g["tiles"]) == left - 2, "the pair %d, %d to go" % (a["tile"], b["tile"]), 30)
+        if not shot and left - 2 <= total // 2 and left > 2:
+            shot = True
+            s.move(900, 700)
+            s.settled_shot("12.half")
+    if s.game()["tiles"]:
+        raise Fault("tiles left")
+    return "solved"
+
+
+SOLVERS = {0: solve_0, 1: solve_1, 2: solve_2, 5: solve_5, 6: solve_6, 4: solve_4, 9: solve_9, 12: solve_12}
 
 
 def play(s, type_):

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The picture puzzles in the minigame host, driven by its state dump:
+# Minigames in the minigame host, driven by its state dump:
 # run_minigame.sh BUILD_DIR WORK_DIR [TYPE...] (default 0 1 2 5 6).
 # The moves are minigame_driver.py's: type 0 is solved by neighbour swaps,
 # type 1 by turning every piece upright, type 5 by swaps and right-click
 # turns; type 2 slides one tile and is skipped, type 6 swaps two pieces and
-# is skipped. For each type T: WORK/T.out (the host's lines), WORK/T.dealt.json
-# and .png (the dealt board), WORK/T.end.json (the last dump), T.result
-# ("ok ..." or the fault); screenshots of the turning board (1.turning.png)
-# and of finished boards (T.finished.png). Exit 77 without a display or xdotool.
+# is skipped; type 9 has every stone dragged into a socket, type 4 collects
+# and delivers a pollen and is skipped, type 12 is cleared pair by pair.
+# For each type T: WORK/T.out (the host's lines), WORK/T.dealt.json and .png
+# (the game as it shows), WORK/T.end.json (the last dump), T.result ("ok ..."
+# or the fault); screenshots of the turning board (1.turning.png), of
+# finished games (T.finished.png), of the amulet's show (9.show.png), of the
+# girl with a load and after its delivery (4.load.png, 4.delivered.png) and
+# of a half-cleared memory board (12.half.png). Exit 77 without a display or
+# xdotool.
 set -u
 BUILD=$(cd "$1" && pwd)
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -37,8 +42,10 @@ try:
     s.focus()
     s.shot("%d.dealt" % type_)
     end = md.play(s, type_)
-    s.wait(lambda g: g["state"] == 2, "the board to be solved", 300)
+    # A picture puzzle's board solved; another game's finishing show begun.
+    s.wait(lambda g: g["state"] == 2 if "cells" in g else g["phase"] >= 1, "the game to be finished", 300)
     s.shot("%d.finished" % type_)
+    # The amulet's show runs 650 ticks, the memory board fades out after its burst.
     s.wait(lambda g: g["reports"] == 1, "the report", 300)
     result("ok %s, %d clicks" % (end, s.clicks))
 except md.Fault as e:
