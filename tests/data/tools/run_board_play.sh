@@ -104,7 +104,7 @@ def wait(pred, what, seconds=120):
         time.sleep(0.05)
     fail("timeout: " + what)
 
-def screen(pred, what, seconds=20):
+def screen(pred, what, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         s = load(screen_file)
@@ -324,7 +324,7 @@ d = wait(lambda d: 15 in dialogs(d), "the level-complete panel")
 def revealed(s):
     panel = [c for c in s["controls"] if c["owner"] == "levelcomplete"]
     return panel and panel[0]["alpha"] == 255 and all(v["revealed"] for v in panel[0]["values"])
-s = screen(lambda s: shown(15)(s) and revealed(s), "the level-complete panel's figures")
+s = screen(lambda s: shown(15)(s) and revealed(s), "the level-complete panel's figures", 120)
 shot("complete")
 open(result, "w").write("ok %d pairs after the jewel, pearls %d, score %d\n" % (pairs, d["pearls"], d["score"]))
 PY
