@@ -43,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(PicturePuzzles, QuilloryMinigame,
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
 // The amulet solved, the tree skipped after a delivery, the memory board cleared.
 INSTANTIATE_TEST_SUITE_P(AmuletTreeMemory, QuilloryMinigame,
-                         testing::Values(Case{9, "solved"}, Case{4, "skipped"}, Case{12, "solved"}),
+                         testing::Values(Case{9, "solved", false}, Case{4, "skipped", false}, Case{12, "solved", false}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
 
 // The hidden-object rooms: the greenhouse cleared with a hint and real clicks,
 // its message closed with Enter; the study skipped while its first found
 // object still flies (no message may open after the skip).
 INSTANTIATE_TEST_SUITE_P(HiddenObjectRooms, QuilloryMinigame,
-                         testing::Values(Case{10, "solved"}, Case{11, "skipped"}),
+                         testing::Values(Case{10, "solved", false}, Case{11, "skipped", false}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
