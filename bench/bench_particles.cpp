@@ -1,10 +1,14 @@
 // Particle cost: one emitter holding 10,000 live particles with every graph
 // set (one emission tick and one motion step); 1,000 particles of 16 x 16
 // drawn additively into a 1024 x 768 image through the emitter, "Intense" off
-// and on, beside bare additive blits of the same cells at the same places; and
-// the simple system's 500-particle pool updated and drawn.
+// and on, beside bare additive blits of the same cells at the same places and
+// beside pixman adding the same cells (plain, and scaled, turned and tinted as
+// the emitter draws them); and the simple system's 500-particle pool updated
+// and drawn.
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +91,87 @@ void BM_AdditiveBlits1000(benchmark::State& state) {
         for (const EmitterParticle& q : em.particles) g.DrawImage(cell.get(), int(q.x) - 8, int(q.y) - 8);
 }
 BENCHMARK(BM_AdditiveBlits1000)->Unit(benchmark::kMillisecond);
+
+// pixman doing the same work: the cells premultiplied, added at the same
+// places into a 1024 x 768 picture with its own alpha, as a MemoryImage is.
+struct PixmanScene {
+    PixmanScene() : cellBits(16 * 16, 0xC0C0C0C0u), dest(1024 * 768, 0) {  // 0xC0FFFFFF premultiplied
+        cell = pixman_image_create_bits(PIXMAN_a8r8g8b8, 16, 16, cellBits.data(), 16 * 4);
+        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, 1024, 768, dest.data(), 1024 * 4);
+        em.MoveTo(512, 384, false);
+        em.Emit();
+    }
+    ~PixmanScene() {
+        pixman_image_unref(target);
+        pixman_image_unref(cell);
+    }
+    PixmanScene(const PixmanScene&) = delete;
+    PixmanScene& operator=(const PixmanScene&) = delete;
+
+    std::vector<uint32_t> cellBits, dest;
+    pixman_image_t* cell = nullptr;
+    pixman_image_t* target = nullptr;
+    ParticleEmitter em{Definition(EveryGraph(1000)), 2.0f};
+};
+
+void BM_PixmanAdd1000(benchmark::State& state) {
+    PixmanScene scene;
+    for (auto _ : state) {
+        for (const EmitterParticle& q : scene.em.particles)
+            pixman_image_composite32(PIXMAN_OP_ADD, scene.cell, nullptr, scene.target, 0, 0, 0, 0, int(q.x) - 8,
+                                     int(q.y) - 8, 16, 16);
+        benchmark::DoNotOptimize(scene.dest.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PixmanAdd1000)->Unit(benchmark::kMillisecond);
+
+// The emitter's draw as pixman does it: every cell scaled and turned about the
+// particle, tinted by its colour (a solid component-alpha mask) and added; with
+// "Intense" (argument 1) the white core at 0.4 of the size once more.
+void BM_PixmanEmitterDraw1000(benchmark::State& state) {
+    PixmanScene scene;
+    struct Placed {
+        pixman_transform_t t;
+        pixman_image_t* mask;
+        int x, y, size;
+    };
+    std::vector<Placed> placed;
+    auto place = [&](const EmitterParticle& q, float scale, Color tint) {
+        const double c = std::cos(q.angle), sn = std::sin(q.angle), k = scale > 0 ? 1.0 / scale : 0.0;
+        // Destination pixels back into the cell.
+        pixman_f_transform ft;
+        ft.m[0][0] = c * k, ft.m[0][1] = sn * k, ft.m[1][0] = -sn * k, ft.m[1][1] = c * k;
+        ft.m[0][2] = 8 - (ft.m[0][0] * q.x + ft.m[0][1] * q.y);
+        ft.m[1][2] = 8 - (ft.m[1][0] * q.x + ft.m[1][1] * q.y);
+        ft.m[2][0] = 0, ft.m[2][1] = 0, ft.m[2][2] = 1;
+        Placed p;
+        pixman_transform_from_pixman_f_transform(&p.t, &ft);
+        const int a = tint.mAlpha;
+        const pixman_color_t colour = {uint16_t(tint.mRed * a * 257 / 255), uint16_t(tint.mGreen * a * 257 / 255),
+                                       uint16_t(tint.mBlue * a * 257 / 255), uint16_t(a * 257)};
+        p.mask = pixman_image_create_solid_fill(&colour);
+        pixman_image_set_component_alpha(p.mask, 1);
+        const int half = int(std::ceil(8 * 1.4143 * scale)) + 1;
+        p.x = int(q.x) - half, p.y = int(q.y) - half, p.size = 2 * half;
+        placed.push_back(p);
+    };
+    for (const EmitterParticle& q : scene.em.particles) {
+        place(q, q.size, q.color);
+        if (state.range(0) != 0) place(q, 0.4f * q.size, Color(255, 255, 255, q.color.mAlpha));
+    }
+    for (auto _ : state) {
+        for (const Placed& p : placed) {
+            pixman_image_set_transform(scene.cell, &p.t);
+            pixman_image_composite32(PIXMAN_OP_ADD, scene.cell, p.mask, scene.target, p.x, p.y, 0, 0, p.x, p.y,
+                                     p.size, p.size);
+        }
+        benchmark::DoNotOptimize(scene.dest.data());
+        benchmark::ClobberMemory();
+    }
+    for (const Placed& p : placed) pixman_image_unref(p.mask);
+}
+BENCHMARK(BM_PixmanEmitterDraw1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SimpleSystem500(benchmark::State& state) {
     InitTriangleFuncTable();

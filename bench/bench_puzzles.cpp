@@ -1,7 +1,8 @@
 // One frame of a turning jigsaw: 16 pieces of a 600 x 450 picture, each
 // turned by its own angle, drawn by the board into a 1024 x 768 32-bit
 // surface without alpha (0x888), beside pixman compositing the same pieces
-// (over, nearest) through the same rotations.
+// (over) through the same rotations, sampled nearest and bilinear (ours is
+// bilinear).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -33,7 +34,8 @@ std::vector<uint32_t> PictureBits() {
 // Each piece half-way through a turn, all at different angles.
 float PieceAngle(int i) { return -0.1f - 0.37f * float(i); }
 
-void BM_TurningJigsawFrame(benchmark::State& state) {
+// The board's frame: every piece mid-turn, or at rest on its dealt quarter turn.
+void JigsawFrame(benchmark::State& state, bool turning) {
     InitTriangleFuncTable();
     KavoAppBase app;
     MemoryImage picture;
@@ -45,8 +47,13 @@ void BM_TurningJigsawFrame(benchmark::State& state) {
     board.Setup(&picture, kRows, kCols, true, false);
     for (int i = 0; i < kRows * kCols; ++i) {
         JigsawPiece& p = board.pieces[size_t(i)];
-        p.angle = PieceAngle(i);
-        p.targetAngle = p.angle - 1.0f;  // still turning
+        if (turning) {
+            p.angle = PieceAngle(i);
+            p.targetAngle = p.angle - 1.0f;  // still turning
+        } else {
+            p.quarters = 1 + i % 3;
+            p.angle = p.targetAngle = QuarterTurnAngle(p.quarters);
+        }
     }
     MemoryImage screen;
     screen.Create(kDestW, kDestH);
@@ -59,9 +66,18 @@ void BM_TurningJigsawFrame(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_TurningJigsawFrame(benchmark::State& state) { JigsawFrame(state, true); }
 BENCHMARK(BM_TurningJigsawFrame)->Unit(benchmark::kMillisecond);
 
-void BM_TurningJigsawFrame_Pixman(benchmark::State& state) {
+// The same pieces at rest, turned by one to three quarters (the usual frame
+// of a turning jigsaw between clicks).
+void BM_RestingTurnedJigsawFrame(benchmark::State& state) { JigsawFrame(state, false); }
+BENCHMARK(BM_RestingTurnedJigsawFrame)->Unit(benchmark::kMillisecond);
+
+// pixman with the given filter: nearest (less work than ours) or bilinear
+// (the same sampling as ours).
+void PixmanFrame(benchmark::State& state, pixman_filter_t filter) {
     const int pw = kPicW / kCols, ph = kPicH / kRows;
     std::vector<uint32_t> bits = PictureBits();
     std::vector<uint32_t> dest(size_t(kDestW) * kDestH, 0xFF202020u);
@@ -73,7 +89,7 @@ void BM_TurningJigsawFrame_Pixman(benchmark::State& state) {
             for (int x = 0; x < pw; ++x) b[size_t(y * pw + x)] = bits[size_t((i / kCols * ph + y) * kPicW + i % kCols * pw + x)];
         pieceBits.push_back(std::move(b));
         pieces.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, pw, ph, pieceBits.back().data(), pw * 4));
-        pixman_image_set_filter(pieces.back(), PIXMAN_FILTER_NEAREST, nullptr, 0);
+        pixman_image_set_filter(pieces.back(), filter, nullptr, 0);
     }
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kDestW, kDestH, dest.data(), kDestW * 4);
     struct Placed {
@@ -109,6 +125,11 @@ void BM_TurningJigsawFrame_Pixman(benchmark::State& state) {
     pixman_image_unref(d);
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_TurningJigsawFrame_Pixman(benchmark::State& state) { PixmanFrame(state, PIXMAN_FILTER_NEAREST); }
 BENCHMARK(BM_TurningJigsawFrame_Pixman)->Unit(benchmark::kMillisecond);
+
+void BM_TurningJigsawFrame_PixmanBilinear(benchmark::State& state) { PixmanFrame(state, PIXMAN_FILTER_BILINEAR); }
+BENCHMARK(BM_TurningJigsawFrame_PixmanBilinear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

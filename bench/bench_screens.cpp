@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/EffectWings.h"
@@ -19,12 +20,14 @@
 #include "game/MainScreen.h"
 #include "game/ResourceIds.h"
 #include "game/UsersManager.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/DisplayDevice.h"
 #include "platform/TriangleDevice.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
+#include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace {
@@ -54,6 +57,21 @@ std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
     return display;
 }
 
+// Sound resources are only numbered: nothing is played.
+class SilentSounds : public DSoundManager {
+public:
+    SilentSounds() : DSoundManager(nullptr, false) {}
+    int GetFreeSoundId() override { return mNext < 256 ? mNext : -1; }
+    bool LoadSoundAt(int id, const std::string&) override {
+        mNext = id + 1;
+        return true;
+    }
+    bool SetBaseVolume(int, double) override { return true; }
+    bool SetBasePan(int, int) override { return true; }
+    void ReleaseSound(int) override {}
+    int mNext = 1;
+};
+
 // The game application without a window over the bundled content, its
 // resources loaded as the game loads them, a player, and the main menu shown.
 struct MenuScene {
@@ -61,6 +79,7 @@ struct MenuScene {
     std::unique_ptr<GameApp> mApp;
     std::unique_ptr<BaseDialogWidget> mOther;  // the screen a switch goes to
     bool mOk = false;
+    std::string mError = "no main.pak (build the content target, or set QUILLORY_BENCH_CONTENT)";
 
     MenuScene() {
         const fs::path dir = ContentDir();
@@ -70,16 +89,21 @@ struct MenuScene {
         if (GetPakInterface() == nullptr) sPak = std::make_unique<PakInterface>();
         if (!sAdded && GetPakInterface() != nullptr) sAdded = GetPakInterface()->AddPakFile((dir / "main.pak").string());
         if (!sAdded) return;
+        mError = "the content's resources do not load";
         fs::current_path(dir);
         mApp = std::make_unique<GameApp>();
         mApp->mBuildScreens = false;
         mApp->mIsWindowed = true;
+        if (mApp->mSoundManager == nullptr) mApp->mSoundManager = new SilentSounds();  // the application's
         mApp->InitHook();
         mApp->LoadResourceManifest();
         ResourceManager& resources = *mApp->mResourceManager;
-        if (!resources.LoadResources("Init") || !TakeInitResources(resources)) return;
-        if (!resources.LoadResources("TitleScreen") || !TakeTitleScreenResources(resources)) return;
-        if (!resources.LoadResources("Game") || !TakeGameResources(resources)) return;
+        if (!resources.LoadResources("Init") || !TakeInitResources(resources) ||
+            !resources.LoadResources("TitleScreen") || !TakeTitleScreenResources(resources) ||
+            !resources.LoadResources("Game") || !TakeGameResources(resources)) {
+            mError += ": " + resources.GetErrorText();
+            return;
+        }
         UsersManager& users = UsersManager::Instance();
         auto* player = new PlayerProfile();
         player->mName = "Bench";
@@ -124,7 +148,7 @@ void BM_ScreenFrame(benchmark::State& state) {
     {
         MenuScene scene;
         if (!scene.mOk) {
-            state.SkipWithError("no bundled content (build the content target, or set QUILLORY_BENCH_CONTENT)");
+            state.SkipWithError(scene.mError.c_str());
             return;
         }
         WidgetManager* manager = scene.mApp->mWidgetManager;

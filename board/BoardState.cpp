@@ -16,6 +16,7 @@
 #include "game/StateDump.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
+#include "graphics/MemoryImage.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
 
@@ -42,7 +43,19 @@ std::string BoardWidjet_t::BuildBoardState() {
     const auto& pairs = model.GetPairs();
     for (size_t i = 0; i < pairs.size(); ++i)
         out += StrFormat("%s[%d,%d]", i > 0 ? "," : "", pairs[i].first, pairs[i].second);
-    out += "],\n\"tile\":[";
+    // The jewels (corner, size, alpha, found), the number of hint marks and
+    // the number of tile, score and jewel effects running.
+    out += "],\"jewels\":[";
+    for (size_t i = 0; i < mJewels.mJewels.size(); ++i) {
+        const BoardJewel& jewel = *mJewels.mJewels[i];
+        const MemoryImage* image = jewel.mPicture.mImage;
+        out += StrFormat("%s[%d,%d,%d,%d,%d,%d]", i > 0 ? "," : "", jewel.mX, jewel.mY,
+                         image != nullptr ? image->GetWidth() : 0, image != nullptr ? image->GetHeight() : 0,
+                         int(jewel.mPicture.mAlpha), jewel.mFound ? 1 : 0);
+    }
+    out += StrFormat("],\"marks\":%d,\"effects\":[%d,%d,%d]", mSelectionEffects.Count(), mTileEffects.Count(),
+                     mScoreEffects.Count(), mJewelEffects.Count());
+    out += ",\n\"tile\":[";
     bool first = true;
     for (int t = 0; t < model.GetItemsCount(); ++t) {
         const CellRecord* c = model.Tile(t);

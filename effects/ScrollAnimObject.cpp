@@ -69,8 +69,13 @@ void ScrollAnimObject::Draw(Graphics* g) {
     const Rect& aClip = g->GetClipRect();
     const float aRight = std::min(float(mWidth), float(aClip.mX + aClip.mWidth) - g->mTransX);
     const float aBottom = std::min(float(mHeight), float(aClip.mY + aClip.mHeight) - g->mTransY);
-    const float aStartX = start(mOffsetX, mCellWidth);
-    for (float ty = start(mOffsetY, mCellHeight); ty < aBottom; ty += float(mCellHeight)) {
+    // In 2D the cells are drawn at whole pixels, and a place left of the
+    // origin would truncate towards zero onto its neighbour's first column:
+    // the rows and columns start at the whole pixel below, so they abut.
+    const bool whole = !EffectsIn3DMode();
+    const float aStartX = whole ? std::floor(start(mOffsetX, mCellWidth)) : start(mOffsetX, mCellWidth);
+    const float aStartY = whole ? std::floor(start(mOffsetY, mCellHeight)) : start(mOffsetY, mCellHeight);
+    for (float ty = aStartY; ty < aBottom; ty += float(mCellHeight)) {
         for (float tx = aStartX; tx < aRight; tx += float(mCellWidth)) {
             const int w = std::min(mCellWidth, TruncToInt(float(mOriginX) + float(mWidth) - tx));
             const int h = std::min(mCellHeight, TruncToInt(float(mOriginY) + float(mHeight) - ty));

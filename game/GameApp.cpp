@@ -421,8 +421,9 @@ void GameApp::SwitchScreen(int id) {
     if (id != 13 && mIceWidget != nullptr) {
         // A cover still darkening keeps the frame it rises over; otherwise
         // the frame on the window now is what the black covers.
-        const bool covering = mIceWidget->mParent != nullptr && !mIceWidget->mDone && mIceWidget->mState == 0;
-        if (!covering) mIceWidget->SetLastFrame(CopyLastFrame());
+        const bool running = mIceWidget->mParent != nullptr && !mIceWidget->mDone;
+        if (!running || mIceWidget->mState != 0)
+            mIceWidget->SetLastFrame(CopyLastFrame(), running ? mIceWidget->mOverlay.mAlpha : 0.0f);
         mIceWidget->SetVisible(true);
         mWidgetManager->AddWidget(mIceWidget);
         mIceWidget->Start();

@@ -45,7 +45,17 @@ void IceWidget::Draw(Graphics* g) {
 
 void IceWidget::DrawOverlay(Graphics* g) {
     if (mDone) return;
-    if (mState == 0 && mLastFrame != nullptr) g->DrawImage(mLastFrame.get(), 0, 0);
+    if (mState == 0 && mLastFrame != nullptr) {
+        g->DrawImage(mLastFrame.get(), 0, 0);
+        if (mFrameAlpha > 0 && mFrameAlpha < 255) {
+            // The window shows 1 - alpha of the screen: over a picture that
+            // holds 1 - frameAlpha of it, black of this alpha gives as much.
+            BackShadow rest;
+            rest.mAlpha = 255.0f - 255.0f * (255.0f - mOverlay.mAlpha) / (255.0f - mFrameAlpha);
+            rest.Draw(g);
+            return;
+        }
+    }
     mOverlay.Draw(g);
 }
 

@@ -31,13 +31,19 @@ public:
     void Draw(Graphics* g) override;
     void DrawOverlay(Graphics* g) override;
     // The picture the black rises over (null: none); dropped when covered.
-    void SetLastFrame(std::unique_ptr<MemoryImage> frame) { mLastFrame = std::move(frame); }
+    // frameAlpha: the black already in the picture (a switch made while the
+    // black was falling); the cover then adds only what is missing.
+    void SetLastFrame(std::unique_ptr<MemoryImage> frame, float frameAlpha = 0) {
+        mLastFrame = std::move(frame);
+        mFrameAlpha = frameAlpha;
+    }
 
     IceWidgetListener* mListener;
     bool mDone = false;
     BackShadow mOverlay;
     int mState = 0;  // 0 covering, 1 uncovering
     std::unique_ptr<MemoryImage> mLastFrame;
+    float mFrameAlpha = 0;
 };
 
 }  // namespace Kavo

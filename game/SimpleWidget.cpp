@@ -91,7 +91,9 @@ void SimpleWidget_t::RenderPage(int page) {
         mPreviewModel.ClearTiles();
         mPreviews[i]->Clear();
         Graphics preview(mPreviews[i].get());
-        preview.DrawImageBox(Rect(0, 0, kPreviewWidth, kPreviewHeight), mWorkImage.get());
+        // The whole board, shrunk to the card's picture.
+        preview.DrawImage(mWorkImage.get(), Rect(0, 0, kPreviewWidth, kPreviewHeight),
+                          Rect(0, 0, mWorkImage->GetWidth(), mWorkImage->GetHeight()));
     }
 }
 

@@ -34,7 +34,7 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-void DumpControls(const std::string& owner, UiLoader* loader, std::string& out) {
+void DumpControls(const std::string& owner, UiLoader* loader, std::string& out, const Widget* drawnBy) {
     if (loader == nullptr) return;
     for (const auto& [name, widget] : loader->mWidgets) {
         if (widget == nullptr) continue;
@@ -49,6 +49,7 @@ void DumpControls(const std::string& owner, UiLoader* loader, std::string& out) 
         int x = widget->mX, y = widget->mY;
         for (WidgetContainer* p = widget->mParent; p != nullptr && p->mParent != nullptr; p = p->mParent)
             x += p->mX, y += p->mY;
+        if (widget->mParent == nullptr && drawnBy != nullptr) x += drawnBy->mX, y += drawnBy->mY;
         out += StrFormat("\n {\"owner\":%s,\"name\":%s,\"id\":%d,\"rect\":[%d,%d,%d,%d],\"visible\":%s,"
                          "\"enabled\":%s,\"label\":%s,\"value\":%s}",
                          JsonString(owner).c_str(), JsonString(name).c_str(), id, x, y, widget->mWidth,
@@ -84,10 +85,10 @@ std::string BuildStateDump(GameApp& app) {
         auto* fly = dynamic_cast<FlyWidget_t*>(dialog);
         out += StrFormat("%s{\"id\":%d,\"fly\":%d}", first ? "" : ",", id, fly != nullptr ? fly->mState : -1);
         first = false;
-        if (fly != nullptr) DumpControls(StrFormat("dialog %d", id), fly->GetUiLoader(), controls);
+        if (fly != nullptr) DumpControls(StrFormat("dialog %d", id), fly->GetUiLoader(), controls, fly);
+        if (auto* panel = dynamic_cast<BaseDialogWidget*>(dialog)) panel->DumpState(controls);
         // A tip's Ok button: a tip window over a screen takes the clicks under it.
         if (auto* tip = dynamic_cast<TipWidget*>(dialog)) DumpControls(StrFormat("dialog %d", id), tip->mLoader.get(), controls);
-        if (auto* panel = dynamic_cast<BaseDialogWidget*>(dialog)) panel->DumpState(controls);
     }
     out += "],\n\"controls\":";
     if (auto* screen = dynamic_cast<BaseDialogWidget*>(app.mIncoming)) screen->DumpState(controls);

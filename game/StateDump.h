@@ -9,10 +9,12 @@ namespace Kavo {
 
 class GameApp;
 class UiLoader;
+class Widget;
 
 // Appends the controls a loader built, one JSON object each, with a leading
-// comma unless out ends with '['.
-void DumpControls(const std::string& owner, UiLoader* loader, std::string& out);
+// comma unless out ends with '['. Controls outside any container that drawnBy
+// draws itself, at its own corner, are placed at that corner.
+void DumpControls(const std::string& owner, UiLoader* loader, std::string& out, const Widget* drawnBy = nullptr);
 // The JSON text of the game's state.
 std::string BuildStateDump(GameApp& app);
 // A string as a JSON string literal.

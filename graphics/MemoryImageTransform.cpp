@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "app/KavoAppBase.h"
@@ -77,67 +78,92 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
     const int ag = theColor.mGreen * theColor.mAlpha / 255;
     const int ab = theColor.mBlue * theColor.mAlpha / 255;
 
-    for (int aRow = 0; aRow < aBounds.mHeight; aRow++) {
-        const int Y = aTop + aRow;
-        if (Y < aClip.mY || Y >= aClip.mY + aClip.mHeight) continue;
-        const double dX = aLeft - theX - cx, dY = Y - theY - cy;
-        const int64_t zu = int64_t((cx + dX * c - dY * s) * 65536);
-        const int64_t zv = int64_t((cy + dX * s + dY * c) * 65536);
-        int64_t aFirst = 0, aLast = aLastColumn;
-        if (!SampleRange(zu, du, n_u, true, aFirst, aLast)) continue;
-        if (!SampleRange(zv, dv, n_v, false, aFirst, aLast)) continue;
-        aFirst = std::max<int64_t>(aFirst, aClip.mX - aLeft);
-        aLast = std::min<int64_t>(aLast, aClip.mX + aClip.mWidth - 1 - aLeft);
-        if (aFirst > aLast) continue;
+    // The row loop, once for each way of reading the source's pixels and
+    // for the plain opaque-white case; the arithmetic is the same in all.
+    auto aRows = [&](auto aFetch, auto aPlain) {
+        for (int aRow = 0; aRow < aBounds.mHeight; aRow++) {
+            const int Y = aTop + aRow;
+            if (Y < aClip.mY || Y >= aClip.mY + aClip.mHeight) continue;
+            const double dX = aLeft - theX - cx, dY = Y - theY - cy;
+            const int64_t zu = int64_t((cx + dX * c - dY * s) * 65536);
+            const int64_t zv = int64_t((cy + dX * s + dY * c) * 65536);
+            int64_t aFirst = 0, aLast = aLastColumn;
+            if (!SampleRange(zu, du, n_u, true, aFirst, aLast)) continue;
+            if (!SampleRange(zv, dv, n_v, false, aFirst, aLast)) continue;
+            aFirst = std::max<int64_t>(aFirst, aClip.mX - aLeft);
+            aLast = std::min<int64_t>(aLast, aClip.mX + aClip.mWidth - 1 - aLeft);
+            if (aFirst > aLast) continue;
 
-        uint32_t* aDestRow = aBits + size_t(Y) * size_t(mWidth) + size_t(aLeft);
-        for (int64_t i = aFirst; i <= aLast; i++) {
-            const int64_t u = zu + i * du, v = zv + i * dv;
-            const int iu = int(u >> 16), iv = int(v >> 16);
-            const int64_t fu = (u & 0xFFFE) | 1, fv = (v & 0xFFFE) | 1;
-            const int64_t aWeights[4] = {((65536 - fu) * (65536 - fv)) >> 16,
-                                         (fu * (65536 - fv)) >> 16, ((65536 - fu) * fv) >> 16,
-                                         (fu * fv) >> 16};
-            const int anIndex = aSrcBase + iv * sw + iu;
-            const uint32_t aTexels[4] = {aSrc->PixelAt(anIndex), aSrc->PixelAt(anIndex + 1),
-                                         aSrc->PixelAt(anIndex + sw),
-                                         aSrc->PixelAt(anIndex + sw + 1)};
-            int C = 0, SR = 0, SG = 0, SB = 0;
-            for (int t = 0; t < 4; t++) {
-                int k = int((aWeights[t] * int64_t(aTexels[t] >> 24)) >> 16);
-                if (!aWhite && !anAdditive) k = (k * theColor.mAlpha) >> 8;
-                C += k;
-                SR += int((aTexels[t] >> 16) & 0xFF) * k;
-                SG += int((aTexels[t] >> 8) & 0xFF) * k;
-                SB += int(aTexels[t] & 0xFF) * k;
+            uint32_t* aDestRow = aBits + size_t(Y) * size_t(mWidth) + size_t(aLeft);
+            int64_t u = zu + aFirst * du, v = zv + aFirst * dv;
+            for (int64_t i = aFirst; i <= aLast; i++, u += du, v += dv) {
+                const int iu = int(u >> 16), iv = int(v >> 16);
+                // Odd fractions below 1: each product fits 32 bits unsigned.
+                const uint32_t fu = (uint32_t(u) & 0xFFFEu) | 1u, fv = (uint32_t(v) & 0xFFFEu) | 1u;
+                const uint32_t aWeights[4] = {((65536u - fu) * (65536u - fv)) >> 16, (fu * (65536u - fv)) >> 16,
+                                              ((65536u - fu) * fv) >> 16, (fu * fv) >> 16};
+                const int anIndex = aSrcBase + iv * sw + iu;
+                const uint32_t aTexels[4] = {aFetch(anIndex), aFetch(anIndex + 1), aFetch(anIndex + sw),
+                                             aFetch(anIndex + sw + 1)};
+                // Blue, red and green are summed side by side in 16-bit lanes
+                // of one word: with the weights adding up to at most 255 no
+                // lane reaches 65536.
+                uint32_t& d = aDestRow[i];
+                if (aPlain && (aTexels[0] & aTexels[1] & aTexels[2] & aTexels[3]) >= 0xFF000000u) {
+                    // Four opaque texels: their weights add up to 251 or more
+                    // (the weighted sum below), so the pixel is replaced; no
+                    // lane exceeds 255 * 255.
+                    uint64_t aSum = 0;
+                    for (int t = 0; t < 4; t++)
+                        aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) *
+                                ((aWeights[t] * 255u) >> 16);
+                    d = 0xFF000000u | ((uint32_t(aSum >> 24) & 0xFFu) << 16) | ((uint32_t(aSum >> 40) & 0xFFu) << 8) |
+                        ((uint32_t(aSum) >> 8) & 0xFFu);
+                    continue;
+                }
+                int C = 0;
+                uint64_t aSum = 0;
+                for (int t = 0; t < 4; t++) {
+                    uint32_t k = (aWeights[t] * (aTexels[t] >> 24)) >> 16;
+                    if (!aPlain && !aWhite && !anAdditive) k = (k * uint32_t(theColor.mAlpha)) >> 8;
+                    C += int(k);
+                    aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) * k;
+                }
+                int SR = int((aSum >> 16) & 0xFFFFu), SG = int(aSum >> 32), SB = int(aSum & 0xFFFFu);
+                if (C <= 0) continue;
+                if (!aPlain && anAdditive) {
+                    int xr = SR >> 8, xg = SG >> 8, xb = SB >> 8;
+                    if (!aWhite) xr = (xr * ar) >> 8, xg = (xg * ag) >> 8, xb = (xb * ab) >> 8;
+                    d = (d & 0xFF000000u) | blend::AddRGB(d, xr, xg, xb, aClamp);
+                    continue;
+                }
+                if (!aPlain && !aWhite) {
+                    SR = (SR * (theColor.mRed + 1)) >> 8;
+                    SG = (SG * (theColor.mGreen + 1)) >> 8;
+                    SB = (SB * (theColor.mBlue + 1)) >> 8;
+                }
+                if (C >= 251) {
+                    d = 0xFF000000u | (uint32_t(std::min(SR >> 8, 255)) << 16) |
+                        (uint32_t(std::min(SG >> 8, 255)) << 8) | uint32_t(std::min(SB >> 8, 255));
+                    continue;
+                }
+                const int dA = int(d >> 24);
+                const int A = 256 - (256 - dA) * (256 - C) / 256;
+                auto ch = [&](int theSum, int theShift) {
+                    int dc = int((d >> theShift) & 0xFF);
+                    return uint32_t(std::min((theSum + (dc * dA / 256) * (256 - C)) / A, 255)) << theShift;
+                };
+                d = (uint32_t(A - 1) << 24) | ch(SR, 16) | ch(SG, 8) | ch(SB, 0);
             }
-            if (C <= 0) continue;
-            uint32_t& d = aDestRow[i];
-            if (anAdditive) {
-                int xr = SR >> 8, xg = SG >> 8, xb = SB >> 8;
-                if (!aWhite) xr = (xr * ar) >> 8, xg = (xg * ag) >> 8, xb = (xb * ab) >> 8;
-                d = (d & 0xFF000000u) | blend::AddRGB(d, xr, xg, xb, aClamp);
-                continue;
-            }
-            if (!aWhite) {
-                SR = (SR * (theColor.mRed + 1)) >> 8;
-                SG = (SG * (theColor.mGreen + 1)) >> 8;
-                SB = (SB * (theColor.mBlue + 1)) >> 8;
-            }
-            if (C >= 251) {
-                d = 0xFF000000u | (uint32_t(std::min(SR >> 8, 255)) << 16) |
-                    (uint32_t(std::min(SG >> 8, 255)) << 8) | uint32_t(std::min(SB >> 8, 255));
-                continue;
-            }
-            const int dA = int(d >> 24);
-            const int A = 256 - (256 - dA) * (256 - C) / 256;
-            auto ch = [&](int theSum, int theShift) {
-                int dc = int((d >> theShift) & 0xFF);
-                return uint32_t(std::min((theSum + (dc * dA / 256) * (256 - C)) / A, 255))
-                       << theShift;
-            };
-            d = (uint32_t(A - 1) << 24) | ch(SR, 16) | ch(SG, 8) | ch(SB, 0);
         }
+    };
+    const bool aPlain = aWhite && !anAdditive;
+    if (const uint32_t* aSrcBits = aSrc->mBits) {
+        auto aFetch = [aSrcBits](int theIndex) { return aSrcBits[theIndex]; };
+        if (aPlain) aRows(aFetch, std::true_type());
+        else aRows(aFetch, std::false_type());
+    } else {
+        aRows([aSrc](int theIndex) { return aSrc->PixelAt(theIndex); }, std::false_type());
     }
     BitsChanged();
 }

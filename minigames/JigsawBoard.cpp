@@ -258,8 +258,9 @@ void JigsawBoard::Draw(Graphics* g) {
     g->SetColor(boardColor);
     DrawShadows(g, boardColor);
     for (int pass = 0; pass < 3; ++pass)
-        for (const JigsawPiece& p : pieces)
-            if (p.active && p.image && DrawPass(p) == pass) DrawTurnedImage(g, p.image.get(), p.x, p.y, p.angle);
+        for (JigsawPiece& p : pieces)
+            if (p.active && p.image && DrawPass(p) == pass)
+                DrawPiece(g, p.image.get(), p.turned, p.x, p.y, p.angle, p.targetAngle, p.quarters);
     if (state == 0) {
         g->SetDrawMode(1);
         const bool hover = hoverCol >= 0 && (hoverCol != selectedCol || hoverRow != selectedRow);

@@ -30,6 +30,7 @@ struct JigsawPiece {
     Rect sourceRect;
     int home = 0;  // the cell the piece belongs to
     std::unique_ptr<MemoryImage> image;
+    QuarterTurns turned;  // image turned, for the piece at rest
 
     bool Moving() const { return dirX != 0 || dirY != 0; }
     bool Turning() const { return angle != targetAngle; }

@@ -96,6 +96,47 @@ void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::functio
     }
 }
 
+MemoryImage* QuarterTurns::Get(MemoryImage* source, int quarters) {
+    const int q = ((quarters % 4) + 4) % 4;
+    if (source == nullptr || q == 0) return source;
+    if (source != mSource) {
+        for (auto& turned : mTurned) turned.reset();
+        mSource = source;
+    }
+    std::unique_ptr<MemoryImage>& turned = mTurned[q - 1];
+    if (turned) return turned.get();
+    const int w = source->GetWidth(), h = source->GetHeight();
+    const uint32_t* bits = source->GetBits();
+    if (bits == nullptr) return nullptr;
+    const int tw = q == 2 ? w : h, th = q == 2 ? h : w;
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            // The source pixel that lands on (x, y) turned clockwise.
+            const int sx = q == 1 ? y : q == 2 ? w - 1 - x : w - 1 - y;
+            const int sy = q == 1 ? h - 1 - x : q == 2 ? h - 1 - y : x;
+            out[size_t(y * tw + x)] = bits[size_t(sy * w + sx)];
+        }
+    auto image = std::make_unique<DDImage>(gAppBase != nullptr ? gAppBase->mDDInterface : nullptr);
+    image->SetBits(out.data(), tw, th, true);
+    turned = std::move(image);
+    return turned.get();
+}
+
+void DrawPiece(Graphics* g, MemoryImage* image, QuarterTurns& cache, float x, float y, float angle, float target,
+               int quarters) {
+    if (image == nullptr) return;
+    if (angle != target || quarters % 4 == 0) {
+        DrawTurnedImage(g, image, x, y, angle);
+        return;
+    }
+    MemoryImage* turned = cache.Get(image, quarters);
+    if (turned == nullptr) return;
+    // The same centre as the upright piece.
+    const int dx = (image->GetWidth() - turned->GetWidth()) / 2, dy = (image->GetHeight() - turned->GetHeight()) / 2;
+    DrawTurnedImage(g, turned, x + float(dx), y + float(dy), 0.0f);
+}
+
 void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle) {
     const int w = image->GetWidth(), h = image->GetHeight();
     if (gAppBase != nullptr && gAppBase->Is3DAccelerated()) {

@@ -77,6 +77,25 @@ void ShadowStrips(int originX, int originY, int cols, int rows, int cellWidth, i
 // Runs draw with the clip rectangle narrowed to each area in turn.
 void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::function<void()>& draw);
 
+// A piece's picture turned clockwise by whole quarters, each made once when
+// first asked for: a piece at rest on a quarter turn is drawn with a plain
+// blit of it instead of a rotated draw every frame.
+class QuarterTurns {
+public:
+    // The source turned by quarters (any count; 0 mod 4 gives the source).
+    MemoryImage* Get(MemoryImage* source, int quarters);
+
+private:
+    MemoryImage* mSource = nullptr;
+    std::unique_ptr<MemoryImage> mTurned[3];
+};
+
+// Draws a piece of the picture at (x, y) turned by angle about its centre:
+// at rest on a whole number of quarter turns (angle == target) a plain blit
+// of the turned copy in the cache, else the rotated draw.
+void DrawPiece(Graphics* g, MemoryImage* image, QuarterTurns& cache, float x, float y, float angle,
+               float target, int quarters);
+
 // Half the application's width and height: where the games centre their
 // tips and effects.
 Point ScreenCentre();

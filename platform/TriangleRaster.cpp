@@ -177,52 +177,82 @@ inline uint32_t BlendXRGB(uint32_t t, uint32_t d, uint32_t a) {
     return rb | (g << 8);
 }
 
-// The common case on an X8R8G8B8 target: point-sampled ARGB texels under a
-// white diffuse colour, opaque or alpha-blended, two channels at a time.
-template <int Blend>
+// The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
+// palette indices when Pal) under a white diffuse colour, opaque or
+// alpha-blended, two channels at a time.
+template <int Blend, bool Pal>
 void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row, int x, int n,
                         Rasteriser::Span s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
-    const uint32_t* texels = p.mTexels;
+    auto put = [&](int i, uint32_t t) {
+        if constexpr (Blend == BL_OFF) {
+            out[i] = t & 0xFFFFFF;
+        } else {
+            const uint32_t a = t >> 24;
+            if (a == 255) {
+                out[i] = t & 0xFFFFFF;
+            } else if (a != 0) {
+                out[i] = BlendXRGB(t, out[i], a);
+            }
+        }
+    };
+    // The texel at index i of texture row r.
+    auto rowStart = [&](int r) { return size_t(r) * size_t(p.mTexWidth); };
+    auto texel = [&](size_t i) -> uint32_t {
+        if constexpr (Pal) return p.mPaletteARGB[p.mIndices[i]];
+        else return p.mTexels[i];
+    };
     if (n > 0 && s.dv == 0 && s.du == 65536) {
         // One texel per pixel along one texture row (an unscaled image): when
         // the whole run lies inside the texture, texel i of the run is pixel i.
         const int64_t u0 = s.u >> 16, v0 = s.v >> 16;
         if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
-            const uint32_t* src = texels + size_t(v0) * size_t(p.mTexWidth) + size_t(u0);
-            for (int i = 0; i < n; i++) {
-                const uint32_t t = src[i];
-                if constexpr (Blend == BL_OFF) {
-                    out[i] = t & 0xFFFFFF;
-                } else {
-                    const uint32_t a = t >> 24;
-                    if (a == 255) {
-                        out[i] = t & 0xFFFFFF;
-                    } else if (a != 0) {
-                        out[i] = BlendXRGB(t, out[i], a);
+            const size_t start = rowStart(int(v0)) + size_t(u0);
+            int i = 0;
+            if constexpr (Blend != BL_OFF && !Pal) {
+                // Opaque pictures (backgrounds) four pixels at a time.
+                const uint32_t* src = p.mTexels + start;
+                for (; i + 4 <= n; i += 4) {
+                    if (((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24) == 255) {
+                        for (int k = i; k < i + 4; k++) out[k] = src[k] & 0xFFFFFF;
+                    } else {
+                        for (int k = i; k < i + 4; k++) put(k, src[k]);
                     }
                 }
             }
+            for (; i < n; i++) put(i, texel(start + size_t(i)));
             return;
         }
     }
     const bool sameRow = s.dv == 0;
-    const uint32_t* texRow = texels + size_t(Clamp(int(s.v >> 16), hMax)) * size_t(p.mTexWidth);
+    size_t texRow = rowStart(Clamp(int(s.v >> 16), hMax));
     for (int i = 0; i < n; i++, s.u += s.du, s.v += s.dv) {
-        if (!sameRow) texRow = texels + size_t(Clamp(int(s.v >> 16), hMax)) * size_t(p.mTexWidth);
-        const uint32_t t = texRow[Clamp(int(s.u >> 16), wMax)];
-        if constexpr (Blend == BL_OFF) {
-            out[i] = t & 0xFFFFFF;
-        } else {
-            const uint32_t a = t >> 24;
-            if (a == 0) continue;
-            if (a == 255) {
-                out[i] = t & 0xFFFFFF;
-                continue;
-            }
-            out[i] = BlendXRGB(t, out[i], a);
-        }
+        if (!sameRow) texRow = rowStart(Clamp(int(s.v >> 16), hMax));
+        put(i, texel(texRow + size_t(Clamp(int(s.u >> 16), wMax))));
+    }
+}
+
+// An untextured span of one colour (the flat diffuse, ARGB) on an X8R8G8B8
+// target, opaque or alpha-blended: the screen fades and shades.
+template <int Blend>
+void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, int x, int n, Rasteriser::Span) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
+    const uint32_t a = flat >> 24, rgb = flat & 0xFFFFFF;
+    if (Blend == BL_OFF || a == 255) {
+        std::fill(out, out + n, rgb);
+        return;
+    }
+    if (a == 0) return;
+    // BlendXRGB with the colour's share worked out once for the span.
+    const uint32_t ia = 255 - a, rbSrc = (rgb & 0xFF00FF) * a, gSrc = ((rgb >> 8) & 0xFF) * a;
+    for (int i = 0; i < n; i++) {
+        const uint32_t d = out[i];
+        uint32_t rb = rbSrc + (d & 0xFF00FF) * ia;
+        uint32_t g = gSrc + ((d >> 8) & 0xFF) * ia;
+        rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+        g = ((g + 1 + (g >> 8)) >> 8) & 0xFF;
+        out[i] = rb | (g << 8);
     }
 }
 
@@ -303,9 +333,16 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
     mGouraud = col == COL_GOURAUD;
     const bool xrgb = target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
                       target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
-    if (xrgb && tex == TEX_POINT && col == COL_WHITE && pipeline.mColorArg != 2 &&
+    if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA)) {
+        mSpan = blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
+        return;
+    }
+    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && col == COL_WHITE && pipeline.mColorArg != 2 &&
         pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
-        mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF> : &SpanPointWhiteXRGB<BL_ALPHA>;
+        if (tex == TEX_POINT)
+            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, false> : &SpanPointWhiteXRGB<BL_ALPHA, false>;
+        else
+            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, true> : &SpanPointWhiteXRGB<BL_ALPHA, true>;
         return;
     }
     mSpan = PickSpan(tex, col, blend,

@@ -483,7 +483,9 @@ private:
 
     // The hidden-object rooms: both rooms the minigames ask for, each set's
     // names in the room's item file, every item's picture there and wholly on
-    // the screen above the list panel, a term for every name listed.
+    // the screen below the list panel (at the top) and above the board's
+    // buttons, a term for every name listed.
+    static constexpr float kRoomItemsTop = 118, kRoomItemsBottom = 650;
     void CheckRooms() {
         const std::string file = "data/rooms.txt";
         IniFile_t rooms;
@@ -512,8 +514,9 @@ private:
                     Add(file, where + ": no picture " + folder + item->mImageFile + ".png");
                     continue;
                 }
-                if (item->mX < 0 || item->mY < 0 || item->mX + float(w) > 1024 || item->mY + float(h) > 650)
-                    Add(file, where + ": item " + item->mName + " is not wholly on the screen above the panel");
+                if (item->mX < 0 || item->mY < kRoomItemsTop || item->mX + float(w) > 1024 ||
+                    item->mY + float(h) > kRoomItemsBottom)
+                    Add(file, where + ": item " + item->mName + " is not wholly between the list panel and the buttons");
             }
             const std::vector<std::string> sets = Split(Get(sec, "Sets"), ';');
             if (sets.empty()) Add(file, where + ": no set");

@@ -10,7 +10,9 @@
 // Particles: 1 red sparks scene, 2 green sparks along a line, R remover with
 // three targets, W swap sparkles, C collection bursts, V flapping wing, M the
 // menu's floating figure, X takes both wings away, N floating numbers, D the
-// screen shadow (again: it fades out), I prints "particles LIVE effects N".
+// screen shadow (again: it fades out), I prints "particles LIVE effects N"
+// and, while the scenes of 1 and 2 play, "scene sparks|line at X Y live N"
+// (their first emitter's position).
 // Scenes come from $EFFECTSAMPLE_SCENES ("particles/<name>.ini" there;
 // default: the test data folder), the numbers' fonts from the UI test data.
 // The animation and the sheet come from $EFFECTSAMPLE_DATA (default: the test
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Common.h"
@@ -42,6 +45,7 @@
 #include "graphics/Graphics.h"
 #include "game/ResourceIds.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/rasteriser/Rasteriser.h"
 #include "platform/ScreenCapture.h"
 #include "platform/WinDefs.h"
 #include "platform/Window.h"
@@ -135,6 +139,10 @@ public:
         mAutoStartLoadingThread = false;
         mEffects.mListener = this;
         mParticles.mListener = this;
+        // As in the game: the rotated and scaled draws of the scenes' sparks
+        // go through the software triangle fillers, which draw nothing until
+        // their table is filled.
+        InitTriangleFuncTable();
     }
     ~EffectsApp() override {
         if (mStage != nullptr) mWidgetManager->RemoveWidget(mStage);
@@ -253,6 +261,13 @@ public:
 
     void ReportParticles() {
         Report(StrFormat("particles %d effects %d", LiveParticles(), mParticles.Count() + (mBlow != nullptr ? 1 : 0)));
+        // Where the fixture scenes' first emitters are, for a look at the screen.
+        for (auto [name, effect] : {std::pair{"sparks", mSparks}, std::pair{"line", mLine}}) {
+            if (effect == nullptr || effect->mScene.EmitterCount() == 0) continue;
+            const ParticleEmitter* emitter = effect->mScene.Emitter(0);
+            Report(StrFormat("scene %s at %.1f %.1f live %d", name, double(emitter->x), double(emitter->y),
+                             effect->mScene.LiveParticles()));
+        }
     }
 
     // Builds the effect in the scenes' folder: scene files and their images load then.
@@ -267,10 +282,11 @@ public:
     void ParticleKey(char c) {
         switch (c) {
             case '1':
-                AddParticles([] { return new EffectParticle(kSparksX, kSparksY, "particles/sparks.ini"); }, "sparks");
+                AddParticles([this] { return mSparks = new EffectParticle(kSparksX, kSparksY, "particles/sparks.ini"); },
+                             "sparks");
                 break;
             case '2':
-                AddParticles([] { return new EffectParticle(0, 0, "particles/line.ini"); }, "line");
+                AddParticles([this] { return mLine = new EffectParticle(0, 0, "particles/line.ini"); }, "line");
                 break;
             case 'r':
                 AddParticles(
@@ -413,6 +429,8 @@ public:
         if (obj == mGo) mGo = nullptr;
         if (obj == mWings) mWings = nullptr;
         if (obj == mMenuWings) mMenuWings = nullptr;
+        if (obj == mSparks) mSparks = nullptr;
+        if (obj == mLine) mLine = nullptr;
     }
 
     void Shutdown() override {
@@ -441,6 +459,8 @@ public:
     std::unique_ptr<Shadow> mShadow;
     EffectWings* mWings = nullptr;
     EffectWingsMainMenu* mMenuWings = nullptr;
+    EffectParticle* mSparks = nullptr;  // the latest of the two fixture scenes
+    EffectParticle* mLine = nullptr;
     std::string mScenes;
     bool mFonts = false;
 };

@@ -31,6 +31,10 @@ constexpr int kListWidth = 870, kListHeight = 90;
 constexpr int kListRows = 2, kListColumns = 6;
 // The board's hint button.
 constexpr int kBoardHintButtonId = 2;
+// The hint cells' picture: normal, hovered and used-up cells side by side.
+const char* const kHintCellsImage = "images/minigames/ispy1/hintcells";
+// Hint cells a room starts with when no player is chosen (a new player's).
+constexpr int kHintCellsWithoutPlayer = 2;
 
 void CountTick(int& ticks) {
     if (ticks < INT_MAX) ticks++;
@@ -108,6 +112,8 @@ void ISpyWidget::DeleteHint() {
 
 void ISpyWidget::OnEnter() {
     mPanel.LoadImage("images/minigames/ispy1/ispypanel");
+    mHintBar.LoadImage(kHintCellsImage);
+    mHintBar.Layout(mHintXY.mX, mHintXY.mY);
     mListWidth = kListWidth;
     mListHeight = kListHeight;
     StartRoom();
@@ -127,10 +133,13 @@ void ISpyWidget::StartRoom() {
     std::vector<std::string> names;
     mRoom->SetNames(names);
     mNames.Layout(mListX, mListY, mListWidth, mListHeight, kListRows, kListColumns, names);
+    ModeProgress* mode = UsersManager::Instance().CurrentMode();
+    mHintBar.Enable(mRoom->RemainingCount() > 0 ? (mode != nullptr ? mode->mRoomGameValue : kHintCellsWithoutPlayer) : 0);
 }
 
 void ISpyWidget::OnLeave() {
     mPanel.ReleaseImage();
+    mHintBar.ReleaseImage();
     CloseMinigameTip();
     DeleteHint();
     KillOwnDialog(kRoomClearDialogId, this);
@@ -141,6 +150,7 @@ void ISpyWidget::Draw(Graphics* g) {
         mRoom->Draw(g);
         mPanel.Draw(g, 255.0f);
         mNames.Draw(g);
+        mHintBar.Draw(g);
     }
     mEffects.Draw(g);
     if (mHint != nullptr) mHint->Draw(g);
@@ -150,6 +160,7 @@ void ISpyWidget::Update() {
     if (mRunning == 1 && mRoom != nullptr) {
         mRoom->Update();
         mNames.Update();
+        if (mRoom->RemainingCount() == 0) mHintBar.DisableAll();
     }
     mEffects.Update();
     if (mHint != nullptr) {
@@ -182,6 +193,18 @@ void ISpyWidget::MouseDownCode(int x, int y, int clickCode) {
     if (mRunning != 1 || clickCode != 1 || mRoom == nullptr) return;
     DeleteHint();
     mRoom->Click(x, y);
+}
+
+void ISpyWidget::MouseMove(int x, int y) {
+    if (mRunning == 1) mHintBar.MouseMove(x, y);
+}
+
+void ISpyWidget::MouseUpCode(int x, int y, int clickCode) {
+    if (mRunning != 1 || clickCode != 1) return;
+    const int cell = mHintBar.CellAt(x, y);
+    if (cell < 0) return;
+    mHintBar.Use(cell);
+    PlaceHint();
 }
 
 void ISpyWidget::KeyUp(int key) {
@@ -231,6 +254,10 @@ void ISpyWidget::OnItemRemoved() {
     // A game whose end was reported (a skip) opens no message: closing it
     // would report the end again.
     if (FinishReported() || finishedBySkip) return;
+    // Items found in quick succession fly at once: the message waits for the
+    // last of them, not for the first one to land after the last find.
+    for (int i = 0; i < mEffects.Count(); ++i)
+        if (!mEffects.ObjectAt(i)->IsFinished()) return;
     mRoomClearRequested = true;
     ShowRoomClear();
 }
@@ -240,6 +267,9 @@ void ISpyWidget::ShowRoomClear() {
     mRoomClear->mDialogListener = this;
     if (gAppBase != nullptr) {
         gAppBase->AddDialogObject(mRoomClear);
+        // Esc and Enter close it: the keys go to the focus, and the modal
+        // message has taken the focus from whatever lies below it.
+        if (gAppBase->mWidgetManager != nullptr) gAppBase->mWidgetManager->SetFocus(mRoomClear);
     } else {
         delete mRoomClear;
         mRoomClear = nullptr;
@@ -277,16 +307,33 @@ void ISpyWidget::DumpState(std::string& controls) {
     if (mHint != nullptr) hint = StrFormat("[%d,%d]", mHint->mCentreX, mHint->mCentreY);
     const bool messageUp = gAppBase != nullptr && mRoomClear != nullptr &&
                            gAppBase->GetDialog(mRoomClear->mId) == mRoomClear;
-    add(StrFormat("{\"owner\":\"ispy\",\"name\":\"room\",\"label\":%s,\"running\":%d,\"remaining\":%d,"
-                  "\"effects\":%d,\"hint\":%s,\"message\":%s,\"reported\":%s,\"skipped\":%s}",
-                  JsonString(mRoom != nullptr ? mRoom->mName : "").c_str(), mRunning,
-                  mRoom != nullptr ? mRoom->RemainingCount() : 0, mEffects.Count(), hint.c_str(),
-                  messageUp ? "true" : "false", FinishReported() ? "true" : "false",
-                  finishedBySkip ? "true" : "false"));
+    // Each found-item effect as [phase, x, y]: the flying picture's centre.
+    std::string flights = "[";
+    for (int i = 0; i < mEffects.Count(); ++i) {
+        if (auto* flight = dynamic_cast<EffectRemoveItem*>(mEffects.ObjectAt(i)))
+            flights += StrFormat("%s[%d,%d,%d]", flights.size() > 1 ? "," : "", flight->mPhase, TruncToInt(flight->mX),
+                                 TruncToInt(flight->mY));
+    }
+    flights += "]";
+    // The game as the minigame drivers read every kind: its type, phase 1
+    // once the room is cleared, the reports.
+    const std::string roomName = mRoom != nullptr ? mRoom->mName : "";
+    add(StrFormat("{\"owner\":\"minigame\",\"type\":%d,\"kind\":\"ispy\",\"name\":\"room\",\"label\":%s,"
+                  "\"phase\":%d,\"running\":%d,\"remaining\":%d,\"effects\":%d,\"flights\":%s,\"hint\":%s,"
+                  "\"message\":%s,\"reports\":%d,\"skipped\":%s}",
+                  mGameType, JsonString(roomName).c_str(), mRoomClearRequested ? 1 : 0, mRunning,
+                  mRoom != nullptr ? mRoom->RemainingCount() : 0, mEffects.Count(), flights.c_str(), hint.c_str(),
+                  messageUp ? "true" : "false", FinishReported() ? 1 : 0, finishedBySkip ? "true" : "false"));
     for (const auto& entry : mNames.mEntries) {
         if (entry->mName.empty()) continue;
         add(StrFormat("{\"owner\":\"ispy\",\"name\":\"listed\",\"label\":%s,\"text\":%s,\"state\":%d}",
                       JsonString(entry->mName).c_str(), JsonString(entry->mText).c_str(), entry->mState));
+    }
+    for (const HintBar::Cell& cell : mHintBar.mCells) {
+        const Rect& r = cell.rect;
+        add(StrFormat("{\"owner\":\"ispy\",\"name\":\"hintcell\",\"rect\":[%d,%d,%d,%d],\"enabled\":%s,"
+                      "\"hovered\":%s}",
+                      r.mX, r.mY, r.mWidth, r.mHeight, cell.enabled ? "true" : "false", cell.hovered ? "true" : "false"));
     }
     if (mRoom == nullptr) return;
     for (Item_t* item : mRoom->mItems.mItems) {

@@ -13,6 +13,7 @@
 #include "graphics/Color.h"
 #include "minigames/ISpy/EffectHint.h"
 #include "minigames/ISpy/EffectRemoveItem.h"
+#include "minigames/ISpy/HintBar.h"
 #include "minigames/ISpy/ItemNameList.h"
 #include "minigames/ISpy/Room.h"
 #include "minigames/MiniGameScreen.h"
@@ -53,6 +54,9 @@ public:
     void Update() override;
     void UpdateFrac(float fraction) override;
     void MouseDownCode(int x, int y, int clickCode) override;
+    // The hint cells: hover, and a single left click on an available one.
+    void MouseMove(int x, int y) override;
+    void MouseUpCode(int x, int y, int clickCode) override;
     // F5 plays the room again from the start.
     void KeyUp(int key) override;
     void Skip() override;
@@ -81,6 +85,7 @@ public:
     int mListX = 0, mListY = 0;
     int mListWidth = 0, mListHeight = 0;
     Point mHintXY;
+    HintBar mHintBar;
     ObjectsManager mEffects;
     EffectHint* mHint = nullptr;  // owned
     ItemNameList mNames;

@@ -93,12 +93,17 @@ TEST_F(ContentPuzzles, EveryPictureTypeOpensAndFitsTheScreen) {
     EXPECT_EQ(turningAnySwap, 2);
 }
 
-TEST_F(ContentPuzzles, TheAdventureOffersEveryMinigame) {
+// The board opens a level's minigame when the story pages before the level
+// end: a game of a level without story pages is never played.
+TEST_F(ContentPuzzles, TheAdventureOffersEveryMinigameAfterStoryPages) {
     StageList stages;
     stages.Load("stages/stages.txt");
     std::set<int> types;
     for (const auto& stage : stages.mStages)
-        for (const StageGame& g : stage->mGames) types.insert(g.mMiniGame);
+        for (const StageGame& g : stage->mGames) {
+            EXPECT_TRUE(stage->HasDialogBefore(g.mLevel)) << "level " << g.mLevel + 1 << " of " << stage->mName;
+            if (stage->HasDialogBefore(g.mLevel)) types.insert(g.mMiniGame);
+        }
     for (int type = 0; type <= 15; ++type) EXPECT_TRUE(types.count(type)) << "type " << type;
 }
 

@@ -96,7 +96,8 @@ TEST_F(ShippedRooms, EveryObjectOfEverySetLoadsOnScreenAndIsFound) {
                 EXPECT_GE(r.mX, 0) << item->mName;
                 EXPECT_GE(r.mY, 0) << item->mName;
                 EXPECT_LE(r.mX + r.mWidth, 1024) << item->mName;
-                EXPECT_LE(r.mY + r.mHeight, 650) << item->mName;  // above the list panel
+                EXPECT_GE(r.mY, 118) << item->mName;               // below the list panel
+                EXPECT_LE(r.mY + r.mHeight, 650) << item->mName;  // above the board's buttons
                 // The transparent margin is not the object.
                 EXPECT_FALSE(item->HitTest(r.mX, r.mY)) << item->mName;
                 int x = 0, y = 0;
@@ -124,8 +125,8 @@ TEST_F(ShippedRooms, BothRoomGamesAreMadeAndDrawTheirRoomAndPanel) {
         Kavo::Graphics g(&frame);
         game->Draw(&g);
         const uint32_t* bits = frame.GetBits();
-        // The panel's teal frame at its left edge, the room above it.
-        const uint32_t panelEdge = bits[size_t(700) * 1024 + 64];
+        // The panel's teal frame at its left edge, the room below it.
+        const uint32_t panelEdge = bits[size_t(60) * 1024 + 64];
         EXPECT_LT((panelEdge >> 16) & 0xFF, 0x40u) << std::hex << panelEdge;
         EXPECT_GT(panelEdge & 0xFF, 0x50u) << std::hex << panelEdge;
         int coloured = 0;

@@ -395,3 +395,28 @@ TEST(Spline, CoordinatesAtTheEndsOfTheIntRangeDoNotOverflow) {
     TrajectoryAnimObject mover(INT32_MIN, 0, 1, &path, true, Kavo::Rect());
     mover.UpdateF(1.0f);
 }
+
+// In 2D mode the tiles stand at whole pixels and abut: a cell left of the
+// origin (a negative, fractional place) ends where the next one begins, so
+// no column of a translucent tile is drawn twice.
+TEST_F(ScrollTest, TilesLeftOfTheOriginAbutWithoutADoubleColumn) {
+    std::unique_ptr<Kavo::MemoryImage> image(fxtest::MakeFilled(8, 4, 0x80FFFFFF));
+    Kavo::SpriteDescription cell;
+    cell.mImage = image.get();
+    cell.mActiveRect = Kavo::Rect(0, 0, 8, 4);
+    Kavo::ScrollAnimObject scroll;
+    scroll.SetSprite(&cell);
+    scroll.mWidth = 40;
+    scroll.mHeight = 4;
+    scroll.Restart();
+    Kavo::Graphics g(&target);
+    for (float offset : {3.5f, 0.25f, 7.75f}) {
+        scroll.mOffsetX = offset;
+        Clear(fxtest::kBlack);
+        scroll.Draw(&g);
+        const uint32_t first = At(0, 1);
+        EXPECT_FALSE(fxtest::NearPixel(first, fxtest::kBlack)) << offset;
+        for (int x = 1; x < 40; ++x) EXPECT_TRUE(Near(x, 1, first)) << "offset " << offset << " column " << x;
+    }
+    cell.mImage = nullptr;
+}

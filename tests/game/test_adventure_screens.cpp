@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "game/GameOverWidget.h"
 #include "game/SimpleWidget.h"
 #include "game/TermTable.h"
+#include "board/Tileset.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/Checkbox.h"
 #include "widgets/WidgetManager.h"
@@ -74,6 +78,77 @@ TEST_F(Screens, ComicPanelsFollowTheItemEndsAndTheLastOneBlacksOut) {
     EXPECT_FLOAT_EQ(comic.mPanels[0].mTarget, 0.0f);
     EXPECT_FLOAT_EQ(comic.mPanels[0].mStep, -8.5f);
     EXPECT_FLOAT_EQ(comic.mPanels[2].mTarget, 255.0f);
+}
+
+// The panels drawn per state, in pixels: each of four solid panels at its
+// point of the UI file, blended over black by its alpha; the states add the
+// panels in turn (state 2 draws panel 2 under panel 1), and the black-out
+// darkens everything drawn.
+TEST_F(Screens, ComicPanelsAreDrawnPerStateWithTheirAlpha) {
+    Write("UI/comix.txt",
+          "[Skip]\nType=Button\nID=1\nPosition=900,700,100,40\n[Comix1]\nType=Point\nX=100\nY=100\n"
+          "[Comix2]\nType=Point\nX=600\nY=100\n[Comix3]\nType=Point\nX=100\nY=400\n"
+          "[Comix4]\nType=Point\nX=620\nY=120\n");
+    Write("data/comix.txt", QuickBook(20));
+    ComixWidget comic(app.get());
+    app->mComicScreen = &comic;
+    comic.Resize(0, 0, 1024, 768);
+    comic.OnEnter();
+    // Solid 200 x 150 panels: red, green, blue, white (panel 4 overlaps panel 2).
+    const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    MemoryImage panels[4];
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint32_t> bits(200 * 150, colours[i]);
+        panels[i].SetBits(bits.data(), 200, 150);
+        comic.mPanels[i].SetImage(&panels[i]);
+    }
+    MemoryImage screen;
+    screen.Create(1024, 768);
+    auto draw = [&](int state, std::vector<float> alphas, float blackout) {
+        comic.mState = state;
+        comic.mBlackout = blackout;
+        for (int i = 0; i < 4; ++i) comic.mPanels[i].mAlpha = alphas[size_t(i)];
+        screen.Clear();
+        Graphics g(&screen);
+        comic.Draw(&g);
+    };
+    auto at = [&](int x, int y) { return screen.GetBits()[y * 1024 + x] & 0xFFFFFF; };
+    auto near = [](uint32_t got, uint32_t want) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) return false;
+        return true;
+    };
+    // Centres of panels 1 to 3, panel 4 apart from panel 2, and an empty place.
+    const int px[4] = {200, 700, 200, 810}, py[4] = {175, 175, 475, 260};
+
+    draw(0, {255, 255, 255, 255}, 0);  // state 0: panel 1 alone
+    EXPECT_TRUE(near(at(px[0], py[0]), 0xFF0000)) << std::hex << at(px[0], py[0]);
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(near(at(px[i], py[i]), 0)) << "panel " << i;
+    EXPECT_TRUE(near(at(500, 700), 0));
+
+    draw(1, {255, 102, 255, 255}, 0);  // state 1: panel 2 fading in at 40 %
+    EXPECT_TRUE(near(at(px[0], py[0]), 0xFF0000));
+    EXPECT_TRUE(near(at(px[1], py[1]), 0x006600)) << std::hex << at(px[1], py[1]);
+    EXPECT_TRUE(near(at(px[2], py[2]), 0));
+
+    draw(2, {51, 255, 153, 255}, 0);  // state 2: panel 1 fading out, panel 3 in
+    EXPECT_TRUE(near(at(px[0], py[0]), 0x330000)) << std::hex << at(px[0], py[0]);
+    EXPECT_TRUE(near(at(px[1], py[1]), 0x00FF00));
+    EXPECT_TRUE(near(at(px[2], py[2]), 0x000099)) << std::hex << at(px[2], py[2]);
+    EXPECT_TRUE(near(at(px[3], py[3]), 0));
+
+    draw(3, {0, 255, 255, 255}, 0);  // state 3: panel 4 over panel 2
+    EXPECT_TRUE(near(at(px[0], py[0]), 0));
+    EXPECT_TRUE(near(at(px[3], py[3]), 0xFFFFFF));
+    EXPECT_TRUE(near(at(610, 110), 0x00FF00));  // panel 2 outside panel 4
+    EXPECT_TRUE(near(at(700, 200), 0xFFFFFF));  // panel 4 drawn over panel 2
+
+    draw(4, {255, 255, 255, 255}, 128);  // the black-out half way
+    EXPECT_TRUE(near(at(px[3], py[3]), 0x7F7F7F)) << std::hex << at(px[3], py[3]);
+    EXPECT_TRUE(near(at(px[2], py[2]), 0x00007F)) << std::hex << at(px[2], py[2]);
+    draw(4, {255, 255, 255, 255}, 255);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(at(px[i], py[i]), 0)) << "panel " << i;
+    for (FadingPicture& p : comic.mPanels) p.SetImage(nullptr);
 }
 
 TEST_F(Screens, SkipBlacksOutInAbout128TicksThenGoesToTheMap) {
@@ -369,4 +444,43 @@ TEST_F(SimpleScreen, EscapeLeavesForTheMenuAndPlayClearsTheScore) {
     EXPECT_EQ(app->mLastTransition, 20);
     EXPECT_EQ(Mode().mScore, 0);
     EXPECT_EQ(Mode().mPearls, 0);
+}
+
+// A card shows the whole board shrunk to its picture: the tiles' extent in the
+// 1024 x 768 work image, scaled to 207 x 125, is where the preview is lit.
+TEST_F(SimpleScreen, ThePreviewIsTheWholeBoardShrunk) {
+    Copy("../adventure/Layouts/four.txt", "Layouts/four.txt");
+    // Every level on it: the work image keeps the last one drawn.
+    for (auto& stage : app->mSimpleStages.mStages)
+        for (auto& level : stage->mLevels[0]) level->mLayout = "four.txt";
+    TilesetRegistry& sets = GetTilesetRegistry();
+    sets.Clear();
+    sets.Add(Tileset::MakeDefault());
+    sets.Select(0);
+    std::vector<uint32_t> opaque(58 * 69, 0xFF808080);
+    for (int i = 0; i < sets.Get(0)->FaceCount(); ++i) {
+        auto face = std::make_unique<MemoryImage>();
+        face->SetBits(opaque.data(), 58, 69);
+        sets.Get(0)->Face(i)->faceImage = std::move(face);
+    }
+    Results({{0, 100, 10, false}});
+    auto s = Enter();
+    // The lit extent of an image: left, top, right, bottom (exclusive).
+    auto extent = [](MemoryImage& image) {
+        int box[4] = {image.GetWidth(), image.GetHeight(), 0, 0};
+        const uint32_t* bits = image.GetBits();
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if ((bits[y * image.GetWidth() + x] >> 24) > 128)
+                    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x + 1),
+                    box[3] = std::max(box[3], y + 1);
+        return std::vector<int>(box, box + 4);
+    };
+    const std::vector<int> board = extent(*s->mWorkImage);
+    ASSERT_LT(board[0], board[2]) << "the board drew no tile";
+    const std::vector<int> card = extent(*s->mPreviews[0]);
+    const double sx = 207.0 / 1024, sy = 125.0 / 768;
+    const double want[4] = {board[0] * sx, board[1] * sy, board[2] * sx, board[3] * sy};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(card[i], want[i], 2.0) << "edge " << i;
+    sets.Clear();
 }

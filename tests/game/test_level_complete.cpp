@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "AdventureTestUtil.h"
 #include "game/LevelCompleteWidget.h"
+#include "game/StateDump.h"
+#include "widgets/WidgetManager.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/DialogListener.h"
 
@@ -127,4 +130,24 @@ TEST_F(LevelComplete, AlphaZeroClosesWithResultOneAndReportsToTheBoard) {
     while (mBoard.mReports.empty() && ticks < 400) panel->Update(), ++ticks;
     ASSERT_FALSE(mBoard.mReports.empty());
     EXPECT_EQ(mBoard.mReports[0], std::make_pair(15, 1));
+}
+
+// The state dump places the labels the panel draws itself where they are
+// drawn: at the panel's corner plus their place, like its button.
+TEST_F(LevelComplete, TheDumpPlacesTheLabelsTheyDrawAtThePanelsCorner) {
+    auto panel = Make();
+    panel->Resize(390, 234, panel->mWidth, panel->mHeight);
+    app->mWidgetManager->AddWidget(panel.get());
+    std::string out = "[";
+    DumpControls("dialog 15", panel->GetUiLoader(), out, panel.get());
+    app->mWidgetManager->RemoveWidget(panel.get());
+    auto rect = [&](const std::string& name) {
+        const size_t at = out.find("\"rect\":[", out.find("\"name\":\"" + name + "\""));
+        int r[2] = {};
+        std::sscanf(out.c_str() + at, "\"rect\":[%d,%d", &r[0], &r[1]);
+        return std::make_pair(r[0], r[1]);
+    };
+    EXPECT_EQ(rect("ScoreLblValue"), std::make_pair(390 + panel->mScoreValue->mX, 234 + panel->mScoreValue->mY));
+    Widget* ok = panel->mButtons.at(0);
+    EXPECT_EQ(rect("Ok"), std::make_pair(390 + ok->mX, 234 + ok->mY));
 }

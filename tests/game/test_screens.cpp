@@ -191,6 +191,59 @@ public:
     Color mColor;
 };
 
+// The application over a 32 x 24 window image, with a red menu and a blue
+// high-score screen; frames are updated and drawn as the main loop does.
+struct PaintedSwitch {
+    TempFolder mFolder;
+    GameApp mApp;
+    MemoryImage mWindow{&mApp};
+    PaintedScreen mMenu{Color(200, 0, 0)}, mScores{Color(0, 0, 250)};
+    IceWidget* mIce = new IceWidget(&mApp);
+    int mTick = 0;
+    PaintedSwitch() {
+        mApp.mWidth = 32, mApp.mHeight = 24;
+        mWindow.Create(32, 24);
+        mApp.mWidgetManager->mImage = &mWindow;
+        mIce->Resize(0, 0, 32, 24);
+        mApp.mMainScreen = &mMenu;
+        mApp.mHighScores = &mScores;
+        mApp.mIceWidget = mIce;
+        mMenu.Resize(0, 0, 32, 24);
+        mApp.mWidgetManager->AddWidget(&mMenu);
+        mApp.mIncoming = &mMenu;
+        mApp.mWidgetManager->DrawScreen();
+    }
+    ~PaintedSwitch() {
+        mApp.mWidgetManager->RemoveAllWidgets(false, false);
+        mApp.mWidgetManager->mImage = nullptr;
+        mApp.mMainScreen = mApp.mHighScores = nullptr;
+    }
+    void RunTo(int tick) {
+        while (mTick < tick) {
+            mApp.mWidgetManager->UpdateFrame();
+            mApp.mWidgetManager->DrawScreen();
+            ++mTick;
+        }
+    }
+    uint32_t Pixel() {
+        mWindow.CommitBits();
+        return mWindow.GetBits()[5 * 32 + 7];
+    }
+};
+
+struct SwitchSample {
+    int tick, red, blue;
+};
+
+void ExpectSamples(PaintedSwitch& f, const std::vector<SwitchSample>& samples) {
+    for (const SwitchSample& s : samples) {
+        f.RunTo(s.tick);
+        const uint32_t pixel = f.Pixel();
+        EXPECT_NEAR(int((pixel >> 16) & 0xFF), s.red, 2) << "tick " << s.tick;
+        EXPECT_NEAR(int(pixel & 0xFF), s.blue, 2) << "tick " << s.tick;
+    }
+}
+
 }  // namespace
 
 // The window darkens and clears linearly: each frame shows the screen at
@@ -199,48 +252,37 @@ public:
 // last frame taken at the switch; the screen coming in redraws under the
 // fading cover.
 TEST(ScreenSwitch, TheCoverFadesLinearlyOverTheLastFrameAndTheNewScreen) {
-    TempFolder folder;
-    GameApp app;
-    app.mWidth = 32, app.mHeight = 24;
-    MemoryImage window(&app);
-    window.Create(32, 24);
-    app.mWidgetManager->mImage = &window;
-    PaintedScreen menu(Color(200, 0, 0)), scores(Color(0, 0, 250));
-    IceWidget* ice = new IceWidget(&app);
-    ice->Resize(0, 0, 32, 24);
-    app.mMainScreen = &menu;
-    app.mHighScores = &scores;
-    app.mIceWidget = ice;
-    menu.Resize(0, 0, 32, 24);
-    app.mWidgetManager->AddWidget(&menu);
-    app.mWidgetManager->DrawScreen();
-    ASSERT_EQ(window.GetBits()[5 * 32 + 7] & 0xFFFFFF, 0xC80000u);
-
-    app.SwitchScreen(2);
-    struct Sample {
-        int tick, red, blue;
-    };
+    PaintedSwitch f;
+    ASSERT_EQ(f.Pixel() & 0xFFFFFF, 0xC80000u);
+    f.mApp.SwitchScreen(2);
     // alpha 3 x tick while covering (85 ticks), then 255 - 3 x (tick - 85).
-    const Sample samples[] = {{1, 198, 0},  {20, 153, 0}, {40, 106, 0},  {60, 59, 0},   {84, 2, 0},
-                              {86, 0, 3},   {100, 0, 44}, {130, 0, 132}, {160, 0, 221}, {169, 0, 247}};
-    int tick = 0;
-    for (const Sample& s : samples) {
-        while (tick < s.tick) {
-            app.mWidgetManager->UpdateFrame();
-            app.mWidgetManager->DrawScreen();
-            ++tick;
-        }
-        window.CommitBits();
-        const uint32_t pixel = window.GetBits()[5 * 32 + 7];
-        EXPECT_NEAR(int((pixel >> 16) & 0xFF), s.red, 2) << "tick " << tick;
-        EXPECT_NEAR(int(pixel & 0xFF), s.blue, 2) << "tick " << tick;
-    }
-    app.mWidgetManager->UpdateFrame();  // tick 170: the cover leaves
-    EXPECT_EQ(ice->mParent, nullptr);
-    EXPECT_EQ(ice->mLastFrame, nullptr);  // dropped once the window was black
-    app.mWidgetManager->RemoveAllWidgets(false, false);
-    app.mWidgetManager->mImage = nullptr;
-    app.mMainScreen = app.mHighScores = nullptr;
+    ExpectSamples(f, {{1, 198, 0},
+                      {20, 153, 0},
+                      {40, 106, 0},
+                      {60, 59, 0},
+                      {84, 2, 0},
+                      {86, 0, 3},
+                      {100, 0, 44},
+                      {130, 0, 132},
+                      {160, 0, 221},
+                      {169, 0, 247}});
+    f.RunTo(170);  // the cover leaves
+    EXPECT_EQ(f.mIce->mParent, nullptr);
+    EXPECT_EQ(f.mIce->mLastFrame, nullptr);  // dropped once the window was black
+}
+
+// A switch while the black falls goes on from the picture shown: the copy
+// holds the black of that moment, and the window darkens from there at the
+// cover's pace (alpha 210 at tick 100, + 3 a tick, black at tick 115).
+TEST(ScreenSwitch, ASwitchWhileTheBlackFallsDarkensFromThePictureShown) {
+    PaintedSwitch f;
+    f.mApp.SwitchScreen(2);
+    f.RunTo(100);
+    f.mApp.SwitchScreen(30);
+    ExpectSamples(f, {{101, 0, 41}, {105, 0, 29}, {110, 0, 15}, {114, 0, 3}});
+    f.RunTo(115);
+    EXPECT_EQ(f.Pixel() & 0xFFFFFF, 0u);
+    ExpectSamples(f, {{116, 3, 0}, {200, 200, 0}});
 }
 
 namespace {

@@ -94,6 +94,31 @@ TEST(MemoryImageBlitRotated, HalfTurnStaysInsideItsBoundsAndClip) {
     EXPECT_EQ(aDrawn, 8);
 }
 
+// A palette picture is read texel by texel, a true-colour one straight from
+// its pixels (opaque texels on their own quick path): both rotate to the
+// same pixels, opaque, see-through and tinted alike.
+TEST(MemoryImageBlitRotated, PaletteAndTrueColourSourcesRotateAlike) {
+    std::vector<uint32_t> aPixels;
+    for (int y = 0; y < 9; y++)
+        for (int x = 0; x < 12; x++)
+            aPixels.push_back(x == 5 ? 0x80C04020u : (x + y) % 3 == 0 ? 0xFF2A8C8Cu : (x * y) % 4 ? 0xFFE2B54Au : 0xFF24323Fu);
+    const Color aColors[] = {Color::White, Color(200, 120, 60, 180)};
+    for (const Color& aColor : aColors)
+        for (const int aMode : {0, 1})
+            for (const double aRot : {0.0, 0.5, -2.2}) {
+                Img aTrue(MakeImage(12, 9, aPixels));
+                Img aPal(MakeImage(12, 9, aPixels));
+                ASSERT_TRUE(aPal->Palletize());
+                ASSERT_EQ(aPal->mBits, nullptr);
+                Img aA(MakeFilled(24, 24, 0xFF506070u)), aB(MakeFilled(24, 24, 0xFF506070u));
+                aA->BlitRotated(aTrue.get(), 6.3f, 7.7f, Rect(0, 0, 12, 9), Rect(0, 0, 24, 24), aColor, aMode, aRot, 6, 4.5f);
+                aB->BlitRotated(aPal.get(), 6.3f, 7.7f, Rect(0, 0, 12, 9), Rect(0, 0, 24, 24), aColor, aMode, aRot, 6, 4.5f);
+                EXPECT_EQ(Pixels(aA.get()), Pixels(aB.get())) << aMode << " " << aRot;
+                Img aBlank(MakeFilled(24, 24, 0xFF506070u));
+                EXPECT_NE(Pixels(aA.get()), Pixels(aBlank.get()));
+            }
+}
+
 TEST(MemoryImageBlitRotated, OutsideTheClipOrBadSourceDrawsNothing) {
     Img aSrc(MakeFilled(4, 4, 0xFFFFFFFF));
     Img aDest(MakeFilled(4, 4, 0xFF000000));

@@ -66,6 +66,7 @@ protected:
         for (int n = 1; n <= 13; n++) app.mImages["roomC/i" + std::to_string(n)] = FakeImage{30, 30, 5};
         app.mImages["roomC/back"] = FakeImage{64, 48, 0};
         app.mImages["images/minigames/ispy1/ispypanel"] = FakeImage{900, 110, 0, 0xFF5A3A1A};
+        app.mImages["images/minigames/ispy1/hintcells"] = FakeImage{132, 44, 0, 0xFF2A8C8C};
         app.mDDInterface = new Kavo::DDInterface(&app);
         app.mVSyncUpdates = true;  // the board hands out the fractional updates
         Kavo::SpriteCache::SetImagesManager(&images);

@@ -12,6 +12,7 @@
 #include "minigames/ISpy/RoomClearMessage.h"
 #include "minigames/MinigameBuilders.h"
 #include "minigames/MinigameFactory.h"
+#include "widgets/WidgetManager.h"
 
 using Kavo::ISpyWidget;
 using ispytest::TestISpyWidget;
@@ -120,7 +121,30 @@ TEST_F(ISpyScreenTest, TheMessageOpensOnlyAfterTheLastEffectEnds) {
     ASSERT_NE(Message(), nullptr);
     EXPECT_NE(dynamic_cast<Kavo::RoomClearMessage*>(Message()), nullptr);
     EXPECT_EQ(Message()->mDialogListener, static_cast<Kavo::DialogListener*>(&s));
+    // Esc and Enter reach it: the keys go to the focus.
+    EXPECT_EQ(app.mWidgetManager->mFocusWidget, Message());
     EXPECT_EQ(board.finished, 0);  // the player closes the message first
+}
+
+// The first item still flies when the last is found: its landing must not
+// open the message over the last item's flight.
+TEST_F(ISpyScreenTest, TheMessageWaitsForTheLastOfStaggeredEffects) {
+    TestISpyWidget& s = Start("ispy1");
+    const std::vector<std::string> names = SetNames();
+    ASSERT_GE(names.size(), 2u);
+    ClickItem(s, names[0]);
+    Run(s, 60);
+    for (size_t i = 1; i < names.size(); i++) ClickItem(s, names[i]);
+    ASSERT_EQ(s.mEffects.Count(), int(names.size()));
+    int ticks = 0;
+    while (s.mEffects.Count() > 0 && ticks < 2000) {
+        ASSERT_EQ(Message(), nullptr) << "tick " << ticks << ", " << s.mEffects.Count() << " effects left";
+        Run(s, 1);
+        ticks++;
+    }
+    EXPECT_LT(ticks, 2000);
+    EXPECT_NE(Message(), nullptr);
+    EXPECT_TRUE(s.mRoomClearRequested);
 }
 
 TEST_F(ISpyScreenTest, ClosingTheMessageReportsOnce) {
@@ -197,6 +221,84 @@ TEST_F(ISpyScreenTest, HintsMarkAnUnfoundItemAndAnyClickRemovesThem) {
     EXPECT_EQ(s.mHint, nullptr);
     s.ButtonClicked(2);  // other buttons do nothing
     EXPECT_EQ(s.mHint, nullptr);
+}
+
+TEST_F(ISpyScreenTest, HintCellsAreLaidOutFromHintXYAndTheFirstTwoServeANewPlayer) {
+    TestISpyWidget& s = Start("ispy1");
+    ASSERT_EQ(s.mHintBar.mCells.size(), 5u);
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        // 44 x 44 cells (a third of the picture's width), 10 apart, from HintXY.
+        EXPECT_EQ(s.mHintBar.mCells[size_t(i)].rect, Kavo::Rect(20 + i * 54, 700, 44, 44));
+        EXPECT_EQ(s.mHintBar.mCells[size_t(i)].enabled, i < 2);  // no player: a new player's two
+    }
+}
+
+TEST_F(ISpyScreenTest, HintCellsFollowThePlayersModeRecord) {
+    auto* player = new Kavo::PlayerProfile();
+    player->mName = "Tester";
+    Kavo::UsersManager::Instance().AddUser(player);
+    Kavo::ModeProgress* mode = Kavo::UsersManager::Instance().CurrentMode();
+    ASSERT_NE(mode, nullptr);
+    struct Case {
+        int value, enabled;
+    } cases[] = {{0, 0}, {3, 3}, {5, 5}, {9, 5}, {-1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        mode->mRoomGameValue = c.value;
+        TestISpyWidget& s = Start("ispy1");
+        EXPECT_EQ(s.mHintBar.EnabledCount(), c.enabled);
+    }
+}
+
+TEST_F(ISpyScreenTest, ASingleLeftClickOnAnAvailableCellPlacesAHintAndUsesTheCell) {
+    TestISpyWidget& s = Start("ispy1");
+    const Kavo::Rect first = s.mHintBar.mCells[0].rect, third = s.mHintBar.mCells[2].rect;
+    s.MouseMove(first.mX + 5, first.mY + 5);
+    EXPECT_TRUE(s.mHintBar.mCells[0].hovered);
+    EXPECT_FALSE(s.mHintBar.mCells[1].hovered);
+    // A double click, another button, a cell not available: nothing.
+    for (int code : {2, -1, 3}) s.MouseUp(first.mX + 5, first.mY + 5, code);
+    s.MouseUp(third.mX + 5, third.mY + 5, 1);
+    EXPECT_EQ(s.mHint, nullptr);
+    EXPECT_EQ(s.mHintBar.EnabledCount(), 2);
+    s.MouseUp(first.mX + 5, first.mY + 5, 1);
+    ASSERT_NE(s.mHint, nullptr);
+    EXPECT_FALSE(s.mHintBar.mCells[0].enabled);
+    EXPECT_TRUE(s.mHintBar.mCells[1].enabled);
+    // A used cell places no second hint; the other one does.
+    Kavo::EffectHint* marker = s.mHint;
+    s.MouseUp(first.mX + 5, first.mY + 5, 1);
+    EXPECT_EQ(s.mHint, marker);
+    s.MouseUp(s.mHintBar.mCells[1].rect.mX + 43, s.mHintBar.mCells[1].rect.mY + 43, 1);
+    EXPECT_EQ(s.mHintBar.EnabledCount(), 0);
+    // One pixel past the cell is not the cell.
+    EXPECT_EQ(s.mHintBar.CellAt(first.mX + 44, first.mY), -1);
+}
+
+TEST_F(ISpyScreenTest, NoHintCellServesOnceNothingIsLeftAndF5BringsThemBack) {
+    TestISpyWidget& s = Start("ispy1");
+    FindAll();
+    Run(s, 1);
+    EXPECT_EQ(s.mHintBar.EnabledCount(), 0);
+    const Kavo::Rect first = s.mHintBar.mCells[0].rect;
+    s.MouseUp(first.mX + 5, first.mY + 5, 1);
+    EXPECT_EQ(s.mHint, nullptr);
+    s.KeyUp(116);
+    EXPECT_EQ(s.mHintBar.EnabledCount(), 2);
+}
+
+TEST_F(ISpyScreenTest, HintCellsAreDrawnFromTheirThreeCellPicture) {
+    TestISpyWidget& s = Start("ispy1");
+    Kavo::MemoryImage frame;
+    frame.Create(1024, 768);
+    Kavo::Graphics g(&frame);
+    s.Draw(&g);
+    const uint32_t* bits = frame.GetBits();
+    const Kavo::Rect cell = s.mHintBar.mCells[4].rect;
+    EXPECT_TRUE(ispytest::NearPixel(bits[size_t(cell.mY + 20) * 1024 + size_t(cell.mX + 20)], 0xFF2A8C8C));
+    s.Stop();
+    EXPECT_EQ(s.mHintBar.mPicture.mImage, nullptr);
 }
 
 TEST_F(ISpyScreenTest, AHintWithNothingLeftKeepsTheMarker) {
@@ -297,8 +399,8 @@ TEST_F(ISpyScreenTest, DrawingShowsRoomPanelAndNames) {
     target.Create(1024, 768);
     Kavo::Graphics g(&target);
     s.Draw(&g);
-    // The panel's colour at its corner; item x's opaque middle.
-    EXPECT_TRUE(ispytest::NearPixel(target.GetBits()[size_t(700) * 1024 + 100], 0xFF5A3A1Au));
+    // The panel's colour beside the hint cells; item x's opaque middle.
+    EXPECT_TRUE(ispytest::NearPixel(target.GetBits()[size_t(700) * 1024 + 300], 0xFF5A3A1Au));
     EXPECT_TRUE(ispytest::NearPixel(target.GetBits()[size_t(60) * 1024 + 60], 0xFF804020u));
     ClickItem(s, "x");
     Run(s, 200);  // the item has flown off

@@ -465,3 +465,45 @@ TEST_F(JigsawTest, AFadingBoardShowsNoShadowThroughItsPieces) {
         EXPECT_NE(Pixel(*dark, board.originX + 15, bottom + 5), Pixel(*none, board.originX + 15, bottom + 5)) << alpha;
     }
 }
+
+// A piece at rest on a quarter turn is drawn from its turned copy; the copy
+// is turned the way the rotated draw turns it (clockwise), mid-turn and at
+// rest alike.
+TEST_F(JigsawTest, APieceAtRestIsDrawnTurnedTheWayItTurns) {
+    constexpr uint32_t A = 0xFF2060A0u, B = 0xFFE0A040u;
+    constexpr int S = 40;  // square pieces: left half A, right half B
+    std::vector<uint32_t> bits(size_t(2 * S * S));
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < 2 * S; ++x) bits[size_t(y * 2 * S + x)] = (x % S) < S / 2 ? A : B;
+    MemoryImage pic;
+    pic.SetBits(bits.data(), 2 * S, S, true);
+    struct Case {
+        int quarters;
+        uint32_t top, bottom, left, right;
+    } cases[] = {{0, 0, 0, A, B}, {1, A, B, 0, 0}, {2, 0, 0, B, A}, {3, B, A, 0, 0}, {5, A, B, 0, 0}};
+    for (const Case& c : cases)
+        for (const bool resting : {true, false}) {
+            JigsawBoard board;
+            ASSERT_TRUE(board.Setup(&pic, 1, 2, true, false));
+            JigsawPiece& p = board.pieces[0];
+            p.quarters = c.quarters;
+            p.targetAngle = QuarterTurnAngle(c.quarters);
+            p.angle = resting ? p.targetAngle : p.targetAngle + 0.0001f;
+            MemoryImage screen;
+            std::vector<uint32_t> white(200 * 150, 0xFFFFFFFFu);
+            screen.SetBits(white.data(), 200, 150, true);
+            Graphics g(&screen);
+            board.originX = 20, board.originY = 20;
+            board.pieces[0].x = 20, board.pieces[0].y = 20;
+            board.Draw(&g);
+            const int cx = 20 + S / 2, cy = 20 + S / 2, q = S / 4;
+            const std::string what = std::to_string(c.quarters) + (resting ? " at rest" : " turning");
+            if (c.top != 0) {
+                EXPECT_TRUE(Near(Pixel(screen, cx, cy - q), c.top)) << what;
+                EXPECT_TRUE(Near(Pixel(screen, cx, cy + q), c.bottom)) << what;
+            } else {
+                EXPECT_TRUE(Near(Pixel(screen, cx - q, cy), c.left)) << what;
+                EXPECT_TRUE(Near(Pixel(screen, cx + q, cy), c.right)) << what;
+            }
+        }
+}

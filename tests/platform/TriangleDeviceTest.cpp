@@ -359,6 +359,88 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0u);
 }
 
+// The screen's shades and pictures: untextured one-colour quads, an unscaled
+// row of opaque and see-through texels, and point-sampled palette textures
+// (unscaled and stretched), opaque or blended, give each channel
+// Div255(source x alpha + background x (255 - alpha)).
+TEST_F(TriangleDeviceTest, ShadesAndPalettePicturesBlendEachPixel) {
+    const uint32_t background = 0x203040;
+    auto over = [&](uint32_t argb) {
+        const uint32_t a = argb >> 24;
+        uint32_t r = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t c = ((argb >> shift) & 255) * a + ((background >> shift) & 255) * (255 - a);
+            r |= ((c + 1 + (c >> 8)) >> 8) << shift;
+        }
+        return r;
+    };
+    auto clear = [&] {
+        mDevice->SetTexture(0, nullptr);
+        Blend(BLEND_ONE, BLEND_ZERO);
+        Quad(-0.5f, -0.5f, 16, 16, 0xFF000000u | background);
+    };
+    for (uint32_t alpha : {0u, 1u, 128u, 254u, 255u}) {
+        for (bool blend : {true, false}) {
+            const uint32_t colour = alpha << 24 | 0xE08040u;
+            mDevice->BeginScene();
+            clear();
+            if (blend) Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+            else mDevice->SetRenderState(RS_ALPHABLENDENABLE, 0);
+            Quad(1.5f, 1.5f, 5, 3, colour);
+            mDevice->EndScene();
+            const uint32_t want = blend ? over(colour) : colour & 0xFFFFFF;
+            EXPECT_EQ(Pixel(2, 2) & 0xFFFFFF, want) << alpha << " " << blend;
+            EXPECT_EQ(Pixel(6, 4) & 0xFFFFFF, want) << alpha << " " << blend;
+            EXPECT_EQ(Pixel(7, 2) & 0xFFFFFF, background) << alpha << " " << blend;
+        }
+    }
+
+    // An unscaled row of ARGB texels: an opaque run of five, then mixed ones.
+    std::vector<uint32_t> row(16, 0xFF000000u);
+    const uint32_t rowAlphas[10] = {255, 255, 255, 255, 255, 128, 0, 255, 37, 255};
+    for (int i = 0; i < 10; i++) row[size_t(i)] = rowAlphas[i] << 24 | uint32_t(20 * i) << 16 | 0x8000u | uint32_t(250 - 20 * i);
+    auto argb = Texture(16, 1, row);
+    mDevice->BeginScene();
+    clear();
+    mDevice->SetTexture(0, argb);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    Quad(0.5f, 5.5f, 10, 1, 0xFFFFFFFF, 10.0f / 16, 1);  // texel i on pixel 1 + i
+    mDevice->EndScene();
+    for (int i = 0; i < 10; i++) EXPECT_EQ(Pixel(1 + i, 6) & 0xFFFFFF, over(row[size_t(i)])) << i;
+    EXPECT_EQ(Pixel(11, 6) & 0xFFFFFF, background);
+
+    std::shared_ptr<Texture3D> t;
+    ASSERT_EQ(mDevice->CreateTexture(4, 1, PixelFormat::Palette8(), t), DD_OK);
+    PaletteEntry entries[256] = {};
+    const uint8_t alphas[4] = {255, 128, 0, 37};
+    for (int i = 0; i < 4; i++) entries[i + 1] = {uint8_t(0x30 * i + 0x10), 0xC0, uint8_t(0xF0 - 0x20 * i), alphas[i]};
+    std::shared_ptr<Palette> pal;
+    ASSERT_EQ(mDisplay->CreatePalette(PAL_8BIT | PAL_ALLOW256 | PAL_ALPHA, entries, pal), DD_OK);
+    ASSERT_EQ(t->SetPalette(pal), DD_OK);
+    TextureDesc d;
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    for (int i = 0; i < 4; i++) static_cast<uint8_t*>(d.mPixels)[i] = uint8_t(i + 1);
+    ASSERT_EQ(t->Unlock(), DD_OK);
+    for (bool blend : {true, false}) {
+        mDevice->BeginScene();
+        clear();
+        mDevice->SetTexture(0, t);
+        if (blend) Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        else mDevice->SetRenderState(RS_ALPHABLENDENABLE, 0);
+        Quad(1.5f, 0.5f, 4, 1);   // texel i on pixel 2 + i
+        Quad(1.5f, 2.5f, 8, 1);   // texel i on pixels 2 + 2i and 3 + 2i
+        mDevice->EndScene();
+        for (int i = 0; i < 4; i++) {
+            const PaletteEntry& e = entries[i + 1];
+            const uint32_t argb = uint32_t(e.mFlags) << 24 | uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
+            const uint32_t want = blend ? over(argb) : argb & 0xFFFFFF;
+            EXPECT_EQ(Pixel(2 + i, 1) & 0xFFFFFF, want) << blend << " " << i;
+            EXPECT_EQ(Pixel(2 + 2 * i, 3) & 0xFFFFFF, want) << blend << " " << i;
+            EXPECT_EQ(Pixel(3 + 2 * i, 3) & 0xFFFFFF, want) << blend << " " << i;
+        }
+    }
+}
+
 TEST_F(TriangleDeviceTest, TexturesReadBackWhatWasWritten) {
     std::shared_ptr<Texture3D> t;
     ASSERT_EQ(mDevice->CreateTexture(4, 2, PixelFormat::R5G6B5(), t), DD_OK);

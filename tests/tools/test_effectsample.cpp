@@ -134,6 +134,23 @@ int Count(const ImageLib::Image& shot, int x0, int y0, int x1, int y1, Test test
     return n;
 }
 
+struct SceneLine {
+    float x = 0, y = 0;
+    int live = -1;
+};
+
+// Every "scene NAME at X Y live N" line of the named scene, in order.
+std::vector<SceneLine> SceneLines(const std::string& out, const std::string& name) {
+    std::vector<SceneLine> lines;
+    std::istringstream in(out);
+    std::string line;
+    const std::string format = "scene " + name + " at %f %f live %d";
+    SceneLine s;
+    while (std::getline(in, line))
+        if (std::sscanf(line.c_str(), format.c_str(), &s.x, &s.y, &s.live) == 3) lines.push_back(s);
+    return lines;
+}
+
 }  // namespace
 
 // The particle effects of the same run: live particles rise and all end, and
@@ -151,6 +168,25 @@ void CheckParticles(const fs::path& work, const std::string& out) {
     std::unique_ptr<ImageLib::Image> shot(ImageLib::ReadPngImage((work / "shot2.png").string()));
     ASSERT_NE(shot, nullptr) << out;
     auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    // The two scenes from files: the red sparks around their emitter, the
+    // green ones around the emitter running along its line, as the paused
+    // state put them.
+    const auto sparks = SceneLines(out, "sparks"), line = SceneLines(out, "line");
+    ASSERT_FALSE(sparks.empty()) << out;
+    ASSERT_FALSE(line.empty()) << out;
+    EXPECT_GT(sparks[0].live, 0);
+    EXPECT_GT(line[0].live, 0);
+    EXPECT_FLOAT_EQ(sparks[0].x, 80);
+    EXPECT_FLOAT_EQ(sparks[0].y, 240);
+    EXPECT_GE(line[0].x, 100);
+    EXPECT_LE(line[0].x, 400);
+    EXPECT_FLOAT_EQ(line[0].y, 330);
+    auto around = [&](const SceneLine& at, auto test) {
+        const int x = int(at.x), y = int(at.y);
+        return Count(*shot, std::max(x - 45, 0), y - 45, std::min(x + 45, 640), y + 45, test);
+    };
+    EXPECT_GT(around(sparks[0], [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }), 100);
+    EXPECT_GT(around(line[0], [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; }), 100);
     auto vivid = [](int r, int g, int b) { return std::max({r, g, b}) > 150 && std::min({r, g, b}) < 80; };
     // The remover's sparks, white and coloured, around its three flights.
     EXPECT_GT(Count(*shot, 480, 170, 630, 360, white), 10);

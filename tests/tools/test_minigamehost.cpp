@@ -138,3 +138,37 @@ TEST(MinigameHostProgram, AmuletTreeAndMemoryAreSolvedOrSkippedAndReportOnce) {
     for (const char* shot : {"9.show.png", "4.load.png", "4.delivered.png", "12.half.png"})
         EXPECT_TRUE(fs::exists(work / shot)) << shot;
 }
+
+// The hidden-object rooms: each listed object found by a click on its own
+// picture, a hint from the hint key and from a hint cell, the room-cleared
+// message opened once every flight has ended and closed with Enter or its Ok
+// button; a skip while an object flies reports once and opens no message.
+TEST(MinigameHostProgram, HiddenObjectRoomsAreClearedByClicksAndReportOnce) {
+    ScriptRun run("run_ispy.sh", "tools/minigamehost");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no host";
+    const fs::path& work = run.Work();
+    ASSERT_EQ(run.Status(), 0) << ReadFile(work / "result.txt");
+    EXPECT_EQ(ReadFile(work / "result.txt"), "ok\n");
+    for (const char* run : {"10", "11", "11skip"}) {
+        const std::string out = ReadFile(work / (std::string(run) + ".out"));
+        const int type = std::string(run).substr(0, 2) == "10" ? 10 : 11;
+        EXPECT_EQ(Count(out, "started " + std::to_string(type) + " game"), 1) << out;
+        EXPECT_EQ(Count(out, "finished solved") + Count(out, "finished skipped"), 1) << out;
+    }
+    for (const char* type : {"10", "11"}) {
+        SCOPED_TRACE(type);
+        std::unique_ptr<ImageLib::Image> room(
+            ImageLib::LoadImageFile((work / (std::string(type) + ".room.png")).string(), false));
+        std::unique_ptr<ImageLib::Image> message(
+            ImageLib::LoadImageFile((work / (std::string(type) + ".message.png")).string(), false));
+        ASSERT_TRUE(room && message);
+        ASSERT_EQ(room->mWidth, 1024);
+        // The list panel's teal frame at its left edge, at the top.
+        EXPECT_TRUE(Near(Rgb(*room, 64, 60), 0x1F5F66, 24)) << std::hex << Rgb(*room, 64, 60);
+        // The first hint cell, available: its teal badge inside a gold ring.
+        const uint32_t cell = Rgb(*room, 560 + 22, 714 + 30);
+        EXPECT_GT(cell & 0xFF, (cell >> 16) & 0xFF) << std::hex << cell;
+        // The message's ivory face over the room, left of its Ok button.
+        EXPECT_TRUE(Near(Rgb(*message, 340, 400), 0xFBF4E2, 24)) << std::hex << Rgb(*message, 340, 400);
+    }
+}

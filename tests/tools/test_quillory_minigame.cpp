@@ -17,6 +17,7 @@ namespace {
 struct Case {
     int type;
     const char* end;
+    bool always;  // false: only with QUILLORY_SLOW_E2E (minutes each in the sanitized build)
 };
 
 class QuilloryMinigame : public testing::TestWithParam<Case> {};
@@ -24,8 +25,8 @@ class QuilloryMinigame : public testing::TestWithParam<Case> {};
 }  // namespace
 
 TEST_P(QuilloryMinigame, OpensAfterTheStoryPagesReportsOnceAndTheLevelGoesOn) {
-    if (std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
     const Case c = GetParam();
+    if (!c.always && std::getenv("QUILLORY_SLOW_E2E") == nullptr) GTEST_SKIP() << "QUILLORY_SLOW_E2E is not set";
     ScriptRun run("run_quillory_minigame.sh", "quillory", std::to_string(c.type));
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
     ASSERT_EQ(run.Status(), 0);
@@ -36,10 +37,18 @@ TEST_P(QuilloryMinigame, OpensAfterTheStoryPagesReportsOnceAndTheLevelGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PicturePuzzles, QuilloryMinigame,
-                         testing::Values(Case{0, "solved"}, Case{1, "solved"}, Case{2, "skipped"}, Case{5, "solved"},
-                                         Case{6, "skipped"}),
+                         // The turning jigsaw always: clicks that each wait for their turn.
+                         testing::Values(Case{0, "solved", false}, Case{1, "solved", true}, Case{2, "skipped", false},
+                                         Case{5, "solved", false}, Case{6, "skipped", false}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
 // The amulet solved, the tree skipped after a delivery, the memory board cleared.
 INSTANTIATE_TEST_SUITE_P(AmuletTreeMemory, QuilloryMinigame,
-                         testing::Values(Case{9, "solved"}, Case{4, "skipped"}, Case{12, "solved"}),
+                         testing::Values(Case{9, "solved", false}, Case{4, "skipped", false}, Case{12, "solved", false}),
+                         [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });
+
+// The hidden-object rooms: the greenhouse cleared with a hint and real clicks,
+// its message closed with Enter; the study skipped while its first found
+// object still flies (no message may open after the skip).
+INSTANTIATE_TEST_SUITE_P(HiddenObjectRooms, QuilloryMinigame,
+                         testing::Values(Case{10, "solved", false}, Case{11, "skipped", false}),
                          [](const testing::TestParamInfo<Case>& info) { return "Type" + std::to_string(info.param.type); });

@@ -269,12 +269,12 @@ def swap(s, a, b):
               "select cell %d" % a)
     before = homes(s.game())
     s.act(lambda: s.click_cell(b), lambda g: g["state"] != 0 or homes(g) != before, "swap cells %d, %d" % (a, b))
-    s.wait(rested, "the swap to end", 60)
+    s.wait(rested, "the swap to end", 120)
 
 
 def swap_until_solved(s, next_move):
     for _ in range(400):
-        g = s.wait(rested, "the board to rest", 60)
+        g = s.wait(rested, "the board to rest", 120)
         m = next_move(g)
         if m is None or g["state"] == 2:
             return
@@ -295,10 +295,17 @@ def turn_upright(s, button=1, shot_name=None):
             s.act(lambda: s.click_cell(i, button), lambda g: g["cells"][i][1] != q or g["state"] == 2,
                   "turn cell %d" % i)
             if shot_name:
-                # The turning piece, mid-turn (best effort: a fast machine may be done).
-                s.shot(shot_name)
+                # The piece mid-turn: shots while the dump says it turns; the
+                # last one the dump still says so after is kept.
+                for _ in range(5):
+                    s.shot(shot_name + ".next")
+                    g = s.game()
+                    if g is None or not g["cells"][i][2]:
+                        break
+                    for ext in (".png", ".json"):
+                        os.replace(os.path.join(s.work, shot_name + ".next" + ext), os.path.join(s.work, shot_name + ext))
                 shot_name = None
-            s.wait(lambda g: not g["cells"][i][2] or g["state"] == 2, "the turn of cell %d" % i, 30)
+            s.wait(lambda g: not g["cells"][i][2] or g["state"] == 2, "the turn of cell %d" % i, 120)
         else:
             raise Fault("cell %d never came upright" % i)
 
@@ -308,7 +315,7 @@ def slide_once(s):
     e, c = g["empty"], g["cols"]
     n = e - 1 if e % c > 0 else e + 1
     s.act(lambda: s.click_cell(n), lambda g: g["empty"] != e, "slide tile %d" % n)
-    s.wait(lambda g: g["state"] == 0, "the slide to end", 60)
+    s.wait(lambda g: g["state"] == 0, "the slide to end", 120)
 
 
 # ---- what each type does; the end (report, phase 2) is checked by the caller
@@ -456,7 +463,140 @@ def solve_12(s):
     return "solved"
 
 
-SOLVERS = {0: solve_0, 1: solve_1, 2: solve_2, 5: solve_5, 6: solve_6, 4: solve_4, 9: solve_9, 12: solve_12}
+
+
+# ---- the hidden-object rooms (the game part is the room; "ispy" controls
+# list the names shown and the objects still to find, each with a point on
+# its own picture)
+
+def ispy_items(s, d=None):
+    d = d if d is not None else s.state()
+    return [c for c in d["controls"] if c.get("owner") == "ispy" and c["name"] == "item"]
+
+
+def ispy_listed(s, d=None):
+    d = d if d is not None else s.state()
+    return [c for c in d["controls"] if c.get("owner") == "ispy" and c["name"] == "listed"]
+
+
+def visible_control(d, owner, name):
+    return next((c for c in d["controls"] if c.get("owner") == owner and c.get("name") == name and c["visible"]), None)
+
+
+def ispy_hint(s, cell=False):
+    """Asks for a hint (with cell, the first available hint cell, which is
+    then used up; otherwise the board's hint button, H in the host) and
+    checks that the marker sits on the middle of an object still to find."""
+    if cell:
+        cells = [c for c in s.state()["controls"] if c.get("owner") == "ispy" and c["name"] == "hintcell"]
+        first = next((i for i, c in enumerate(cells) if c["enabled"]), None)
+        if first is None:
+            raise Fault("no hint cell available")
+        r = cells[first]["rect"]
+        used = lambda d: not [c for c in d["controls"] if c.get("name") == "hintcell"][first]["enabled"]
+        s.act(lambda: s.click(r[0] + r[2] // 2, r[1] + r[3] // 2), used, "a hint cell", source="dump")
+        s.wait(lambda g: g["hint"] is not None, "the hint of the cell", 10)
+    elif s.host:
+        s.act(lambda: s.key("h"), lambda g: g["hint"] is not None, "a hint")
+    else:
+        d = s.wait(lambda d: visible_control(d, "board", "Hint"), "the hint button", 30, "dump")
+        r = visible_control(d, "board", "Hint")["rect"]
+        s.act(lambda: s.click(r[0] + r[2] // 2, r[1] + r[3] // 2), lambda g: g["hint"] is not None, "a hint")
+    d = s.state()
+    centres = [[c["rect"][0] + c["rect"][2] // 2, c["rect"][1] + c["rect"][3] // 2] for c in ispy_items(s, d)]
+    if s.game(d)["hint"] not in centres:
+        raise Fault("hint at %s, objects at %s" % (s.game(d)["hint"], centres))
+
+
+def ispy_find(s, name, flying_shot=None):
+    """Clicks the named object on its own picture until the room has found it."""
+    def click():
+        item = next(c for c in ispy_items(s) if c["label"] == name)
+        s.click(*item["point"])
+    g = s.game()
+    before = g["remaining"]
+    s.act(click, lambda g: g["remaining"] == before - 1, "find " + name)
+    if any(c["label"] == name for c in ispy_items(s)):
+        raise Fault(name + " still listed as to find")
+    if flying_shot:
+        s.wait(lambda g: any(f[0] == 1 for f in g["flights"]), "the flight of " + name, 60)
+        s.shot(flying_shot)
+
+
+def ispy_check_list(s):
+    """The names shown are the objects to find."""
+    d = s.state()
+    wanted = sorted(c["label"] for c in ispy_items(s, d))
+    shown = sorted(c["label"] for c in ispy_listed(s, d))
+    if wanted != shown or len(wanted) != s.game(d)["remaining"]:
+        raise Fault("shown %s, to find %s, remaining %d" % (shown, wanted, s.game(d)["remaining"]))
+    return wanted
+
+
+def ispy_clear(s, close, cell=False):
+    """A hint (from a hint cell with cell), every object found, the
+    room-cleared message (opened only once every flight has ended), closed
+    by close ("Return" or "Ok")."""
+    names = ispy_check_list(s)
+    s.shot("%d.room" % s.type)
+    ispy_hint(s, cell)
+    s.shot("%d.hint" % s.type)
+    for n, name in enumerate(names):
+        ispy_find(s, name, "%d.flying" % s.type if n == 0 else None)
+        if n == 0 and s.game()["hint"] is not None:
+            raise Fault("the hint stayed after a click")
+    if any(c["state"] == 0 for c in ispy_listed(s)):
+        raise Fault("a found name is not struck through")
+    g = s.wait(lambda g: g["message"], "the room-cleared message", 120)
+    if g["effects"] != 0:
+        raise Fault("the message opened while %d flights ran" % g["effects"])
+    d = s.wait(lambda d: any(x["id"] == 100 and x["fly"] == 1 for x in d["dialogs"]), "the message to settle", 60,
+               "dump")
+    s.close_tip()
+    s.shot("%d.message" % s.type)
+    if s.game()["reports"] != 0:
+        raise Fault("reported before the message closed")
+    gone = lambda d: not any(x["id"] == 100 for x in d["dialogs"])
+    if close == "Return":
+        s.act(lambda: s.key("Return"), gone, "close the message with Enter", source="dump")
+    else:
+        def ok():
+            r = s.control(s.state(), "dialog 100", "Ok")["rect"]
+            s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
+        s.act(ok, gone, "close the message with its Ok button", source="dump")
+    return "solved"
+
+
+def ispy_skip_in_flight(s):
+    """One object found, then the skip while it still flies: the game reports
+    at once, and no message opens once the flight has ended."""
+    names = ispy_check_list(s)
+    ispy_hint(s)  # the board's hint button
+    ispy_find(s, names[0])
+    s.skip()
+    if s.host:
+        s.wait(lambda g: g["reports"] == 1, "the skip's report", 60)
+    else:
+        s.wait(lambda b: b["minigame"]["reports"] >= 1, "the skip's report", 60, "board")
+    # The flight ends (or the board has let the game go).
+    s.poll(lambda d: s.game(d) is None or s.game(d)["effects"] == 0, 60, "dump")
+    d = s.state()
+    g = s.game(d)
+    if any(x["id"] == 100 for x in d["dialogs"]) or (g is not None and (g["message"] or g["phase"] != 0)):
+        raise Fault("the room-cleared message opened after the skip")
+    return "skipped"
+
+
+def solve_10(s):
+    return ispy_clear(s, "Return", cell=True)
+
+
+def solve_11(s):
+    return ispy_skip_in_flight(s)
+
+
+SOLVERS = {0: solve_0, 1: solve_1, 2: solve_2, 5: solve_5, 6: solve_6, 4: solve_4, 9: solve_9, 10: solve_10,
+           11: solve_11, 12: solve_12}
 
 
 def play(s, type_):

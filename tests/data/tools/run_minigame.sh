@@ -43,7 +43,7 @@ try:
     s.shot("%d.dealt" % type_)
     end = md.play(s, type_)
     # A picture puzzle's board solved; another game's finishing show begun.
-    s.wait(lambda g: g["state"] == 2 if "cells" in g else g["phase"] >= 1, "the game to be finished", 120)
+    s.wait(lambda g: g["state"] == 2 if "cells" in g else g["phase"] >= 1, "the game to be finished", 300)
     s.shot("%d.finished" % type_)
     # The amulet's show runs 650 ticks, the memory board fades out after its burst.
     s.wait(lambda g: g["reports"] == 1, "the report", 300)

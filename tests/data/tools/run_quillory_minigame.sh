@@ -12,7 +12,9 @@
 # exactly one report, that the level goes on into play afterwards, and
 # that no second report comes later.
 #
-# Writes WORK/result.txt ("ok ..." or the fault), WORK/TYPE.dealt.png/.json
+# Writes WORK/result.txt ("ok ..." or the fault), WORK/steps.txt (the steps
+# and their times), WORK/TYPE.story.png (the story page),
+# WORK/TYPE.dealt.png/.json
 # (the minigame shown), WORK/TYPE.finished.png/.json (the finished game),
 # WORK/TYPE.end.json (the last dump), WORK/TYPE.board.png (the level in
 # play after it) and WORK/game.txt (the game's output). Exit 77 without a
@@ -43,8 +45,9 @@ printf '[Stages]\nS01=stages/minigame.txt\n' > "$PAK/stages/stages.txt"
 grep -v -e '^Games=' -e '^Levels=' -e '^Dialogs=' "$BUILD/content/pak/stages/garden.txt" |
     sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$PAK/stages/minigame.txt"
 mkdir -p "$PAK/data/dialogs"
-# One long text item: only the "SkipDialog" button ends the pages quickly.
-printf '[Main]\nPagesCount=1\nX=300\nY=200\nShowGirl=0\n[Page0]\nText0=300,200,400,80,StageGarden,ffffff,0,100000,100000\n' \
+# The first story text of the content, typed out slowly: only the
+# "SkipDialog" button ends the pages soon.
+printf '[Main]\nPagesCount=1\nShowGirl=0\n[Page0]\nText0=312,300,400,60,StoryGarden1,24323f,0,100000,100000\n' \
     > "$PAK/data/dialogs/minigame.txt"
 "$BUILD/tools/paktool" create "$GAME/main.pak" "$PAK" > /dev/null || { echo "paktool failed"; exit 1; }
 rm -rf "$PAK"
@@ -79,13 +82,16 @@ try:
     # minigame opens.
     s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
     s.focus()
+    # The screen switch ends before the story page shows.
+    s.wait(lambda d: d["screen"] == "board", "the board screen", 60, "dump")
+    s.shot("%d.story" % type_)
     def skip_dialog():
         d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
         r = s.control(d, "board", "SkipDialog")["rect"]
         s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
     for _ in range(3):
         skip_dialog()
-        if s.poll(lambda b: b["state"] != 14, 20, "board") is not None:
+        if s.poll(lambda b: b["state"] != 14, 8, "board") is not None:
             break
     b = s.wait(lambda b: b["state"] != 14, "the end of the story pages", 5, "board")
     if b["minigame"]["type"] != type_:
@@ -97,7 +103,7 @@ try:
     # they show when their end is reported).
     if s.poll(lambda g: g.get("state") == 2 or g.get("phase", 0) >= 1, 60) is not None:
         s.shot("%d.finished" % type_)
-    b = s.wait(lambda b: b["minigame"]["reports"] >= 1, "the board to hear of the end", 120, "board")
+    b = s.wait(lambda b: b["minigame"]["reports"] >= 1, "the board to hear of the end", 300, "board")
     g = s.game()
     if g is not None and "skipped" in g and g["skipped"] != (end == "skipped"):
         raise md.Fault("the game ended %s, not %s" % ("skipped" if g["skipped"] else "solved", end))

@@ -1,0 +1,239 @@
+// The adventure's map screen with the built content (main.pak beside the
+// build): one update and one whole frame (sea, ripples, islands, mist,
+// clouds, the person, the girl, the title strip, buttons and labels) through
+// WidgetManager::DrawScreen and PresentFrame at 1024 x 768, in 2D and 3D mode;
+// beside it pixman compositing the same pictures at the same places.
+// Skipped when the content is not built.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/SpriteDescription.h"
+#include "game/GameApp.h"
+#include "game/MapWidget.h"
+#include "game/PersonCatalogue.h"
+#include "game/ResourceIds.h"
+#include "game/TermTable.h"
+#include "game/UsersManager.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/DisplayDevice.h"
+#include "platform/TriangleDevice.h"
+#include "resources/ImageLib.h"
+#include "resources/PakInterface.h"
+#include "resources/ResourceManager.h"
+#include "sound/SoundManager.h"
+#include "ui/UiStyleRegistry.h"
+#include "widgets/WidgetManager.h"
+
+namespace {
+
+using namespace Kavo;
+namespace fs = std::filesystem;
+
+constexpr int kW = 1024, kH = 768;
+int gWindow = 0;
+
+fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
+    plat::ResetDisplayConfig();
+    plat::Reset3DConfig();
+    plat::GetDisplayConfig().mDesktopWidth = kW;
+    plat::GetDisplayConfig().mDesktopHeight = kH;
+    auto display = std::make_unique<DDInterface>(nullptr);
+    display->mSettings.mWidth = kW;
+    display->mSettings.mHeight = kH;
+    display->mIs3D = is3D;
+    display->InitDisplay(&gWindow, true);
+    return display;
+}
+
+// Sound resources are taken and never played.
+class SilentSounds : public DSoundManager {
+public:
+    SilentSounds() : DSoundManager(nullptr, false) {}
+    int GetFreeSoundId() override { return mNext < 256 ? mNext : -1; }
+    bool LoadSoundAt(int id, const std::string&) override {
+        mNext = id + 1;
+        return true;
+    }
+    bool SetBaseVolume(int, double) override { return true; }
+    bool SetBasePan(int, int) override { return true; }
+    void ReleaseSound(int) override {}
+    int mNext = 1;
+};
+
+// The game application without a window over main.pak, its resources
+// loaded as the game loads them, a player in the adventure's first stage and
+// the map screen entered.
+struct MapScene {
+    fs::path mOld = fs::current_path();
+    fs::path mDir;
+    std::unique_ptr<PakInterface> mPak;
+    std::unique_ptr<GameApp> mApp;
+    std::unique_ptr<ResourceManager> mResources;
+    std::unique_ptr<MapWidget_t> mMap;
+    std::string mError;
+
+    explicit MapScene(DDInterface* display) {
+        const fs::path pak = BuildDir() / "main.pak";
+        if (!fs::exists(pak)) {
+            mError = "no " + pak.string() + " (build the content target)";
+            return;
+        }
+        if (GetPakInterface() == nullptr) mPak = std::make_unique<PakInterface>();
+        if (!GetPakInterface()->AddPakFile(pak.string())) {
+            mError = "main.pak does not open";
+            return;
+        }
+        // Everything comes from the archive: the working folder is empty.
+        char pattern[] = "/tmp/quillory-bench-map-XXXXXX";
+        mDir = mkdtemp(pattern);
+        fs::current_path(mDir);
+        mApp = std::make_unique<GameApp>();
+        mApp->mBuildScreens = false;
+        mApp->mDDInterface = display;  // for the 2D or 3D drawing paths; not owned here
+        mApp->mWidth = kW;
+        mApp->mHeight = kH;
+        mApp->mSoundManager = new SilentSounds();  // owned by the application
+        mApp->mAdventureStages.Load("stages/stages.txt");
+        UiStyleRegistry::Global().Load("ui/interf.txt");
+        ThePersonCatalogue().Load("data/Pers.txt");
+        TermTable::Instance()->Load("termins.txt");
+        mResources = std::make_unique<ResourceManager>(mApp.get());
+        if (!mResources->ParseResourcesFile("properties\\resources.xml") || !mResources->LoadResources("Init") ||
+            !TakeInitResources(*mResources) || !mResources->LoadResources("Game") ||
+            !TakeGameResources(*mResources)) {
+            mError = "resources: " + mResources->GetErrorText();
+            return;
+        }
+        UsersManager& users = UsersManager::Instance();
+        auto* player = new PlayerProfile();
+        player->mName = "Bench";
+        users.AddUser(player);
+        users.mCurrentMode = 1;
+        mApp->mGameMode = 1;
+        users.SetStageSource([this] { return mApp->CurrentStageList(); });
+        users.ResetProgress();
+        mMap = std::make_unique<MapWidget_t>(mApp.get());
+        SpriteCache::LoadAllImages();
+        mMap->Resize(0, 0, kW, kH);
+        mApp->mWidgetManager->AddWidget(mMap.get());
+        mMap->OnEnter();
+        for (int i = 0; i < 50; ++i) mMap->Update();
+    }
+    ~MapScene() {
+        if (mApp != nullptr) {
+            mApp->mWidgetManager->mImage = nullptr;
+            mApp->mWidgetManager->RemoveAllWidgets(false, false);
+            mMap.reset();
+            mResources.reset();
+            mApp->mDDInterface = nullptr;
+            mApp.reset();
+        }
+        UsersManager::Release();
+        TermTable::Release();
+        fs::current_path(mOld);
+        if (!mDir.empty()) fs::remove_all(mDir);
+    }
+};
+
+// Arg 0: 2D mode; arg 1: 3D mode.
+void BM_ScreenFrame_map(benchmark::State& state) {
+    const bool is3D = state.range(0) != 0;
+    auto display = OpenDisplay(is3D);
+    if (display->mIs3D != is3D) {
+        state.SkipWithError("the display did not start in the wanted mode");
+        return;
+    }
+    {
+        MapScene scene(display.get());
+        if (!scene.mError.empty()) {
+            state.SkipWithError(scene.mError.c_str());
+            return;
+        }
+        WidgetManager* manager = scene.mApp->mWidgetManager;
+        manager->mImage = display->GetScreenImage();
+        for (auto _ : state) {
+            scene.mMap->Update();
+            manager->DrawScreen();
+            display->PresentFrame();
+        }
+        manager->mImage = nullptr;
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    display.reset();
+}
+BENCHMARK(BM_ScreenFrame_map)->Name("BM_ScreenFrame/map")->Arg(0)->Arg(1)->ArgNames({"3D"})->Unit(benchmark::kMillisecond);
+
+// A content picture as a premultiplied pixman image (owning its pixels).
+struct PixmanPicture {
+    std::vector<uint32_t> mBits;
+    pixman_image_t* mImage = nullptr;
+    int mW = 0, mH = 0;
+    explicit PixmanPicture(const std::string& path) {
+        std::unique_ptr<ImageLib::Image> image(ImageLib::LoadImageFile(path, false));
+        if (image == nullptr) return;
+        mW = image->mWidth, mH = image->mHeight;
+        mBits.assign(image->mBits, image->mBits + size_t(mW) * size_t(mH));
+        for (uint32_t& p : mBits) {
+            const uint32_t a = p >> 24;
+            const uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255, b = (p & 255) * a / 255;
+            p = a << 24 | r << 16 | g << 8 | b;
+        }
+        mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, mW, mH, mBits.data(), mW * 4);
+    }
+    ~PixmanPicture() {
+        if (mImage != nullptr) pixman_image_unref(mImage);
+    }
+};
+
+// pixman on the map's layers at their places: the sea strip and the ripple
+// tile repeated over the screen, the islands, the mist band, two clouds, the
+// person, one frame of the girl, the title strip and both scroll arrows.
+void BM_ScreenFrame_map_pixman(benchmark::State& state) {
+    const fs::path dir = BuildDir() / "content/pak/images/map";
+    if (!fs::exists(dir / "back1.png")) {
+        state.SkipWithError("the content is not built");
+        return;
+    }
+    PixmanPicture sea((dir / "sea.png").string()), waves((dir / "waves.png").string()),
+        back((dir / "back1.png").string()), mist((dir / "mist.png").string()), cloud((dir / "cloud.png").string()),
+        person((dir / "Lina.png").string()), girl((dir / "gerda.png").string()), frame((dir / "frame.png").string()),
+        arrow1((dir / "arrow1.png").string()), arrow2((dir / "arrow2.png").string());
+    std::vector<uint32_t> screen(size_t(kW) * kH);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
+    auto over = [dst](const PixmanPicture& p, int x, int y, int w = 0, int h = 0) {
+        pixman_image_composite32(PIXMAN_OP_OVER, p.mImage, nullptr, dst, 0, 0, 0, 0, x, y, w > 0 ? w : p.mW,
+                                 h > 0 ? h : p.mH);
+    };
+    int tick = 0;
+    for (auto _ : state) {
+        const int shift = tick++ % 256;
+        for (int x = -shift; x < kW; x += sea.mW) over(sea, x, 0);
+        for (int y = -shift / 4; y < kH; y += waves.mH)
+            for (int x = -shift; x < kW; x += waves.mW) over(waves, x, y);
+        over(back, 0, 0);
+        for (int x = -shift * 2; x < kW; x += mist.mW) over(mist, x, 600);
+        over(cloud, 200 + shift, 120);
+        over(cloud, 600 - shift, 300);
+        over(person, 250, 205);
+        over(girl, 176, 352, 24, 72);
+        over(frame, 0, 0);
+        over(arrow1, 12, 360);
+        over(arrow2, 964, 360);
+        benchmark::DoNotOptimize(screen.data());
+    }
+    pixman_image_unref(dst);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScreenFrame_map_pixman)->Name("BM_ScreenFrame/map/pixman")->Unit(benchmark::kMillisecond);
+
+}  // namespace
