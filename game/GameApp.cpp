@@ -79,7 +79,14 @@ bool GameApp::ChangeDirHook(const std::string& startupFolder) {
     // another, whose terms are the ones to show.
     plat::SetCurrentFolder(startupFolder);
     LoadTerms();
+    mTermsFromStartupFolder = true;
     return true;
+}
+
+void GameApp::PreDisplayHook() {
+    // The folder's main.pak is opened after the change of folder: terms
+    // that live only in the archive are found now.
+    if (mTermsFromStartupFolder) LoadTerms();
 }
 
 GameApp::GameApp() {

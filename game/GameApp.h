@@ -46,6 +46,8 @@ public:
     void ShutdownHook() override;
     // Changes to the start-up folder and reads the terms found there.
     bool ChangeDirHook(const std::string& startupFolder) override;
+    // The start-up folder's archive is open now: its terms are read again.
+    void PreDisplayHook() override;
     void LoadingThreadProc() override;
     // The game shows its own screens instead of the framework's dialogs.
     Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
@@ -62,6 +64,7 @@ public:
     // Reads "termins.txt" of the current folder afresh; the window is named
     // by its "GameName".
     void LoadTerms();
+    bool mTermsFromStartupFolder = false;  // a start-up folder was given
 
     void OnIceCovered() override;
     void OnIceMelted() override;
