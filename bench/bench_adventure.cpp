@@ -76,7 +76,6 @@ public:
 struct MapScene {
     fs::path mOld = fs::current_path();
     fs::path mDir;
-    std::unique_ptr<PakInterface> mPak;
     std::unique_ptr<GameApp> mApp;
     std::unique_ptr<ResourceManager> mResources;
     std::unique_ptr<MapWidget_t> mMap;
@@ -88,8 +87,11 @@ struct MapScene {
             mError = "no " + pak.string() + " (build the content target)";
             return;
         }
-        if (GetPakInterface() == nullptr) mPak = std::make_unique<PakInterface>();
-        if (!GetPakInterface()->AddPakFile(pak.string())) {
+        static std::unique_ptr<PakInterface> sPak;  // the process's archive list, once
+        static bool sAdded = false;
+        if (GetPakInterface() == nullptr) sPak = std::make_unique<PakInterface>();
+        if (!sAdded) sAdded = GetPakInterface()->AddPakFile(pak.string());
+        if (!sAdded) {
             mError = "main.pak does not open";
             return;
         }

@@ -155,3 +155,26 @@ TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
     std::filesystem::current_path(oldDir);
     std::filesystem::remove_all(dir);
 }
+
+// The start-up folder's terms may live only in its main.pak, which opens after
+// the change of folder: they are read again before the window shows.
+TEST(GameAppTerms, TermsThatAppearAfterTheChangeOfFolderAreReadBeforeTheWindow) {
+    const auto oldDir = std::filesystem::current_path();
+    std::string dir = (std::filesystem::temp_directory_path() / "quillory_startup_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::filesystem::path data = std::filesystem::path(dir) / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::current_path(dir);
+    {
+        Kavo::GameApp app;
+        EXPECT_TRUE(app.ChangeDirHook(data.string()));
+        EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "TipHint");
+        // What opening the folder's archive makes readable.
+        std::ofstream("termins.txt", std::ios::binary) << "[Main]\nGameName=Packed\nTipHint=Look\n";
+        app.PreDisplayHook();
+        EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "Look");
+        EXPECT_EQ(app.mTitle, "Packed - 1.0");
+    }
+    std::filesystem::current_path(oldDir);
+    std::filesystem::remove_all(dir);
+}
