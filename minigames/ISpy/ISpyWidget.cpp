@@ -316,12 +316,12 @@ void ISpyWidget::DumpState(std::string& controls) {
     }
     flights += "]";
     // The game as the minigame drivers read every kind: its type, phase 1
-    // once the room is cleared, the reports.
+    // once the room is cleared or the end reported, the reports.
     const std::string roomName = mRoom != nullptr ? mRoom->mName : "";
     add(StrFormat("{\"owner\":\"minigame\",\"type\":%d,\"kind\":\"ispy\",\"name\":\"room\",\"label\":%s,"
                   "\"phase\":%d,\"running\":%d,\"remaining\":%d,\"effects\":%d,\"flights\":%s,\"hint\":%s,"
                   "\"message\":%s,\"reports\":%d,\"skipped\":%s}",
-                  mGameType, JsonString(roomName).c_str(), mRoomClearRequested ? 1 : 0, mRunning,
+                  mGameType, JsonString(roomName).c_str(), mRoomClearRequested || FinishReported() ? 1 : 0, mRunning,
                   mRoom != nullptr ? mRoom->RemainingCount() : 0, mEffects.Count(), flights.c_str(), hint.c_str(),
                   messageUp ? "true" : "false", FinishReported() ? 1 : 0, finishedBySkip ? "true" : "false"));
     for (const auto& entry : mNames.mEntries) {

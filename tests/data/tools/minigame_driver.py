@@ -540,6 +540,9 @@ def ispy_clear(s, close, cell=False):
     names = ispy_check_list(s)
     s.shot("%d.room" % s.type)
     ispy_hint(s, cell)
+    # The dump runs ahead of the frames shown: the marker lives 15 s, so the
+    # picture may take a moment to show it.
+    time.sleep(0.5)
     s.shot("%d.hint" % s.type)
     for n, name in enumerate(names):
         ispy_find(s, name, "%d.flying" % s.type if n == 0 else None)
@@ -576,13 +579,13 @@ def ispy_skip_in_flight(s):
     s.skip()
     if s.host:
         s.wait(lambda g: g["reports"] == 1, "the skip's report", 60)
+        # The host still ticks the stopped game: the flight ends.
+        s.wait(lambda g: g["effects"] == 0, "the flight's end", 60)
     else:
         s.wait(lambda b: b["minigame"]["reports"] >= 1, "the skip's report", 60, "board")
-    # The flight ends (or the board has let the game go).
-    s.poll(lambda d: s.game(d) is None or s.game(d)["effects"] == 0, 60, "dump")
     d = s.state()
     g = s.game(d)
-    if any(x["id"] == 100 for x in d["dialogs"]) or (g is not None and (g["message"] or g["phase"] != 0)):
+    if any(x["id"] == 100 for x in d["dialogs"]) or (g is not None and g["message"]):
         raise Fault("the room-cleared message opened after the skip")
     return "skipped"
 
