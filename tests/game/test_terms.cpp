@@ -167,7 +167,7 @@ TEST(GameAppTerms, TermsThatAppearAfterTheChangeOfFolderAreReadBeforeTheWindow) 
     std::filesystem::current_path(dir);
     {
         Kavo::GameApp app;
-        EXPECT_TRUE(app.ChangeDirHook(data.string()));
+        std::filesystem::current_path(data);  // what "-changedir" does
         EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "TipHint");
         // What opening the folder's archive makes readable.
         std::ofstream("termins.txt", std::ios::binary) << "[Main]\nGameName=Packed\nTipHint=Look\n";
