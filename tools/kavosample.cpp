@@ -21,6 +21,7 @@
 #include "platform/WinDefs.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
+#include "graphics/rasteriser/Rasteriser.h"
 
 namespace {
 
@@ -82,6 +83,9 @@ private:
 class SampleApp : public KavoAppBase {
 public:
     SampleApp() {
+        // Turned and scaled images go through the software triangle fillers,
+        // which draw nothing until their table is filled.
+        InitTriangleFuncTable();
         mCompanyName = "Kavo";
         mProdName = "KavoSample";
         mRegKey = "KavoSample";

@@ -31,6 +31,7 @@
 #include "ui/UiStyleRegistry.h"
 #include "widgets/ListWidget.h"
 #include "widgets/WidgetManager.h"
+#include "graphics/rasteriser/Rasteriser.h"
 
 namespace {
 
@@ -111,6 +112,9 @@ private:
 class UiSampleApp : public KavoAppBase {
 public:
     UiSampleApp() {
+        // Turned and scaled images go through the software triangle fillers,
+        // which draw nothing until their table is filled.
+        InitTriangleFuncTable();
         // Everything is read relative to the data folder, as the game reads
         // relative to its own.
         plat::SetCurrentFolder(gDataFolder);
