@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "ScriptRun.h"
@@ -19,6 +20,9 @@ struct Case {
     const char* end;
     bool always;  // false: only with QUILLORY_SLOW_E2E (minutes each in the sanitized build)
 };
+
+// Test names and failures say the type, not the case's bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << "type " << c.type; }
 
 class QuilloryMinigame : public testing::TestWithParam<Case> {};
 
