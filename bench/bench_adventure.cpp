@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScreen.h"
 #include "effects/SpriteDescription.h"
 #include "game/GameApp.h"
 #include "game/MapWidget.h"
@@ -37,38 +38,12 @@ namespace {
 using namespace Kavo;
 namespace fs = std::filesystem;
 
-constexpr int kW = 1024, kH = 768;
-int gWindow = 0;
+using benchscreen::kH;
+using benchscreen::kW;
+using benchscreen::OpenDisplay;
+using benchscreen::SilentSounds;
 
 fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
-    plat::ResetDisplayConfig();
-    plat::Reset3DConfig();
-    plat::GetDisplayConfig().mDesktopWidth = kW;
-    plat::GetDisplayConfig().mDesktopHeight = kH;
-    auto display = std::make_unique<DDInterface>(nullptr);
-    display->mSettings.mWidth = kW;
-    display->mSettings.mHeight = kH;
-    display->mIs3D = is3D;
-    display->InitDisplay(&gWindow, true);
-    return display;
-}
-
-// Sound resources are taken and never played.
-class SilentSounds : public DSoundManager {
-public:
-    SilentSounds() : DSoundManager(nullptr, false) {}
-    int GetFreeSoundId() override { return mNext < 256 ? mNext : -1; }
-    bool LoadSoundAt(int id, const std::string&) override {
-        mNext = id + 1;
-        return true;
-    }
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
-    void ReleaseSound(int) override {}
-    int mNext = 1;
-};
 
 // The game application without a window over main.pak, its resources
 // loaded as the game loads them, a player in the adventure's first stage and

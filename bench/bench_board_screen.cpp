@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchScreen.h"
 #include "board/Backgrounds.h"
 #include "board/BoardWidjet.h"
 #include "board/Tileset.h"
@@ -29,8 +30,9 @@ namespace {
 using namespace Kavo;
 namespace fs = std::filesystem;
 
-constexpr int kW = 1024, kH = 768;
-int gWindow = 0;
+using benchscreen::kH;
+using benchscreen::kW;
+using benchscreen::OpenDisplay;
 
 std::unique_ptr<MemoryImage> MakeImage(int w, int h, bool edges) {
     auto image = std::make_unique<MemoryImage>();
@@ -117,19 +119,6 @@ struct Scene {
         fs::remove_all(mDir);
     }
 };
-
-std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
-    plat::ResetDisplayConfig();
-    plat::Reset3DConfig();
-    plat::GetDisplayConfig().mDesktopWidth = kW;
-    plat::GetDisplayConfig().mDesktopHeight = kH;
-    auto display = std::make_unique<DDInterface>(nullptr);
-    display->mSettings.mWidth = kW;
-    display->mSettings.mHeight = kH;
-    display->mIs3D = is3D;
-    display->InitDisplay(&gWindow, true);
-    return display;
-}
 
 // Arg 0: 2D mode; arg 1: 3D mode.
 void BM_BoardScreenFrame(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScreen.h"
 #include "effects/EffectWings.h"
 #include "effects/SpriteDescription.h"
 #include "game/GameApp.h"
@@ -35,42 +36,16 @@ namespace {
 using namespace Kavo;
 namespace fs = std::filesystem;
 
-constexpr int kW = 1024, kH = 768;
-int gWindow = 0;
+using benchscreen::kH;
+using benchscreen::kW;
+using benchscreen::OpenDisplay;
+using benchscreen::SilentSounds;
 
 // The folder of main.pak and termins.txt: QUILLORY_BENCH_CONTENT, else this build's.
 fs::path ContentDir() {
     const char* dir = std::getenv("QUILLORY_BENCH_CONTENT");
     return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(QUILLORY_CONTENT_DIR);
 }
-
-std::unique_ptr<DDInterface> OpenDisplay(bool is3D) {
-    plat::ResetDisplayConfig();
-    plat::Reset3DConfig();
-    plat::GetDisplayConfig().mDesktopWidth = kW;
-    plat::GetDisplayConfig().mDesktopHeight = kH;
-    auto display = std::make_unique<DDInterface>(nullptr);
-    display->mSettings.mWidth = kW;
-    display->mSettings.mHeight = kH;
-    display->mIs3D = is3D;
-    display->InitDisplay(&gWindow, true);
-    return display;
-}
-
-// Sound resources are only numbered: nothing is played.
-class SilentSounds : public DSoundManager {
-public:
-    SilentSounds() : DSoundManager(nullptr, false) {}
-    int GetFreeSoundId() override { return mNext < 256 ? mNext : -1; }
-    bool LoadSoundAt(int id, const std::string&) override {
-        mNext = id + 1;
-        return true;
-    }
-    bool SetBaseVolume(int, double) override { return true; }
-    bool SetBasePan(int, int) override { return true; }
-    void ReleaseSound(int) override {}
-    int mNext = 1;
-};
 
 // The game application without a window over the bundled content, its
 // resources loaded as the game loads them, a player, and the main menu shown.
