@@ -304,6 +304,30 @@ inline int64_t Fix(double v) {
 
 inline bool Finite(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int col, int blend) {
+    const bool xrgb = pipeline.mFastSpans && target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
+                      target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
+    if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA))
+        return blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
+    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && col == COL_WHITE && pipeline.mColorArg != 2 &&
+        pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
+        if (tex == TEX_POINT)
+            return blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, false> : &SpanPointWhiteXRGB<BL_ALPHA, false>;
+        return blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, true> : &SpanPointWhiteXRGB<BL_ALPHA, true>;
+    }
+    return PickSpan(tex, col, blend,
+                    target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
+}
+
+// Whether every bilinear sample of a span has weights (1, 0) in both
+// directions: the fractions the filter reads (bits 8-15 of the coordinate
+// less half a texel) are zero at the first pixel and stay so because the
+// steps are whole texels.
+inline bool OnTexelCentres(const Rasteriser::Span& s) {
+    return ((s.u - 32768) & 0xFF00) == 0 && ((s.v - 32768) & 0xFF00) == 0 && (s.du & 0xFFFF) == 0 &&
+           (s.dv & 0xFFFF) == 0;
+}
+
 }  // namespace
 
 Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLVertex* vertices,
@@ -331,22 +355,9 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
     }
     mTextured = tex != TEX_NONE;
     mGouraud = col == COL_GOURAUD;
-    const bool xrgb = target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
-                      target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
-    if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA)) {
-        mSpan = blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
-        return;
-    }
-    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && col == COL_WHITE && pipeline.mColorArg != 2 &&
-        pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
-        if (tex == TEX_POINT)
-            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, false> : &SpanPointWhiteXRGB<BL_ALPHA, false>;
-        else
-            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, true> : &SpanPointWhiteXRGB<BL_ALPHA, true>;
-        return;
-    }
-    mSpan = PickSpan(tex, col, blend,
-                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
+    mSpan = ChooseSpan(target, pipeline, tex, col, blend);
+    if (pipeline.mFastSpans && (tex == TEX_LINEAR || tex == TEX_LINEAR_PAL))
+        mCentredSpan = ChooseSpan(target, pipeline, tex == TEX_LINEAR ? TEX_POINT : TEX_POINT_PAL, col, blend);
 }
 
 void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
@@ -414,7 +425,16 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
                 s.dc[k] = Fix(ddx[2 + k]);
             }
         }
-        mSpan(t, mPipe, mFlat, t.mPixels + size_t(y) * size_t(t.mPitch), ix, int(xe) - ix, s);
+        uint8_t* row = t.mPixels + size_t(y) * size_t(t.mPitch);
+        if (mCentredSpan != nullptr && OnTexelCentres(s)) {
+            // The filter's top-left texel is the one under u - 1/2, v - 1/2.
+            Span centred = s;
+            centred.u -= 32768;
+            centred.v -= 32768;
+            mCentredSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, centred);
+        } else {
+            mSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, s);
+        }
     }
 }
 
