@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::raster3d {
 
@@ -177,6 +180,34 @@ inline uint32_t BlendXRGB(uint32_t t, uint32_t d, uint32_t a) {
     return rb | (g << 8);
 }
 
+// Four texels over four XRGB pixels, each as BlendXRGB does it; a pixel
+// under a clear texel is left as it is.
+inline void BlendFourXRGB(const uint32_t* t4, uint32_t* out) {
+#if defined(__SSE2__)
+    // Sixteen-bit lanes hold every term exactly: tc * a + dc * (255 - a)
+    // is at most 255 * 255, and the rounding adds at most 255 more.
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t4));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+    auto half = [&](__m128i tw, __m128i dw) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tw, 0xFF), 0xFF);
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(tw, a), _mm_mullo_epi16(dw, _mm_sub_epi16(c255, a)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero)),
+                                 half(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero)));
+    r = _mm_and_si128(r, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(t, _mm_set1_epi32(int(0xFF000000u))), zero);
+    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+#else
+    for (int k = 0; k < 4; k++) {
+        const uint32_t a = t4[k] >> 24;
+        if (a != 0) out[k] = BlendXRGB(t4[k], out[k], a);
+    }
+#endif
+}
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
 // palette indices when Pal) under a white diffuse colour, opaque or
 // alpha-blended, two channels at a time.
@@ -210,14 +241,18 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
         if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
             const size_t start = rowStart(int(v0)) + size_t(u0);
             int i = 0;
-            if constexpr (Blend != BL_OFF && !Pal) {
-                // Opaque pictures (backgrounds) four pixels at a time.
-                const uint32_t* src = p.mTexels + start;
+            if constexpr (Blend != BL_OFF) {
+                // Four pixels at a time: opaque runs (backgrounds) copied,
+                // clear ones skipped, the rest blended together.
                 for (; i + 4 <= n; i += 4) {
-                    if (((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24) == 255) {
-                        for (int k = i; k < i + 4; k++) out[k] = src[k] & 0xFFFFFF;
-                    } else {
-                        for (int k = i; k < i + 4; k++) put(k, src[k]);
+                    uint32_t t4[4];
+                    for (int k = 0; k < 4; k++) t4[k] = texel(start + size_t(i + k));
+                    const uint32_t all = t4[0] & t4[1] & t4[2] & t4[3];
+                    const uint32_t any = t4[0] | t4[1] | t4[2] | t4[3];
+                    if ((all >> 24) == 255) {
+                        for (int k = 0; k < 4; k++) out[i + k] = t4[k] & 0xFFFFFF;
+                    } else if ((any >> 24) != 0) {
+                        BlendFourXRGB(t4, out + i);
                     }
                 }
             }
