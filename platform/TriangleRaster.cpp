@@ -208,12 +208,22 @@ inline void BlendFourXRGB(const uint32_t* t4, uint32_t* out) {
 #endif
 }
 
+// A texel under one diffuse colour (ARGB), each of colour and alpha made as
+// the pipeline says: the texture's, the colour's or their product.
+inline uint32_t Tinted(const Pipeline& p, uint32_t texel, uint32_t flat) {
+    auto ch = [&](int shift, int arg) {
+        const uint32_t t = (texel >> shift) & 255, d = (flat >> shift) & 255;
+        return (arg == 1 ? t : arg == 2 ? d : Mul(t, d)) << shift;
+    };
+    return ch(24, p.mAlphaArg) | ch(16, p.mColorArg) | ch(8, p.mColorArg) | ch(0, p.mColorArg);
+}
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
-// palette indices when Pal) under a white diffuse colour, opaque or
-// alpha-blended, two channels at a time.
-template <int Blend, bool Pal>
-void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row, int x, int n,
-                        Rasteriser::Span s) {
+// palette indices when Pal) under a white diffuse colour, or one colour when
+// Tint, opaque or alpha-blended, two channels at a time.
+template <int Blend, bool Pal, bool Tint>
+void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
+                   Rasteriser::Span s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
     auto put = [&](int i, uint32_t t) {
@@ -231,8 +241,9 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
     // The texel at index i of texture row r.
     auto rowStart = [&](int r) { return size_t(r) * size_t(p.mTexWidth); };
     auto texel = [&](size_t i) -> uint32_t {
-        if constexpr (Pal) return p.mPaletteARGB[p.mIndices[i]];
-        else return p.mTexels[i];
+        const uint32_t t = Pal ? p.mPaletteARGB[p.mIndices[i]] : p.mTexels[i];
+        if constexpr (Tint) return Tinted(p, t, flat);
+        else return t;
     };
     if (n > 0 && s.dv == 0 && s.du == 65536) {
         // One texel per pixel along one texture row (an unscaled image): when
@@ -344,11 +355,16 @@ SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int c
                       target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
     if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA))
         return blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
-    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && col == COL_WHITE && pipeline.mColorArg != 2 &&
-        pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
-        if (tex == TEX_POINT)
-            return blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, false> : &SpanPointWhiteXRGB<BL_ALPHA, false>;
-        return blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, true> : &SpanPointWhiteXRGB<BL_ALPHA, true>;
+    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && (blend == BL_OFF || blend == BL_ALPHA)) {
+        const bool pal = tex == TEX_POINT_PAL, off = blend == BL_OFF;
+        if (col == COL_WHITE && pipeline.mColorArg != 2 && pipeline.mAlphaArg != 2) {
+            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, false> : &SpanPointXRGB<BL_ALPHA, true, false>;
+            return off ? &SpanPointXRGB<BL_OFF, false, false> : &SpanPointXRGB<BL_ALPHA, false, false>;
+        }
+        if (col == COL_FLAT) {
+            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, true> : &SpanPointXRGB<BL_ALPHA, true, true>;
+            return off ? &SpanPointXRGB<BL_OFF, false, true> : &SpanPointXRGB<BL_ALPHA, false, true>;
+        }
     }
     return PickSpan(tex, col, blend,
                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
