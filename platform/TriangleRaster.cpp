@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat::raster3d {
 
@@ -177,12 +180,50 @@ inline uint32_t BlendXRGB(uint32_t t, uint32_t d, uint32_t a) {
     return rb | (g << 8);
 }
 
+// Four texels over four XRGB pixels, each as BlendXRGB does it; a pixel
+// under a clear texel is left as it is.
+inline void BlendFourXRGB(const uint32_t* t4, uint32_t* out) {
+#if defined(__SSE2__)
+    // Sixteen-bit lanes hold every term exactly: tc * a + dc * (255 - a)
+    // is at most 255 * 255, and the rounding adds at most 255 more.
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t4));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+    auto half = [&](__m128i tw, __m128i dw) {
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tw, 0xFF), 0xFF);
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(tw, a), _mm_mullo_epi16(dw, _mm_sub_epi16(c255, a)));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(d, zero)),
+                                 half(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(d, zero)));
+    r = _mm_and_si128(r, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(t, _mm_set1_epi32(int(0xFF000000u))), zero);
+    r = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+#else
+    for (int k = 0; k < 4; k++) {
+        const uint32_t a = t4[k] >> 24;
+        if (a != 0) out[k] = BlendXRGB(t4[k], out[k], a);
+    }
+#endif
+}
+
+// A texel under one diffuse colour (ARGB), each of colour and alpha made as
+// the pipeline says: the texture's, the colour's or their product.
+inline uint32_t Tinted(const Pipeline& p, uint32_t texel, uint32_t flat) {
+    auto ch = [&](int shift, int arg) {
+        const uint32_t t = (texel >> shift) & 255, d = (flat >> shift) & 255;
+        return (arg == 1 ? t : arg == 2 ? d : Mul(t, d)) << shift;
+    };
+    return ch(24, p.mAlphaArg) | ch(16, p.mColorArg) | ch(8, p.mColorArg) | ch(0, p.mColorArg);
+}
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
-// palette indices when Pal) under a white diffuse colour, opaque or
-// alpha-blended, two channels at a time.
-template <int Blend, bool Pal>
-void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row, int x, int n,
-                        Rasteriser::Span s) {
+// palette indices when Pal) under a white diffuse colour, or one colour when
+// Tint, opaque or alpha-blended, two channels at a time.
+template <int Blend, bool Pal, bool Tint>
+void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
+                   Rasteriser::Span s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
     auto put = [&](int i, uint32_t t) {
@@ -200,8 +241,9 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
     // The texel at index i of texture row r.
     auto rowStart = [&](int r) { return size_t(r) * size_t(p.mTexWidth); };
     auto texel = [&](size_t i) -> uint32_t {
-        if constexpr (Pal) return p.mPaletteARGB[p.mIndices[i]];
-        else return p.mTexels[i];
+        const uint32_t t = Pal ? p.mPaletteARGB[p.mIndices[i]] : p.mTexels[i];
+        if constexpr (Tint) return Tinted(p, t, flat);
+        else return t;
     };
     if (n > 0 && s.dv == 0 && s.du == 65536) {
         // One texel per pixel along one texture row (an unscaled image): when
@@ -210,14 +252,18 @@ void SpanPointWhiteXRGB(const Target&, const Pipeline& p, uint32_t, uint8_t* row
         if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
             const size_t start = rowStart(int(v0)) + size_t(u0);
             int i = 0;
-            if constexpr (Blend != BL_OFF && !Pal) {
-                // Opaque pictures (backgrounds) four pixels at a time.
-                const uint32_t* src = p.mTexels + start;
+            if constexpr (Blend != BL_OFF) {
+                // Four pixels at a time: opaque runs (backgrounds) copied,
+                // clear ones skipped, the rest blended together.
                 for (; i + 4 <= n; i += 4) {
-                    if (((src[i] & src[i + 1] & src[i + 2] & src[i + 3]) >> 24) == 255) {
-                        for (int k = i; k < i + 4; k++) out[k] = src[k] & 0xFFFFFF;
-                    } else {
-                        for (int k = i; k < i + 4; k++) put(k, src[k]);
+                    uint32_t t4[4];
+                    for (int k = 0; k < 4; k++) t4[k] = texel(start + size_t(i + k));
+                    const uint32_t all = t4[0] & t4[1] & t4[2] & t4[3];
+                    const uint32_t any = t4[0] | t4[1] | t4[2] | t4[3];
+                    if ((all >> 24) == 255) {
+                        for (int k = 0; k < 4; k++) out[i + k] = t4[k] & 0xFFFFFF;
+                    } else if ((any >> 24) != 0) {
+                        BlendFourXRGB(t4, out + i);
                     }
                 }
             }
@@ -304,6 +350,35 @@ inline int64_t Fix(double v) {
 
 inline bool Finite(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int col, int blend) {
+    const bool xrgb = pipeline.mFastSpans && target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
+                      target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
+    if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA))
+        return blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
+    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && (blend == BL_OFF || blend == BL_ALPHA)) {
+        const bool pal = tex == TEX_POINT_PAL, off = blend == BL_OFF;
+        if (col == COL_WHITE && pipeline.mColorArg != 2 && pipeline.mAlphaArg != 2) {
+            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, false> : &SpanPointXRGB<BL_ALPHA, true, false>;
+            return off ? &SpanPointXRGB<BL_OFF, false, false> : &SpanPointXRGB<BL_ALPHA, false, false>;
+        }
+        if (col == COL_FLAT) {
+            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, true> : &SpanPointXRGB<BL_ALPHA, true, true>;
+            return off ? &SpanPointXRGB<BL_OFF, false, true> : &SpanPointXRGB<BL_ALPHA, false, true>;
+        }
+    }
+    return PickSpan(tex, col, blend,
+                    target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
+}
+
+// Whether every bilinear sample of a span has weights (1, 0) in both
+// directions: the fractions the filter reads (bits 8-15 of the coordinate
+// less half a texel) are zero at the first pixel and stay so because the
+// steps are whole texels.
+inline bool OnTexelCentres(const Rasteriser::Span& s) {
+    return ((s.u - 32768) & 0xFF00) == 0 && ((s.v - 32768) & 0xFF00) == 0 && (s.du & 0xFFFF) == 0 &&
+           (s.dv & 0xFFFF) == 0;
+}
+
 }  // namespace
 
 Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLVertex* vertices,
@@ -331,22 +406,9 @@ Rasteriser::Rasteriser(const Target& target, const Pipeline& pipeline, const TLV
     }
     mTextured = tex != TEX_NONE;
     mGouraud = col == COL_GOURAUD;
-    const bool xrgb = target.mBytesPerPixel == 4 && target.mMask[0] == 0 &&
-                      target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
-    if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA)) {
-        mSpan = blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
-        return;
-    }
-    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && col == COL_WHITE && pipeline.mColorArg != 2 &&
-        pipeline.mAlphaArg != 2 && (blend == BL_OFF || blend == BL_ALPHA)) {
-        if (tex == TEX_POINT)
-            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, false> : &SpanPointWhiteXRGB<BL_ALPHA, false>;
-        else
-            mSpan = blend == BL_OFF ? &SpanPointWhiteXRGB<BL_OFF, true> : &SpanPointWhiteXRGB<BL_ALPHA, true>;
-        return;
-    }
-    mSpan = PickSpan(tex, col, blend,
-                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);
+    mSpan = ChooseSpan(target, pipeline, tex, col, blend);
+    if (pipeline.mFastSpans && (tex == TEX_LINEAR || tex == TEX_LINEAR_PAL))
+        mCentredSpan = ChooseSpan(target, pipeline, tex == TEX_LINEAR ? TEX_POINT : TEX_POINT_PAL, col, blend);
 }
 
 void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& c) {
@@ -414,7 +476,16 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
                 s.dc[k] = Fix(ddx[2 + k]);
             }
         }
-        mSpan(t, mPipe, mFlat, t.mPixels + size_t(y) * size_t(t.mPitch), ix, int(xe) - ix, s);
+        uint8_t* row = t.mPixels + size_t(y) * size_t(t.mPitch);
+        if (mCentredSpan != nullptr && OnTexelCentres(s)) {
+            // The filter's top-left texel is the one under u - 1/2, v - 1/2.
+            Span centred = s;
+            centred.u -= 32768;
+            centred.v -= 32768;
+            mCentredSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, centred);
+        } else {
+            mSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, s);
+        }
     }
 }
 

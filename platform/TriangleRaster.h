@@ -32,6 +32,10 @@ struct Pipeline {
     int mColorArg = 0, mAlphaArg = 0;
     bool mBlend = false;
     uint32_t mSrcBlend = BLEND_ONE, mDestBlend = BLEND_ZERO;
+    // Span loops made for common cases (XRGB targets, one colour, filtered
+    // textures drawn unscaled on texel centres). Off, every span takes the
+    // general loop; both give the same pixels.
+    bool mFastSpans = true;
 };
 
 // Chooses the span loop for the pipeline and the colours of the call.
@@ -55,6 +59,10 @@ private:
     const Target& mTarget;
     const Pipeline& mPipe;
     SpanFn mSpan = nullptr;
+    // For a filtered texture: the point-sampling loop, taken by spans whose
+    // every sample falls on a texel centre (the filter then returns that
+    // texel unchanged).
+    SpanFn mCentredSpan = nullptr;
     uint32_t mFlat = 0xFFFFFFFF;
     // What the chosen span loop reads of a span: texture coordinates, and
     // the interpolated colour (Gouraud only).

@@ -1,0 +1,207 @@
+// The span loops made for common cases against the general loop: on every
+// texture, colour, blend and target they must write the same pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/TriangleRaster.h"
+
+namespace {
+
+using namespace plat;
+using namespace plat::raster3d;
+
+constexpr int kW = 24, kH = 20, kTex = 8;
+
+struct Format {
+    const char* mName;
+    int mBytes;
+    uint32_t mMask[4];  // alpha, red, green, blue
+};
+const Format kFormats[] = {
+    {"xrgb8888", 4, {0, 0xFF0000, 0xFF00, 0xFF}},
+    {"argb8888", 4, {0xFF000000u, 0xFF0000, 0xFF00, 0xFF}},
+    {"rgb565", 2, {0, 0xF800, 0x07E0, 0x001F}},
+};
+
+// How a quad's texels land on pixels.
+enum class Sampling { Centred, Blurred, Either };
+struct Placement {
+    const char* mName;
+    float mX, mY, mW, mH;      // quad corners in pixels
+    float mU0, mV0, mU1, mV1;  // texture corners in texels
+    bool mSwapUV;              // u runs down the quad, v across (a quarter turn)
+    Sampling mSampling;
+};
+const Placement kPlacements[] = {
+    {"unscaled inside", 2.5f, 3.5f, 6, 5, 1, 2, 7, 7, false, Sampling::Centred},
+    {"unscaled past every edge", 1.5f, 1.5f, 14, 13, -3, -2, 11, 11, false, Sampling::Centred},
+    {"clipped on the left and top", -4.5f, -3.5f, 10, 9, 0, 0, 10, 9, false, Sampling::Centred},
+    {"clipped on the right and bottom", 17.5f, 14.5f, 8, 8, 0, 0, 8, 8, false, Sampling::Centred},
+    {"mirrored", 4.5f, 4.5f, 8, 8, 8, 8, 0, 0, false, Sampling::Centred},
+    {"quarter turn", 3.5f, 2.5f, 6, 8, 0, 0, 6, 8, true, Sampling::Centred},
+    {"quarter pixel across", 2.25f, 3.5f, 6, 5, 1, 2, 7, 7, false, Sampling::Blurred},
+    {"quarter pixel down", 2.5f, 3.75f, 6, 5, 1, 2, 7, 7, false, Sampling::Blurred},
+    {"half texel of texture", 2.5f, 3.5f, 6, 5, 1.5f, 2, 7.5f, 7, false, Sampling::Blurred},
+    // Starting on a centre but stepping half a texel.
+    {"scaled twice from a centre", 1.5f, 3.5f, 14, 5, 0.25f, 2, 7.25f, 7, false, Sampling::Blurred},
+    {"quarter turn scaled twice from a centre", 1.5f, 2.5f, 14, 8, 0.25f, 0, 7.25f, 8, true, Sampling::Blurred},
+    {"scaled twice", 1.5f, 1.5f, 16, 16, 0, 0, 8, 8, false, Sampling::Blurred},
+    // Off the centre by less than the filter's precision: to the right it
+    // reads as the centre, to the left as almost the texel before.
+    {"1/1024 pixel right of centre", 2.5f - 1.0f / 1024, 3.5f, 6, 5, 1, 2, 7, 7, false, Sampling::Centred},
+    {"1/1024 pixel left of centre", 2.5f + 1.0f / 1024, 3.5f, 6, 5, 1, 2, 7, 7, false, Sampling::Either},
+};
+
+struct Pipe {
+    const char* mName;
+    bool mBlend;
+    uint32_t mSrc, mDest;
+    int mColorArg, mAlphaArg;
+    uint32_t mDiffuse[4];  // corners; all equal is one colour
+};
+const Pipe kPipes[] = {
+    {"opaque white", false, BLEND_ONE, BLEND_ZERO, 0, 0, {~0u, ~0u, ~0u, ~0u}},
+    {"alpha white", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0, {~0u, ~0u, ~0u, ~0u}},
+    {"alpha texture only", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1, 1, {~0u, ~0u, ~0u, ~0u}},
+    {"alpha tinted", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0,
+     {0x80C0A060u, 0x80C0A060u, 0x80C0A060u, 0x80C0A060u}},
+    {"opaque tinted", false, BLEND_ONE, BLEND_ZERO, 0, 0, {0xFF806040u, 0xFF806040u, 0xFF806040u, 0xFF806040u}},
+    {"alpha tinted colour, colour's alpha", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 2,
+     {0xA0C0A060u, 0xA0C0A060u, 0xA0C0A060u, 0xA0C0A060u}},
+    {"alpha colour's colour, texture's alpha", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 2, 1,
+     {0x20C0A060u, 0x20C0A060u, 0x20C0A060u, 0x20C0A060u}},
+    {"alpha gouraud", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0,
+     {0xFFFFFFFFu, 0x40FF0000u, 0xC000FF80u, 0x10203040u}},
+    {"additive alpha", true, BLEND_SRCALPHA, BLEND_ONE, 0, 0, {~0u, ~0u, ~0u, ~0u}},
+    {"additive", true, BLEND_ONE, BLEND_ONE, 0, 0, {0xFF806040u, 0xFF806040u, 0xFF806040u, 0xFF806040u}},
+    {"colour times destination", true, BLEND_DESTCOLOR, BLEND_INVSRCALPHA, 0, 2, {~0u, ~0u, ~0u, ~0u}},
+};
+
+enum class Tex { None, Argb, Palette };
+
+struct Scene {
+    std::vector<uint32_t> mTexels;
+    std::vector<uint8_t> mIndices;
+    uint32_t mPalette[256];
+    std::vector<uint8_t> mBackground;
+};
+
+Scene MakeScene(uint32_t seed) {
+    std::mt19937 rng(seed);
+    // Alpha mostly at the ends, where the loops take their shortcuts.
+    auto alpha = [&] {
+        const uint32_t k = rng() % 4;
+        return k == 0 ? 0u : k == 1 ? 255u : rng() & 255;
+    };
+    auto argb = [&] { return alpha() << 24 | (rng() & 0xFFFFFF); };
+    Scene s;
+    for (int i = 0; i < kTex * kTex; i++) s.mTexels.push_back(argb());
+    for (int i = 0; i < kTex * kTex; i++) s.mIndices.push_back(uint8_t(rng()));
+    for (uint32_t& p : s.mPalette) p = argb();
+    for (int i = 0; i < kW * kH * 4; i++) s.mBackground.push_back(uint8_t(rng()));
+    return s;
+}
+
+// Draws the quad as a strip into a copy of the background.
+std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe, const Placement& q,
+                          Tex tex, bool linear, bool fast) {
+    std::vector<uint8_t> pixels = scene.mBackground;
+    Target t;
+    t.mPixels = pixels.data();
+    t.mBytesPerPixel = f.mBytes;
+    t.mPitch = kW * f.mBytes;
+    for (int k = 0; k < 4; k++) {
+        t.mMask[k] = f.mMask[k];
+        int shift = 0, bits = 0;
+        if (f.mMask[k] != 0)
+            while (((f.mMask[k] >> shift) & 1) == 0) shift++;
+        for (uint32_t m = f.mMask[k] >> shift; m & 1; m >>= 1) bits++;
+        t.mShift[k] = shift;
+        t.mBits[k] = std::min(8, bits);
+    }
+    t.mClipLeft = 1;
+    t.mClipTop = 1;
+    t.mClipRight = kW - 2;
+    t.mClipBottom = kH - 1;
+    Pipeline p;
+    if (tex == Tex::Palette) {
+        p.mIndices = scene.mIndices.data();
+        std::memcpy(p.mPaletteARGB, scene.mPalette, sizeof scene.mPalette);
+    } else if (tex == Tex::Argb) {
+        p.mTexels = scene.mTexels.data();
+    }
+    p.mTexWidth = p.mTexHeight = kTex;
+    p.mLinear = linear;
+    p.mColorArg = pipe.mColorArg;
+    p.mAlphaArg = pipe.mAlphaArg;
+    p.mBlend = pipe.mBlend;
+    p.mSrcBlend = pipe.mSrc;
+    p.mDestBlend = pipe.mDest;
+    p.mFastSpans = fast;
+    auto vertex = [&](int corner, float x, float y, float u, float v) {
+        if (q.mSwapUV) std::swap(u, v);
+        return TLVertex{x, y, 0, 1, pipe.mDiffuse[corner], 0, u / kTex, v / kTex};
+    };
+    const TLVertex v[4] = {vertex(0, q.mX, q.mY, q.mU0, q.mV0), vertex(1, q.mX + q.mW, q.mY, q.mU1, q.mV0),
+                           vertex(2, q.mX, q.mY + q.mH, q.mU0, q.mV1),
+                           vertex(3, q.mX + q.mW, q.mY + q.mH, q.mU1, q.mV1)};
+    Rasteriser r(t, p, v, 4);
+    r.Triangle(v[0], v[1], v[2]);
+    r.Triangle(v[1], v[2], v[3]);
+    return pixels;
+}
+
+TEST(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const Scene scene = MakeScene(seed);
+        for (const Format& f : kFormats) {
+            for (const Pipe& pipe : kPipes) {
+                for (const Placement& q : kPlacements) {
+                    for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                        for (bool linear : {false, true}) {
+                            const auto general = Draw(scene, f, pipe, q, tex, linear, false);
+                            const auto fast = Draw(scene, f, pipe, q, tex, linear, true);
+                            ASSERT_EQ(general, fast) << seed << " " << f.mName << " " << pipe.mName << " "
+                                                     << q.mName << " palette " << (tex == Tex::Palette) << " linear "
+                                                     << linear;
+                            ASSERT_NE(general, scene.mBackground) << q.mName;
+                            if (!linear || q.mSampling == Sampling::Either) continue;
+                            // Filtering on texel centres returns the texels;
+                            // anywhere else it mixes neighbours.
+                            const auto point = Draw(scene, f, pipe, q, tex, false, true);
+                            if (q.mSampling == Sampling::Centred)
+                                EXPECT_EQ(fast, point) << f.mName << " " << pipe.mName << " " << q.mName;
+                            else
+                                EXPECT_NE(fast, point) << f.mName << " " << pipe.mName << " " << q.mName;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// One colour without a texture (fills and shades), opaque or blended, at
+// every alpha.
+TEST(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
+    const Scene scene = MakeScene(7);
+    for (const Format& f : kFormats) {
+        for (uint32_t alpha : {0u, 1u, 128u, 254u, 255u}) {
+            for (bool blend : {false, true}) {
+                const uint32_t c = alpha << 24 | 0x3080C0u;
+                const Pipe pipe{"fill", blend, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0, {c, c, c, c}};
+                for (const Placement& q : {kPlacements[1], kPlacements[2], kPlacements[6]}) {
+                    const auto general = Draw(scene, f, pipe, q, Tex::None, false, false);
+                    EXPECT_EQ(general, Draw(scene, f, pipe, q, Tex::None, false, true))
+                        << f.mName << " " << alpha << " " << blend << " " << q.mName;
+                    if (alpha >= 128 || !blend) EXPECT_NE(general, scene.mBackground) << q.mName;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
