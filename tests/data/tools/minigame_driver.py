@@ -538,7 +538,7 @@ def ispy_clear(s, close, cell=False):
     room-cleared message (opened only once every flight has ended), closed
     by close ("Return" or "Ok")."""
     names = ispy_check_list(s)
-    s.shot("%d.room" % s.type)
+    s.settled_shot("%d.room" % s.type)
     ispy_hint(s, cell)
     # The dump runs ahead of the frames shown: the marker lives 15 s, so the
     # picture may take a moment to show it.
@@ -556,7 +556,7 @@ def ispy_clear(s, close, cell=False):
     d = s.wait(lambda d: any(x["id"] == 100 and x["fly"] == 1 for x in d["dialogs"]), "the message to settle", 60,
                "dump")
     s.close_tip()
-    s.shot("%d.message" % s.type)
+    s.settled_shot("%d.message" % s.type)
     if s.game()["reports"] != 0:
         raise Fault("reported before the message closed")
     gone = lambda d: not any(x["id"] == 100 for x in d["dialogs"])
