@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libclang-rt-14-dev
-  xvfb xauth xdotool libx11-dev
+  xvfb xauth xdotool libx11-dev python3
   librsvg2-bin sox vorbis-tools fontconfig fonts-noto-core abcmidi fluidsynth timgm6mb-soundfont
   libdw-dev libcurl4-openssl-dev
 )
