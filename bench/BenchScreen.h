@@ -2,6 +2,8 @@
 // in 2D or 3D, and a sound manager that numbers sounds and never plays them.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "platform/DisplayDevice.h"
 #include "platform/TriangleDevice.h"
 #include "sound/SoundManager.h"
+#include "widgets/WidgetManager.h"
 
 namespace benchscreen {
 
@@ -26,6 +29,30 @@ inline std::unique_ptr<Kavo::DDInterface> OpenDisplay(bool is3D) {
     display->mIs3D = is3D;
     display->InitDisplay(&window, true);
     return display;
+}
+
+// The display in the wanted mode, or null with the benchmark skipped.
+inline std::unique_ptr<Kavo::DDInterface> OpenDisplayOrSkip(benchmark::State& state, bool is3D) {
+    auto display = OpenDisplay(is3D);
+    if (display->mIs3D == is3D) return display;
+    state.SkipWithError("the display did not start in the wanted mode");
+    return nullptr;
+}
+
+// Each iteration: step(), then the manager's screen drawn and presented.
+template <typename Step>
+void TimeFrames(benchmark::State& state, Kavo::DDInterface& display, Kavo::WidgetManager& manager, Step step) {
+    manager.mImage = display.GetScreenImage();
+    for (auto _ : state) {
+        step();
+        manager.DrawScreen();
+        display.PresentFrame();
+    }
+    manager.mImage = nullptr;
+}
+
+inline void CountFps(benchmark::State& state) {
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Sound resources are only numbered: nothing is played.

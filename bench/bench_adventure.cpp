@@ -40,7 +40,6 @@ namespace fs = std::filesystem;
 
 using benchscreen::kH;
 using benchscreen::kW;
-using benchscreen::OpenDisplay;
 using benchscreen::SilentSounds;
 
 fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
@@ -124,28 +123,17 @@ struct MapScene {
 
 // Arg 0: 2D mode; arg 1: 3D mode.
 void BM_ScreenFrame_map(benchmark::State& state) {
-    const bool is3D = state.range(0) != 0;
-    auto display = OpenDisplay(is3D);
-    if (display->mIs3D != is3D) {
-        state.SkipWithError("the display did not start in the wanted mode");
-        return;
-    }
+    auto display = benchscreen::OpenDisplayOrSkip(state, state.range(0) != 0);
+    if (display == nullptr) return;
     {
         MapScene scene(display.get());
         if (!scene.mError.empty()) {
             state.SkipWithError(scene.mError.c_str());
             return;
         }
-        WidgetManager* manager = scene.mApp->mWidgetManager;
-        manager->mImage = display->GetScreenImage();
-        for (auto _ : state) {
-            scene.mMap->Update();
-            manager->DrawScreen();
-            display->PresentFrame();
-        }
-        manager->mImage = nullptr;
+        benchscreen::TimeFrames(state, *display, *scene.mApp->mWidgetManager, [&] { scene.mMap->Update(); });
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchscreen::CountFps(state);
     display.reset();
 }
 BENCHMARK(BM_ScreenFrame_map)->Name("BM_ScreenFrame/map")->Arg(0)->Arg(1)->ArgNames({"3D"})->Unit(benchmark::kMillisecond);

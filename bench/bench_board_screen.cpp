@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 using benchscreen::kH;
 using benchscreen::kW;
-using benchscreen::OpenDisplay;
 
 std::unique_ptr<MemoryImage> MakeImage(int w, int h, bool edges) {
     auto image = std::make_unique<MemoryImage>();
@@ -122,28 +121,17 @@ struct Scene {
 
 // Arg 0: 2D mode; arg 1: 3D mode.
 void BM_BoardScreenFrame(benchmark::State& state) {
-    const bool is3D = state.range(0) != 0;
-    auto display = OpenDisplay(is3D);
-    if (display->mIs3D != is3D) {
-        state.SkipWithError("the display did not start in the wanted mode");
-        return;
-    }
+    auto display = benchscreen::OpenDisplayOrSkip(state, state.range(0) != 0);
+    if (display == nullptr) return;
     {
         Scene scene;
         if (scene.mBoard->mState != 3 || scene.mBoard->GetLayout().GetTilesPresent() != 144) {
             state.SkipWithError("the board is not in play with 144 tiles");
             return;
         }
-        WidgetManager* manager = scene.mApp->mWidgetManager;
-        manager->mImage = display->GetScreenImage();
-        for (auto _ : state) {
-            scene.mBoard->MarkDirty();
-            manager->DrawScreen();
-            display->PresentFrame();
-        }
-        manager->mImage = nullptr;
+        benchscreen::TimeFrames(state, *display, *scene.mApp->mWidgetManager, [&] { scene.mBoard->MarkDirty(); });
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchscreen::CountFps(state);
     display.reset();
 }
 BENCHMARK(BM_BoardScreenFrame)->Arg(0)->Arg(1)->ArgNames({"3D"})->Unit(benchmark::kMillisecond);

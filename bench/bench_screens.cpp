@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 
 using benchscreen::kH;
 using benchscreen::kW;
-using benchscreen::OpenDisplay;
 using benchscreen::SilentSounds;
 
 // The folder of main.pak and termins.txt: QUILLORY_BENCH_CONTENT, else this build's.
@@ -115,11 +114,8 @@ struct MenuScene {
 void BM_ScreenFrame(benchmark::State& state) {
     const bool is3D = state.range(0) != 0;
     const int phase = int(state.range(1));
-    auto display = OpenDisplay(is3D);
-    if (display->mIs3D != is3D) {
-        state.SkipWithError("the display did not start in the wanted mode");
-        return;
-    }
+    auto display = benchscreen::OpenDisplayOrSkip(state, is3D);
+    if (display == nullptr) return;
     {
         MenuScene scene;
         if (!scene.mOk) {
@@ -148,7 +144,7 @@ void BM_ScreenFrame(benchmark::State& state) {
         if (phase == 1 && ice->mLastFrame == nullptr) state.SkipWithError("the cover has no copy of the frame");
         manager->mImage = nullptr;
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchscreen::CountFps(state);
     display.reset();
 }
 BENCHMARK(BM_ScreenFrame)
@@ -227,7 +223,7 @@ void BM_ScreenFramePixman(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.data());
     }
     for (pixman_image_t* p : {dst, copy, shade}) pixman_image_unref(p);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchscreen::CountFps(state);
 }
 BENCHMARK(BM_ScreenFramePixman)->Arg(0)->Arg(1)->ArgNames({"cover"})->Unit(benchmark::kMillisecond);
 

@@ -110,13 +110,29 @@ TEST(FormatTerm, LongTextsAreNotCut) {
     EXPECT_EQ(FormatTerm("%99d", {1}).size(), 99u);
 }
 
+// Each test runs in a fresh folder of its own with a "data" folder inside,
+// the working folder restored and the folder removed afterwards.
+class GameAppTerms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mDir = (std::filesystem::temp_directory_path() / "quillory_terms_XXXXXX").string();
+        ASSERT_NE(mkdtemp(mDir.data()), nullptr);
+        mData = std::filesystem::path(mDir) / "data";
+        std::filesystem::create_directories(mData);
+        std::filesystem::current_path(mDir);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(mOldDir);
+        if (!mDir.empty()) std::filesystem::remove_all(mDir);
+    }
+    const std::filesystem::path mOldDir = std::filesystem::current_path();
+    std::string mDir;
+    std::filesystem::path mData;
+};
+
 // The game's window is named by the term "GameName"; without a term file the
 // key itself names it.
-TEST(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
-    const auto oldDir = std::filesystem::current_path();
-    std::string dir = (std::filesystem::temp_directory_path() / "quillory_title_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    std::filesystem::current_path(dir);
+TEST_F(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
     {
         Kavo::GameApp app;
         EXPECT_EQ(app.mTitle, "GameName - 1.0");
@@ -127,20 +143,13 @@ TEST(GameAppTerms, TheWindowTitleComesFromTheTermFile) {
         EXPECT_EQ(app.mTitle, "Mahjong Garden - 1.0");
         EXPECT_EQ(TermTable::Instance()->GetText("GameName"), "Mahjong Garden");
     }
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
 }
 
 // A start-up folder given on the command line ("-changedir") holds the terms
 // the game shows: once the application is there (before its window is made)
 // they replace what the program's own folder gave, and name the window.
-TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
-    const auto oldDir = std::filesystem::current_path();
-    std::string dir = (std::filesystem::temp_directory_path() / "quillory_startup_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::filesystem::path data = std::filesystem::path(dir) / "data";
-    std::filesystem::create_directories(data);
-    std::filesystem::current_path(dir);
+TEST_F(GameAppTerms, TheStartupFolderGivesTheTerms) {
+    const std::filesystem::path& data = mData;
     std::ofstream("termins.txt", std::ios::binary) << "[Main]\nGameName=Program folder\nOnlyHere=x\n";
     std::ofstream(data / "termins.txt", std::ios::binary) << "[Main]\nGameName=Data folder\nTipHint=Look\n";
     {
@@ -152,19 +161,12 @@ TEST(GameAppTerms, TheStartupFolderGivesTheTerms) {
         EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "Look");
         EXPECT_EQ(TermTable::Instance()->GetText("OnlyHere"), "OnlyHere");
     }
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
 }
 
 // The start-up folder's terms may live only in its main.pak, which opens after
 // the change of folder: they are read again before the window shows.
-TEST(GameAppTerms, TermsThatAppearAfterTheChangeOfFolderAreReadBeforeTheWindow) {
-    const auto oldDir = std::filesystem::current_path();
-    std::string dir = (std::filesystem::temp_directory_path() / "quillory_startup_XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::filesystem::path data = std::filesystem::path(dir) / "data";
-    std::filesystem::create_directories(data);
-    std::filesystem::current_path(dir);
+TEST_F(GameAppTerms, TermsThatAppearAfterTheChangeOfFolderAreReadBeforeTheWindow) {
+    const std::filesystem::path& data = mData;
     {
         Kavo::GameApp app;
         std::filesystem::current_path(data);  // what "-changedir" does
@@ -175,6 +177,4 @@ TEST(GameAppTerms, TermsThatAppearAfterTheChangeOfFolderAreReadBeforeTheWindow) 
         EXPECT_EQ(TermTable::Instance()->GetText("TipHint"), "Look");
         EXPECT_EQ(app.mTitle, "Packed - 1.0");
     }
-    std::filesystem::current_path(oldDir);
-    std::filesystem::remove_all(dir);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/PuzzleParts.h"
 
@@ -39,6 +40,24 @@ inline bool Near(uint32_t a, uint32_t b) {
         if (d > 3 || d < -3) return false;
     }
     return true;
+}
+
+// The board drawn onto a white screenW x screenH screen with a shadow picture
+// of shadowW x shadowH pixels that are all shadowPixel.
+template <typename Board>
+std::unique_ptr<Kavo::MemoryImage> DrawWithShadow(Board& board, int shadowW, int shadowH, uint32_t shadowPixel,
+                                                  int screenW, int screenH) {
+    std::vector<uint32_t> bits(size_t(shadowW) * size_t(shadowH), shadowPixel);
+    Kavo::MemoryImage shadow;
+    shadow.SetBits(bits.data(), shadowW, shadowH, true);
+    board.shadowImage = &shadow;
+    auto screen = std::make_unique<Kavo::MemoryImage>();
+    std::vector<uint32_t> white(size_t(screenW) * size_t(screenH), 0xFFFFFFFFu);
+    screen->SetBits(white.data(), screenW, screenH, true);
+    Kavo::Graphics g(screen.get());
+    board.Draw(&g);
+    board.shadowImage = nullptr;
+    return screen;
 }
 
 class EventLog : public Kavo::PuzzleListener {

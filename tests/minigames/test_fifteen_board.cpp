@@ -277,20 +277,8 @@ TEST_F(FifteenTest, AFadingBoardShowsShadowsOnlyBesideTheGridAndInTheEmptyCell) 
     Arrange(board, {0, 1, 2, 3, 5, 4});  // the empty tile (home 5) in the middle of the last row
     for (FifteenTile& t : board.tiles) t.isEmpty = t.home == 5;
     board.alpha = 128.0f;
-    auto draw = [&](uint32_t shadowPixel) {
-        std::vector<uint32_t> bits(size_t(CW * CH), shadowPixel);
-        MemoryImage shadow;
-        shadow.SetBits(bits.data(), CW, CH, true);
-        board.shadowImage = &shadow;
-        auto screen = std::make_unique<MemoryImage>();
-        std::vector<uint32_t> white(800 * 400, 0xFFFFFFFFu);
-        screen->SetBits(white.data(), 800, 400, true);
-        Graphics g(screen.get());
-        board.Draw(&g);
-        board.shadowImage = nullptr;
-        return screen;
-    };
-    auto dark = draw(0xFF000000u), none = draw(0x00000000u);
+    auto dark = DrawWithShadow(board, CW, CH, 0xFF000000u, 800, 400);
+    auto none = DrawWithShadow(board, CW, CH, 0x00000000u, 800, 400);
     for (int i = 0; i < 6; ++i) {
         const int x0 = board.originX + (i % 3) * CW, y0 = board.originY + (i / 3) * CH;
         bool differs = false;

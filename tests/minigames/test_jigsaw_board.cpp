@@ -443,20 +443,8 @@ TEST_F(JigsawTest, AFadingBoardShowsNoShadowThroughItsPieces) {
         JigsawBoard board;
         Deal(board, 3, 2, false, 1, false);
         board.alpha = alpha;
-        auto draw = [&](uint32_t shadowPixel) {
-            std::vector<uint32_t> bits(size_t(PW * PH), shadowPixel);
-            MemoryImage shadow;
-            shadow.SetBits(bits.data(), PW, PH, true);
-            board.shadowImage = &shadow;
-            auto screen = std::make_unique<MemoryImage>();
-            std::vector<uint32_t> white(400 * 300, 0xFFFFFFFFu);
-            screen->SetBits(white.data(), 400, 300, true);
-            Graphics g(screen.get());
-            board.Draw(&g);
-            board.shadowImage = nullptr;
-            return screen;
-        };
-        auto dark = draw(0xFF000000u), none = draw(0x00000000u);
+        auto dark = DrawWithShadow(board, PW, PH, 0xFF000000u, 400, 300);
+        auto none = DrawWithShadow(board, PW, PH, 0x00000000u, 400, 300);
         const int right = board.originX + 3 * PW, bottom = board.originY + 2 * PH;
         for (int y = board.originY; y < bottom; ++y)
             for (int x = board.originX; x < right; ++x)
