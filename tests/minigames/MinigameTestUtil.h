@@ -12,6 +12,7 @@
 #include "app/KavoAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "minigames/MiniGame.h"
 #include "minigames/PuzzleParts.h"
 
 namespace minitest {
@@ -59,6 +60,14 @@ std::unique_ptr<Kavo::MemoryImage> DrawWithShadow(Board& board, int shadowW, int
     board.shadowImage = nullptr;
     return screen;
 }
+
+// Counts a minigame's two reports.
+class FinishCounter : public Kavo::MiniGameListener {
+public:
+    void OnMiniGameFinished() override { ++finished; }
+    void OnFinishEffectShown() override { ++effectShown; }
+    int finished = 0, effectShown = 0;
+};
 
 class EventLog : public Kavo::PuzzleListener {
 public:

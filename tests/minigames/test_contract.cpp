@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "MinigameTestUtil.h"
 #include "minigames/MiniGame.h"
 #include "minigames/MiniGameScreen.h"
 #include "minigames/MinigameFactory.h"
@@ -11,13 +12,7 @@ using namespace Kavo;
 
 namespace {
 
-class RecordingListener : public MiniGameListener {
-public:
-    int finished = 0;
-    int effectShown = 0;
-    void OnMiniGameFinished() override { ++finished; }
-    void OnFinishEffectShown() override { ++effectShown; }
-};
+using RecordingListener = minitest::FinishCounter;
 
 // Records which widget operation each slot reached.
 class RoutedScreen : public MiniGameScreen {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "MinigameTestUtil.h"
 #include "TreeTestUtil.h"
 #include "board/LayoutMemory.h"
 #include "board/Tileset.h"
@@ -22,12 +23,7 @@ using namespace Kavo;
 
 namespace {
 
-class Board : public MiniGameListener {
-public:
-    void OnMiniGameFinished() override { ++finished; }
-    void OnFinishEffectShown() override { ++effectShown; }
-    int finished = 0, effectShown = 0;
-};
+using Board = minitest::FinishCounter;
 
 // A screen whose tips, sounds and pointer are written down. The open tip
 // closes on a CloseTip(true) once it has been open for 500 updates.

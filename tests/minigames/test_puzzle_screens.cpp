@@ -20,12 +20,7 @@ namespace {
 
 const std::string kDir = std::string(QUILLORY_TEST_DATA) + "/minigames";
 
-class Board : public MiniGameListener {
-public:
-    void OnMiniGameFinished() override { ++finished; }
-    void OnFinishEffectShown() override { ++effectShown; }
-    int finished = 0, effectShown = 0;
-};
+using Board = minitest::FinishCounter;
 
 // A screen whose tips, tip closes and sounds are written to a log.
 template <class Screen>
