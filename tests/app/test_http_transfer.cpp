@@ -302,7 +302,7 @@ TEST(HttpTransfer, RecordedTransferReplaysWithoutConnecting) {
     EXPECT_EQ(t.mResult, Kavo::HTTP_DONE);
     EXPECT_EQ(t.mContent, "hello");
     t.StartRequest(large.Url("/a"), Get("/a"));
-    t.PollResult();
+    t.WaitUntilDone();  // returns while a demo plays, though no worker runs
     EXPECT_EQ(t.mResult, Kavo::HTTP_DONE);
     EXPECT_EQ(t.mContent, big.substr(0, 32767));
     EXPECT_EQ(server.Connections(), 1);
