@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace plat {
@@ -56,6 +57,15 @@ int DisplayConnectionLost(Display*) {
 
 namespace plat {
 
-void EndAtOnceWhenTheDisplayGoes() { XSetIOErrorHandler(DisplayConnectionLost); }
+void EndAtOnceWhenTheDisplayGoes() {
+    XSetIOErrorHandler(DisplayConnectionLost);
+    // A write to the server's closed socket would otherwise kill the program
+    // with SIGPIPE before Xlib sees the error and calls the handler above.
+    // Only the default disposition is replaced: a handler set by the host stays.
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        !(old.sa_flags & SA_SIGINFO))
+        signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace plat
