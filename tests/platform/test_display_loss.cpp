@@ -23,36 +23,70 @@ bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
-TEST(DisplayLoss, TheProgramEndsAtOnceWhenItsXServerEnds) {
+// How the client first meets the gone server: reading its events, or writing a
+// request to the closed socket (which raises SIGPIPE unless the program ends
+// through the lost-connection handler first).
+struct LossCase {
+    const char* name;
+    bool writesFirst;
+};
+
+class DisplayLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(DisplayLoss, TheProgramEndsAtOnceWhenItsXServerEnds) {
     if (!HaveXvfb()) GTEST_SKIP() << "no Xvfb";
-    const std::string display = ":" + std::to_string(90 + getpid() % 500);
+    const bool writesFirst = GetParam().writesFirst;
+    // The server picks a free display itself and reports its number.
+    int number[2];
+    ASSERT_EQ(pipe(number), 0);
     const pid_t server = fork();
     ASSERT_GE(server, 0);
     if (server == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        close(number[0]);
+        const std::string fd = std::to_string(number[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
-    int ready[2];
+    close(number[1]);
+    std::string digits;
+    char d = 0;
+    while (read(number[0], &d, 1) == 1 && d != '\n') digits += d;
+    close(number[0]);
+    if (digits.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        GTEST_SKIP() << "the private X server did not start";
+    }
+    const std::string display = ":" + digits;
+    int ready[2], gone[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(gone), 0);
     const pid_t client = fork();
     ASSERT_GE(client, 0);
     if (client == 0) {
         close(ready[0]);
+        close(gone[1]);
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        // The server needs a moment to listen.
-        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; i++)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!plat::InitVideo()) _exit(77);
         // exit() would run this (and every static destructor under the running threads).
         std::atexit([] { _exit(3); });
         plat::WindowStyle style;
         style.visible = true;
-        if (plat::CreateWindow("display loss", 0, 0, 64, 64, style, Proc) == nullptr) _exit(78);
+        plat::Window* window = plat::CreateWindow("display loss", 0, 0, 64, 64, style, Proc);
+        if (window == nullptr) _exit(78);
         if (write(ready[1], "U", 1) != 1) _exit(79);
+        if (writesFirst) {
+            // Touch nothing of X until the server is gone, then send it requests.
+            char c = 0;
+            if (read(gone[0], &c, 1) != 1) _exit(80);
+            for (int i = 0; i < 50; i++) {
+                plat::SetWindowTitle(window, "gone " + std::to_string(i));
+                plat::MoveWindow(window, i, i);
+            }
+        }
         for (int i = 0; i < 2000; i++) {  // at most 20 s
             plat::Msg m;
             while (plat::PeekMessage(m)) plat::DispatchMessage(m);
@@ -61,16 +95,25 @@ TEST(DisplayLoss, TheProgramEndsAtOnceWhenItsXServerEnds) {
         _exit(0);  // never reached when the mend holds
     }
     close(ready[1]);
+    close(gone[0]);
     char c = 0;
     const bool connected = read(ready[0], &c, 1) == 1;  // the window is up (or the client ended)
     close(ready[0]);
     kill(server, SIGTERM);
     int serverStatus = 0;
     waitpid(server, &serverStatus, 0);
+    // The server's socket is closed now.
+    if (connected && writesFirst) EXPECT_EQ(write(gone[1], "G", 1), 1);  // it waits for this
+    close(gone[1]);
     int status = 0;
     waitpid(client, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (!connected && WEXITSTATUS(status) == 77) GTEST_SKIP() << "the private X server did not start";
     ASSERT_TRUE(connected) << WEXITSTATUS(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);  // 3: it ended through exit()
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayLoss,
+                         ::testing::Values(LossCase{"ReadingEvents", false},
+                                           LossCase{"WritingRequests", true}),
+                         [](const ::testing::TestParamInfo<LossCase>& i) { return std::string(i.param.name); });
