@@ -1,23 +1,16 @@
 // A program whose X server goes away ends at once with exit code 1, instead of
-// running its static destructors under its still-running threads.
+// running its static destructors under its still-running threads. The client
+// is display_loss_client, started fresh on a private Xvfb.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
-
-#include "platform/Window.h"
 
 namespace {
-
-plat::LRESULT Proc(plat::Window* w, uint32_t m, plat::WPARAM wp, plat::LPARAM lp) {
-    return plat::DefWindowProc(w, m, wp, lp);
-}
 
 bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
@@ -70,29 +63,11 @@ TEST_P(DisplayLoss, TheProgramEndsAtOnceWhenItsXServerEnds) {
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (!plat::InitVideo()) _exit(77);
-        // exit() would run this (and every static destructor under the running threads).
-        std::atexit([] { _exit(3); });
-        plat::WindowStyle style;
-        style.visible = true;
-        plat::Window* window = plat::CreateWindow("display loss", 0, 0, 64, 64, style, Proc);
-        if (window == nullptr) _exit(78);
-        if (write(ready[1], "U", 1) != 1) _exit(79);
-        if (writesFirst) {
-            // Touch nothing of X until the server is gone, then send it requests.
-            char c = 0;
-            if (read(gone[0], &c, 1) != 1) _exit(80);
-            for (int i = 0; i < 50; i++) {
-                plat::SetWindowTitle(window, "gone " + std::to_string(i));
-                plat::MoveWindow(window, i, i);
-            }
-        }
-        for (int i = 0; i < 2000; i++) {  // at most 20 s
-            plat::Msg m;
-            while (plat::PeekMessage(m)) plat::DispatchMessage(m);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        _exit(0);  // never reached when the mend holds
+        const std::string readyFd = std::to_string(ready[1]);
+        const std::string goneFd = writesFirst ? std::to_string(gone[0]) : "-1";
+        execl(QUILLORY_DISPLAY_LOSS_CLIENT, "display_loss_client", readyFd.c_str(), goneFd.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(ready[1]);
     close(gone[0]);
