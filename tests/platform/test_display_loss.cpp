@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -23,6 +24,8 @@ struct LossCase {
     const char* name;
     bool writesFirst;
 };
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayLoss : public ::testing::TestWithParam<LossCase> {};
 
