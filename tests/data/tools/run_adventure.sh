@@ -29,15 +29,7 @@ bash "$HERE/make_fixture_pak.sh" "$BUILD" "$HERE/../adventure" "$GAME" > "$WORK/
     echo "no fixture pak: $(cat "$WORK/pak.txt")" > "$WORK/result.txt"
     exit 0
 }
-mkdir -p "$XDG_CONFIG_HOME/kavo"
-# Windowed: the registry's ScreenMode 0.
-python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
+windowed_registry
 export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.json
 python3 - "$WORK" "$BUILD" "$GAME" "$XDG_DATA_HOME" <<'PY'
 import json, os, shutil, signal, subprocess, sys, time

@@ -16,19 +16,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x_session.sh"
 export SDL_AUDIODRIVER=dummy
 GAME=$WORK/game
-mkdir -p "$GAME/Layouts" "$XDG_CONFIG_HOME/kavo"
+mkdir -p "$GAME/Layouts"
 # No 3D card list: the game draws in 2D mode, the quicker one in a
 # sanitised build.
 for f in main.pak sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
 cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
-# Windowed: the registry's ScreenMode 0.
-python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
+windowed_registry
 export QUILLORY_BOARD_STATE=$WORK/board.json QUILLORY_TEST_BOARD=simple:board16.txt
 rm -f "$QUILLORY_BOARD_STATE"
 "$BUILD/quillory" -changedir="$GAME" > "$WORK/game.txt" 2>&1 &

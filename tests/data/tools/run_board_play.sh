@@ -26,33 +26,19 @@ rm -f "$WORK/result.txt"
 # archive whose first stage has level time 0).
 prepare() {
     local game=$1 short=$2
-    mkdir -p "$game"
-    for f in sounddescr sounds; do ln -sf "$BUILD/$f" "$game/$f"; done
     if [ "$short" = 1 ]; then
-        local tree=$WORK/paktree
-        rm -rf "$tree"
-        mkdir -p "$tree"
-        "$BUILD/tools/paktool" list "$BUILD/main.pak" | while read -r name size; do
-            local path=${name//\\//}
-            mkdir -p "$tree/$(dirname "$path")"
-            "$BUILD/tools/paktool" extract "$BUILD/main.pak" "$name" "$tree/$path" >/dev/null || exit 1
-        done
-        sed -i 's/^Time=.*/Time=0/' "$tree/stages/garden.txt"
-        "$BUILD/tools/paktool" create "$game/main.pak" "$tree" >/dev/null || return 1
+        local fixture=$WORK/short
+        rm -rf "$fixture"
+        mkdir -p "$fixture/stages"
+        sed 's/^Time=.*/Time=0/' "$BUILD/content/pak/stages/garden.txt" > "$fixture/stages/garden.txt"
+        bash "$HERE/make_fixture_pak.sh" "$BUILD" "$fixture" "$game" >/dev/null || return 1
     else
-        ln -sf "$BUILD/main.pak" "$game/main.pak"
+        mkdir -p "$game"
+        for f in main.pak sounddescr sounds; do ln -sf "$BUILD/$f" "$game/$f"; done
     fi
 }
 
-# Windowed: the registry's ScreenMode 0.
-mkdir -p "$XDG_CONFIG_HOME/kavo"
-python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
+windowed_registry
 
 # run PHASE: one game run driven by the python below; its verdict goes to
 # WORK/PHASE.txt.
@@ -156,12 +142,25 @@ def close_help():
     return d
 
 def close_tip(d):
-    # A tip (the jewel tip) may lie over the tiles: its Ok closes it.
+    # A tip (the jewel tip) may lie over the tiles: its Ok closes it. A click
+    # lost to the focus (another program on the display, a busy machine) is
+    # pressed again.
     if 1024 in dialogs(d):
         s = screen(lambda s: any(c["owner"] == "dialog 1024" for c in s["controls"]), "the tip's controls")
         shot("tip")
-        press(control(s, "dialog 1024", "Ok"))
-        d = wait(lambda d: 1024 not in dialogs(d), "the tip to close", 10)
+        for _ in range(3):
+            press(control(s, "dialog 1024", "Ok"))
+            end = time.time() + 5
+            while time.time() < end:
+                d = load(board_file)
+                if d is not None and 1024 not in dialogs(d):
+                    return d
+                if d is not None and resume_pause[0] and 103 in dialogs(d):
+                    subprocess.run(["xdotool", "key", "space"])  # paused on a lost focus
+                    time.sleep(0.5)
+                time.sleep(0.05)
+            s = screen(lambda s: any(c["owner"] == "dialog 1024" for c in s["controls"]), "the tip's controls")
+        fail("timeout: the tip to close")
     return d
 
 values = {0: 150, 1: 350, 2: 400}

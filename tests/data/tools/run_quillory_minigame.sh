@@ -33,34 +33,23 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x_session.sh"
 export SDL_AUDIODRIVER=dummy
 GAME=$WORK/game
-PAK=$WORK/pak
-rm -rf "$GAME" "$PAK"
-mkdir -p "$GAME/Layouts" "$XDG_CONFIG_HOME/kavo"
+FIXTURE=$WORK/fixture
+rm -rf "$GAME" "$FIXTURE"
+mkdir -p "$GAME/Layouts" "$FIXTURE/stages" "$FIXTURE/data/dialogs"
 
 # ---- the fixture archive: the content's files, a few of them replaced
-cp -rs "$BUILD/content/pak" "$PAK"
-rm -f "$PAK/stages/stages.txt"
-printf '[Stages]\nS01=stages/minigame.txt\n' > "$PAK/stages/stages.txt"
+printf '[Stages]\nS01=stages/minigame.txt\n' > "$FIXTURE/stages/stages.txt"
 # The first stage of the content, its games and story pages replaced.
 grep -v -e '^Games=' -e '^Levels=' -e '^Dialogs=' "$BUILD/content/pak/stages/garden.txt" |
-    sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$PAK/stages/minigame.txt"
-mkdir -p "$PAK/data/dialogs"
+    sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$FIXTURE/stages/minigame.txt"
 # The first story text of the content, typed out slowly: only the
 # "SkipDialog" button ends the pages soon.
 printf '[Main]\nPagesCount=1\nShowGirl=0\n[Page0]\nText0=312,300,400,60,StoryGarden1,24323f,0,100000,100000\n' \
-    > "$PAK/data/dialogs/minigame.txt"
-"$BUILD/tools/paktool" create "$GAME/main.pak" "$PAK" > /dev/null || { echo "paktool failed"; exit 1; }
-rm -rf "$PAK"
-for f in sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
+    > "$FIXTURE/data/dialogs/minigame.txt"
+bash "$HERE/make_fixture_pak.sh" "$BUILD" "$FIXTURE" "$GAME" || exit 1
+rm -rf "$FIXTURE"
 cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
-# Windowed: the registry's ScreenMode 0.
-python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
+windowed_registry
 
 export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.json
 export QUILLORY_TEST_BOARD=adventure:board16.txt

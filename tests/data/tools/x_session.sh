@@ -63,3 +63,16 @@ finish() {
 if [ -x /usr/bin/python3 ]; then
     python3() { /usr/bin/python3 "$@"; }
 fi
+
+# windowed_registry: the programs' registry under XDG_CONFIG_HOME holds the
+# game's ScreenMode 0 only, so the game starts in a window.
+windowed_registry() {
+    mkdir -p "$XDG_CONFIG_HOME/kavo"
+    python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
+import struct, sys
+key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
+body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
+body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
+open(sys.argv[1], "wb").write(body)
+PY
+}
