@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/DisplayDevice.h"
 #include "platform/TriangleDevice.h"
