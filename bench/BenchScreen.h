@@ -8,6 +8,8 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,6 +63,13 @@ void TimeFrames(benchmark::State& state, Kavo::DDInterface& display, Kavo::Widge
 
 inline void CountFps(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The folder of the bundled content (main.pak, termins.txt, the staged files
+// under content/pak/): $QUILLORY_BENCH_CONTENT, else this build's.
+inline std::filesystem::path ContentDir() {
+    const char* dir = std::getenv("QUILLORY_BENCH_CONTENT");
+    return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::path(QUILLORY_CONTENT_DIR);
 }
 
 // The archive at `path` in the process's archive list (the list is made when

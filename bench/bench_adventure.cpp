@@ -1,5 +1,5 @@
-// The adventure's map screen with the built content (main.pak beside the
-// build): one update and one whole frame (sea, ripples, islands, mist,
+// The adventure's map screen with the built content (main.pak of the build, or of
+// $QUILLORY_BENCH_CONTENT): one update and one whole frame (sea, ripples, islands, mist,
 // clouds, the person, the girl, the title strip, buttons and labels) through
 // WidgetManager::DrawScreen and PresentFrame at 1024 x 768, in 2D and 3D mode;
 // beside it pixman compositing the same pictures at the same places.
@@ -41,8 +41,6 @@ using benchscreen::kH;
 using benchscreen::kW;
 using benchscreen::SilentSounds;
 
-fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 // The game application without a window over main.pak, its resources
 // loaded as the game loads them, a player in the adventure's first stage and
 // the map screen entered.
@@ -55,7 +53,7 @@ struct MapScene {
     std::string mError;
 
     explicit MapScene(DDInterface* display) {
-        const fs::path pak = BuildDir() / "main.pak";
+        const fs::path pak = benchscreen::ContentDir() / "main.pak";
         if (!fs::exists(pak)) {
             mError = "no " + pak.string() + " (build the content target)";
             return;
@@ -145,7 +143,7 @@ benchscreen::PixmanPicture FilePicture(const std::string& path) {
 // tile repeated over the screen, the islands, the mist band, two clouds, the
 // person, one frame of the girl, the title strip and both scroll arrows.
 void BM_ScreenFrame_map_pixman(benchmark::State& state) {
-    const fs::path dir = BuildDir() / "content/pak/images/map";
+    const fs::path dir = benchscreen::ContentDir() / "content/pak/images/map";
     if (!fs::exists(dir / "back1.png")) {
         state.SkipWithError("the content is not built");
         return;

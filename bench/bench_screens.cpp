@@ -7,7 +7,6 @@
 
 #include <pixman.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,12 +38,6 @@ using benchscreen::kH;
 using benchscreen::kW;
 using benchscreen::SilentSounds;
 
-// The folder of main.pak and termins.txt: QUILLORY_BENCH_CONTENT, else this build's.
-fs::path ContentDir() {
-    const char* dir = std::getenv("QUILLORY_BENCH_CONTENT");
-    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(QUILLORY_CONTENT_DIR);
-}
-
 // The game application without a window over the bundled content, its
 // resources loaded as the game loads them, a player, and the main menu shown.
 struct MenuScene {
@@ -55,7 +48,7 @@ struct MenuScene {
     std::string mError = "no main.pak (build the content target, or set QUILLORY_BENCH_CONTENT)";
 
     MenuScene() {
-        const fs::path dir = ContentDir();
+        const fs::path dir = benchscreen::ContentDir();
         if (!fs::exists(dir / "main.pak")) return;
         if (!benchscreen::OpenContentPak((dir / "main.pak").string())) return;
         mError = "the content's resources do not load";
