@@ -127,10 +127,9 @@ bool SplitPreparedRequest(const std::string& request, plat::HttpRequest& out) {
         }
         if (StartsWithNoCase(line, "Transfer-Encoding:")) return false;
         if (StartsWithNoCase(line, "Content-Length:")) {
-            // The transport sends the body's own length.
-            std::string value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+            // The transport sends the body's own length. (The only white
+            // space left in a checked line is blanks and tabs.)
+            const std::string value = Trim(line.substr(colon + 1));
             if (value.empty() || value.size() > 19) return false;
             for (char c : value)
                 if (!IsDigit(c)) return false;

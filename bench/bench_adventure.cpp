@@ -1,5 +1,5 @@
-// The adventure's map screen with the built content (main.pak beside the
-// build): one update and one whole frame (sea, ripples, islands, mist,
+// The adventure's map screen with the built content (main.pak of the build, or of
+// $QUILLORY_BENCH_CONTENT): one update and one whole frame (sea, ripples, islands, mist,
 // clouds, the person, the girl, the title strip, buttons and labels) through
 // WidgetManager::DrawScreen and PresentFrame at 1024 x 768, in 2D and 3D mode;
 // beside it pixman compositing the same pictures at the same places.
@@ -27,7 +27,6 @@
 #include "platform/DisplayDevice.h"
 #include "platform/TriangleDevice.h"
 #include "resources/ImageLib.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "sound/SoundManager.h"
 #include "ui/UiStyleRegistry.h"
@@ -42,8 +41,6 @@ using benchscreen::kH;
 using benchscreen::kW;
 using benchscreen::SilentSounds;
 
-fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
 // The game application without a window over main.pak, its resources
 // loaded as the game loads them, a player in the adventure's first stage and
 // the map screen entered.
@@ -56,16 +53,12 @@ struct MapScene {
     std::string mError;
 
     explicit MapScene(DDInterface* display) {
-        const fs::path pak = BuildDir() / "main.pak";
+        const fs::path pak = benchscreen::ContentDir() / "main.pak";
         if (!fs::exists(pak)) {
             mError = "no " + pak.string() + " (build the content target)";
             return;
         }
-        static std::unique_ptr<PakInterface> sPak;  // the process's archive list, once
-        static bool sAdded = false;
-        if (GetPakInterface() == nullptr) sPak = std::make_unique<PakInterface>();
-        if (!sAdded) sAdded = GetPakInterface()->AddPakFile(pak.string());
-        if (!sAdded) {
+        if (!benchscreen::OpenContentPak(pak.string())) {
             mError = "main.pak does not open";
             return;
         }
@@ -138,46 +131,37 @@ void BM_ScreenFrame_map(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenFrame_map)->Name("BM_ScreenFrame/map")->Arg(0)->Arg(1)->ArgNames({"3D"})->Unit(benchmark::kMillisecond);
 
-// A content picture as a premultiplied pixman image (owning its pixels).
-struct PixmanPicture {
-    std::vector<uint32_t> mBits;
-    pixman_image_t* mImage = nullptr;
-    int mW = 0, mH = 0;
-    explicit PixmanPicture(const std::string& path) {
-        std::unique_ptr<ImageLib::Image> image(ImageLib::LoadImageFile(path, false));
-        if (image == nullptr) return;
-        mW = image->mWidth, mH = image->mHeight;
-        mBits.assign(image->mBits, image->mBits + size_t(mW) * size_t(mH));
-        for (uint32_t& p : mBits) {
-            const uint32_t a = p >> 24;
-            const uint32_t r = ((p >> 16) & 255) * a / 255, g = ((p >> 8) & 255) * a / 255, b = (p & 255) * a / 255;
-            p = a << 24 | r << 16 | g << 8 | b;
-        }
-        mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, mW, mH, mBits.data(), mW * 4);
-    }
-    ~PixmanPicture() {
-        if (mImage != nullptr) pixman_image_unref(mImage);
-    }
-};
+// A content picture as a premultiplied pixman image (none when the file
+// does not load).
+benchscreen::PixmanPicture FilePicture(const std::string& path) {
+    std::unique_ptr<ImageLib::Image> image(ImageLib::LoadImageFile(path, false));
+    if (image == nullptr) return benchscreen::PixmanPicture(nullptr, 0, 0);
+    return benchscreen::PixmanPicture(image->mBits, image->mWidth, image->mHeight);
+}
 
 // pixman on the map's layers at their places: the sea strip and the ripple
 // tile repeated over the screen, the islands, the mist band, two clouds, the
 // person, one frame of the girl, the title strip and both scroll arrows.
 void BM_ScreenFrame_map_pixman(benchmark::State& state) {
-    const fs::path dir = BuildDir() / "content/pak/images/map";
+    const fs::path dir = benchscreen::ContentDir() / "content/pak/images/map";
     if (!fs::exists(dir / "back1.png")) {
         state.SkipWithError("the content is not built");
         return;
     }
-    PixmanPicture sea((dir / "sea.png").string()), waves((dir / "waves.png").string()),
-        back((dir / "back1.png").string()), mist((dir / "mist.png").string()), cloud((dir / "cloud.png").string()),
-        person((dir / "Lina.png").string()), girl((dir / "gerda.png").string()), frame((dir / "frame.png").string()),
-        arrow1((dir / "arrow1.png").string()), arrow2((dir / "arrow2.png").string());
+    const benchscreen::PixmanPicture sea = FilePicture((dir / "sea.png").string()),
+                                     waves = FilePicture((dir / "waves.png").string()),
+                                     back = FilePicture((dir / "back1.png").string()),
+                                     mist = FilePicture((dir / "mist.png").string()),
+                                     cloud = FilePicture((dir / "cloud.png").string()),
+                                     person = FilePicture((dir / "Lina.png").string()),
+                                     girl = FilePicture((dir / "gerda.png").string()),
+                                     frame = FilePicture((dir / "frame.png").string()),
+                                     arrow1 = FilePicture((dir / "arrow1.png").string()),
+                                     arrow2 = FilePicture((dir / "arrow2.png").string());
     std::vector<uint32_t> screen(size_t(kW) * kH);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
-    auto over = [dst](const PixmanPicture& p, int x, int y, int w = 0, int h = 0) {
-        pixman_image_composite32(PIXMAN_OP_OVER, p.mImage, nullptr, dst, 0, 0, 0, 0, x, y, w > 0 ? w : p.mW,
-                                 h > 0 ? h : p.mH);
+    auto over = [dst](const benchscreen::PixmanPicture& p, int x, int y, int w = 0, int h = 0) {
+        p.Over(dst, 0, 0, x, y, w > 0 ? w : p.mW, h > 0 ? h : p.mH);
     };
     int tick = 0;
     for (auto _ : state) {
@@ -197,7 +181,7 @@ void BM_ScreenFrame_map_pixman(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.data());
     }
     pixman_image_unref(dst);
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    benchscreen::CountFps(state);
 }
 BENCHMARK(BM_ScreenFrame_map_pixman)->Name("BM_ScreenFrame/map/pixman")->Unit(benchmark::kMillisecond);
 

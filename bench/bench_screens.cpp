@@ -7,7 +7,6 @@
 
 #include <pixman.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,7 +25,6 @@
 #include "graphics/MemoryImage.h"
 #include "platform/DisplayDevice.h"
 #include "platform/TriangleDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
@@ -40,12 +38,6 @@ using benchscreen::kH;
 using benchscreen::kW;
 using benchscreen::SilentSounds;
 
-// The folder of main.pak and termins.txt: QUILLORY_BENCH_CONTENT, else this build's.
-fs::path ContentDir() {
-    const char* dir = std::getenv("QUILLORY_BENCH_CONTENT");
-    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(QUILLORY_CONTENT_DIR);
-}
-
 // The game application without a window over the bundled content, its
 // resources loaded as the game loads them, a player, and the main menu shown.
 struct MenuScene {
@@ -56,13 +48,9 @@ struct MenuScene {
     std::string mError = "no main.pak (build the content target, or set QUILLORY_BENCH_CONTENT)";
 
     MenuScene() {
-        const fs::path dir = ContentDir();
+        const fs::path dir = benchscreen::ContentDir();
         if (!fs::exists(dir / "main.pak")) return;
-        static std::unique_ptr<PakInterface> sPak;  // the process's archive list, once
-        static bool sAdded = false;
-        if (GetPakInterface() == nullptr) sPak = std::make_unique<PakInterface>();
-        if (!sAdded && GetPakInterface() != nullptr) sAdded = GetPakInterface()->AddPakFile((dir / "main.pak").string());
-        if (!sAdded) return;
+        if (!benchscreen::OpenContentPak((dir / "main.pak").string())) return;
         mError = "the content's resources do not load";
         fs::current_path(dir);
         mApp = std::make_unique<GameApp>();
@@ -153,29 +141,11 @@ BENCHMARK(BM_ScreenFrame)
     ->Unit(benchmark::kMillisecond);
 
 // A resource picture's pixels, premultiplied for pixman.
-struct PixmanPicture {
-    std::vector<uint32_t> mBits;
-    pixman_image_t* mImage = nullptr;
-    int mW = 0, mH = 0;
-    explicit PixmanPicture(Image* image) {
-        auto* memory = dynamic_cast<MemoryImage*>(image);
-        if (memory == nullptr || memory->GetBits() == nullptr) return;
-        mW = memory->GetWidth(), mH = memory->GetHeight();
-        mBits.assign(memory->GetBits(), memory->GetBits() + size_t(mW) * size_t(mH));
-        for (uint32_t& p : mBits) {
-            const uint32_t a = p >> 24;
-            auto c = [&](int sh) { return (((p >> sh) & 0xFF) * a / 255) << sh; };
-            p = (a << 24) | c(16) | c(8) | c(0);
-        }
-        mImage = pixman_image_create_bits(PIXMAN_a8r8g8b8, mW, mH, mBits.data(), mW * 4);
-    }
-    ~PixmanPicture() {
-        if (mImage != nullptr) pixman_image_unref(mImage);
-    }
-    void Over(pixman_image_t* dst, int sx, int sy, int x, int y, int w, int h) const {
-        if (mImage != nullptr) pixman_image_composite32(PIXMAN_OP_OVER, mImage, nullptr, dst, sx, sy, 0, 0, x, y, w, h);
-    }
-};
+benchscreen::PixmanPicture ResourcePicture(Image* image) {
+    auto* memory = dynamic_cast<MemoryImage*>(image);
+    if (memory == nullptr) return benchscreen::PixmanPicture(nullptr, 0, 0);
+    return benchscreen::PixmanPicture(memory->GetBits(), memory->GetWidth(), memory->GetHeight());
+}
 
 // The menu's pictures composited by pixman where the menu draws them: the
 // background copied, the two cloud bands tiled, the title, the butterflies,
@@ -189,12 +159,17 @@ void BM_ScreenFramePixman(benchmark::State& state) {
         return;
     }
     auto image = [](const char* name) { return ResourceImageById(ResourceIdByName(name)); };
-    PixmanPicture back(image("IMAGE_GAME_BACK")), clouds1(image("IMAGE_MAIN_CLOUDS1")),
-        clouds2(image("IMAGE_MAIN_CLOUDS2")), title(image("IMAGE_MAIN_TITLE")), girl(image("IMAGE_MAIN_GIRL1")),
-        button(image("IMAGE_BUTTON_PLAY"));
+    const benchscreen::PixmanPicture back = ResourcePicture(image("IMAGE_GAME_BACK")),
+                                     clouds1 = ResourcePicture(image("IMAGE_MAIN_CLOUDS1")),
+                                     clouds2 = ResourcePicture(image("IMAGE_MAIN_CLOUDS2")),
+                                     title = ResourcePicture(image("IMAGE_MAIN_TITLE")),
+                                     girl = ResourcePicture(image("IMAGE_MAIN_GIRL1")),
+                                     button = ResourcePicture(image("IMAGE_BUTTON_PLAY"));
     MainScreen* menu = scene.Menu();
-    PixmanPicture wings1(menu->mWings1.mSprite != nullptr ? menu->mWings1.mSprite->mImage : nullptr);
-    PixmanPicture wings2(menu->mWings2.mSprite != nullptr ? menu->mWings2.mSprite->mImage : nullptr);
+    const benchscreen::PixmanPicture wings1 =
+        ResourcePicture(menu->mWings1.mSprite != nullptr ? menu->mWings1.mSprite->mImage : nullptr);
+    const benchscreen::PixmanPicture wings2 =
+        ResourcePicture(menu->mWings2.mSprite != nullptr ? menu->mWings2.mSprite->mImage : nullptr);
     std::vector<uint32_t> screen(size_t(kW) * kH, 0);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, screen.data(), kW * 4);
     std::vector<uint32_t> copyBits(size_t(kW) * kH, 0xFF808080u);

@@ -15,6 +15,16 @@
 
 namespace Kavo {
 
+namespace {
+
+// Blue, red and green of an ARGB pixel in the 16-bit lanes 0, 1 and 2 of a
+// word, so that one multiply weighs all three.
+inline uint64_t SpreadRGB(uint32_t thePixel) {
+    return (thePixel & 0x00FF00FFull) | (uint64_t(thePixel & 0xFF00u) << 24);
+}
+
+}  // namespace
+
 void MemoryImage::BlitF(Image* theImage, float theX, float theY, const Rect& theSrcRect,
                         const Rect& theClipRect, const Color& theColor, int theDrawMode) {
     BlitRotated(theImage, theX, theY, theSrcRect, theClipRect, theColor, theDrawMode, 0.0, 0.0f,
@@ -115,8 +125,7 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
                     // lane exceeds 255 * 255.
                     uint64_t aSum = 0;
                     for (int t = 0; t < 4; t++)
-                        aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) *
-                                ((aWeights[t] * 255u) >> 16);
+                        aSum += SpreadRGB(aTexels[t]) * ((aWeights[t] * 255u) >> 16);
                     d = 0xFF000000u | ((uint32_t(aSum >> 24) & 0xFFu) << 16) | ((uint32_t(aSum >> 40) & 0xFFu) << 8) |
                         ((uint32_t(aSum) >> 8) & 0xFFu);
                     continue;
@@ -127,7 +136,7 @@ void MemoryImage::BlitRotated(Image* theImage, float theX, float theY, const Rec
                     uint32_t k = (aWeights[t] * (aTexels[t] >> 24)) >> 16;
                     if (!aPlain && !aWhite && !anAdditive) k = (k * uint32_t(theColor.mAlpha)) >> 8;
                     C += int(k);
-                    aSum += ((aTexels[t] & 0x00FF00FFull) | (uint64_t(aTexels[t] & 0xFF00u) << 24)) * k;
+                    aSum += SpreadRGB(aTexels[t]) * k;
                 }
                 int SR = int((aSum >> 16) & 0xFFFFu), SG = int(aSum >> 32), SB = int(aSum & 0xFFFFu);
                 if (C <= 0) continue;

@@ -212,13 +212,7 @@ void FifteenBoard::Draw(Graphics* g) {
             const bool casts = row == rows - 1 || col == cols - 1 || EmptyAt(col + 1, row) ||
                                EmptyAt(col, row + 1) || EmptyAt(col + 1, row + 1);
             if (!casts) continue;
-            if (shadowImage != nullptr) {
-                DrawTurnedImage(g, shadowImage, t.x + 4.0f, t.y + 4.0f, 0.0f);
-            } else {
-                g->SetColor(Color(80, 80, 80, 200));
-                g->FillRect(int(t.x) + 10, int(t.y) + 10, t.sourceRect.mWidth, t.sourceRect.mHeight);
-                g->SetColor(boardColor);
-            }
+            DrawPieceShadow(g, shadowImage, t.x, t.y, 4.0f, t.sourceRect, boardColor);
         }
     });
     for (const FifteenTile& t : tiles)

@@ -218,13 +218,7 @@ void JigsawBoard::DrawShadows(Graphics* g, const Color& boardColor) {
             const JigsawPiece& p = pieces[i];
             const int col = int(i) % cols, row = int(i) / cols;
             if (!p.active || p.Turning() || (col != cols - 1 && row != rows - 1)) continue;
-            if (shadowImage != nullptr) {
-                DrawTurnedImage(g, shadowImage, p.x + 10.0f, p.y + 10.0f, 0.0f);
-            } else {
-                g->SetColor(Color(80, 80, 80, 200));
-                g->FillRect(int(p.x) + 10, int(p.y) + 10, p.sourceRect.mWidth, p.sourceRect.mHeight);
-                g->SetColor(boardColor);
-            }
+            DrawPieceShadow(g, shadowImage, p.x, p.y, 10.0f, p.sourceRect, boardColor);
         }
     });
 }

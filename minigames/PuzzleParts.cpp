@@ -96,6 +96,17 @@ void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::functio
     }
 }
 
+void DrawPieceShadow(Graphics* g, Image* shadow, float x, float y, float imageOffset, const Rect& source,
+                     const Color& boardColor) {
+    if (shadow != nullptr) {
+        DrawTurnedImage(g, shadow, x + imageOffset, y + imageOffset, 0.0f);
+        return;
+    }
+    g->SetColor(Color(80, 80, 80, 200));
+    g->FillRect(int(x) + 10, int(y) + 10, source.mWidth, source.mHeight);
+    g->SetColor(boardColor);
+}
+
 MemoryImage* QuarterTurns::Get(MemoryImage* source, int quarters) {
     const int q = ((quarters % 4) + 4) % 4;
     if (source == nullptr || q == 0) return source;

@@ -76,6 +76,12 @@ void DrawTurnedImage(Graphics* g, Image* image, float x, float y, float angle);
 void ShadowStrips(int originX, int originY, int cols, int rows, int cellWidth, int cellHeight, Rect out[2]);
 // Runs draw with the clip rectangle narrowed to each area in turn.
 void DrawClippedTo(Graphics* g, const Rect* areas, int count, const std::function<void()>& draw);
+// The shadow of a piece at (x, y) whose picture is `source` of the puzzle:
+// the shadow picture moved by imageOffset both ways, or without one a grey
+// rectangle of the piece's size moved by 10 (boardColor is the colour again
+// afterwards).
+void DrawPieceShadow(Graphics* g, Image* shadow, float x, float y, float imageOffset, const Rect& source,
+                     const Color& boardColor);
 
 // A piece's picture turned clockwise by whole quarters, each made once when
 // first asked for: a piece at rest on a quarter turn is drawn with a plain

@@ -15,7 +15,6 @@
 
 #include "app/Common.h"
 #include "game/GameApp.h"
-#include "game/TermTable.h"
 #include "game/TitleScreen.h"
 #include "graphics/Graphics.h"
 #include "minigames/MinigameFactory.h"
@@ -101,9 +100,6 @@ public:
     // otherwise: a point in the window is a point of the game.
     HostApp() { mIsWindowed = true; }
     void InitHook() override {
-        // The game reads its texts before it opens its data, from beside the
-        // program; the host lives a folder below the data: read them again.
-        TermTable::Instance()->Load("termins.txt");
         GameApp::InitHook();
         StartAfterLogos();
     }

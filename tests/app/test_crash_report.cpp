@@ -127,6 +127,18 @@ TEST(CrashReport, CutAndForeignFilesAreTolerated) {
     EXPECT_TRUE(raw.maps.empty());
 }
 
+// The upload's server and form fields ride in the raw file.
+TEST(CrashUpload, SnapshotCarriesHostAndFormFields) {
+    std::string raw(plat::kCrashMagic, 8);
+    const std::string host = "reports.example.org", fields("email\0a@b\0empty\0\0cut\0no end", 27);
+    Put(raw, plat::CRASH_HOST, host.data(), host.size());
+    Put(raw, plat::CRASH_FIELDS, fields.data(), fields.size());
+    CrashRaw out;
+    ASSERT_TRUE(ParseCrashRaw(raw, out));
+    EXPECT_EQ(out.host, "reports.example.org");
+    EXPECT_EQ(out.fields, (std::vector<std::pair<std::string, std::string>>{{"email", "a@b"}, {"empty", ""}}));
+}
+
 TEST(CrashReport, MapFileNamesLogicalAddresses) {
     const std::string map =
         " Address         Publics by Value              Rva+Base     Lib:Object\n"

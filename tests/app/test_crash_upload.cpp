@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "ShellTestApp.h"
-#include "app/CrashReport.h"
 #include "app/CrashUpload.h"
-#include "platform/CrashHandler.h"
 #include "tests/platform/LocalHttpServer.h"
 #include "tests/platform/TempDir.h"
 
@@ -62,6 +59,12 @@ void RunUntilDone(CrashUploadFlow& flow) {
         flow.Tick(20);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// From the report page through the details page to the upload.
+void SendReport(CrashUploadFlow& flow, const std::string& userText = std::string()) {
+    flow.ButtonClicked(Kavo::CRASH_ID_SEND);
+    flow.ButtonClicked(Kavo::CRASH_ID_CONTINUE, userText);
 }
 
 std::string Host(const LocalHttpServer& server) { return "127.0.0.1:" + std::to_string(server.Port()); }
@@ -160,8 +163,7 @@ TEST(CrashUpload, SendReportPostsTheReportAndTheDemo) {
     CR::hasAttachment = true;
     FlowRecorder window;
     CrashUploadFlow flow(kInfo, &window);
-    flow.ButtonClicked(Kavo::CRASH_ID_SEND);
-    flow.ButtonClicked(Kavo::CRASH_ID_CONTINUE, "I was " + std::string(9000, 'x'));
+    SendReport(flow, "I was " + std::string(9000, 'x'));
     EXPECT_EQ(window.mPages, (std::vector<CrashUploadFlow::Page>{CrashUploadFlow::PAGE_DETAILS,
                                                                   CrashUploadFlow::PAGE_PROGRESS}));
     EXPECT_EQ(CR::userText.size(), 8192u);
@@ -186,8 +188,7 @@ TEST(CrashUpload, FailureOffersRetryAndCancelEnds) {
     FlowRecorder window;
     window.mRetries = 1;  // retry once, then cancel
     CrashUploadFlow flow(kInfo, &window);
-    flow.ButtonClicked(Kavo::CRASH_ID_SEND);
-    flow.ButtonClicked(Kavo::CRASH_ID_CONTINUE, "");
+    SendReport(flow);
     RunUntilDone(flow);
     EXPECT_TRUE(flow.mDone);
     EXPECT_EQ(window.mAsked, 2);
@@ -199,8 +200,7 @@ TEST(CrashUpload, RefusedConnectionAsksToo) {
     ReporterScope scope("127.0.0.1:" + std::to_string(testhttp::ClosedPort()));
     FlowRecorder window;
     CrashUploadFlow flow(kInfo, &window);
-    flow.ButtonClicked(Kavo::CRASH_ID_SEND);
-    flow.ButtonClicked(Kavo::CRASH_ID_CONTINUE, "");
+    SendReport(flow);
     RunUntilDone(flow);
     EXPECT_TRUE(flow.mDone);
     EXPECT_EQ(window.mAsked, 1);
@@ -213,8 +213,7 @@ TEST(CrashUpload, AbortWhileWaitingEndsTheWindowAndDotsCount) {
     ReporterScope scope(Host(server));
     FlowRecorder window;
     CrashUploadFlow flow(kInfo, &window);
-    flow.ButtonClicked(Kavo::CRASH_ID_SEND);
-    flow.ButtonClicked(Kavo::CRASH_ID_CONTINUE, "");
+    SendReport(flow);
     for (int s = 0; s < 11; ++s) flow.Tick(1000);
     EXPECT_FALSE(flow.mDone);
     ASSERT_EQ(window.mTexts.size(), 12u);
@@ -241,20 +240,4 @@ TEST(CrashUpload, DetailsAbortAndClosingEndWithoutSending) {
         EXPECT_TRUE(flow.mDone);
     }
     EXPECT_EQ(server.Connections(), 0);
-}
-
-TEST(CrashUpload, SnapshotCarriesHostAndFormFields) {
-    std::string raw(plat::kCrashMagic, 8);
-    auto record = [&](uint32_t type, const std::string& payload) {
-        const uint32_t size = uint32_t(payload.size());
-        raw.append(reinterpret_cast<const char*>(&type), 4);
-        raw.append(reinterpret_cast<const char*>(&size), 4);
-        raw += payload;
-    };
-    record(plat::CRASH_HOST, "reports.example.org");
-    record(plat::CRASH_FIELDS, std::string("email\0a@b\0empty\0\0cut\0no end", 27));
-    Kavo::CrashRaw out;
-    ASSERT_TRUE(Kavo::ParseCrashRaw(raw, out));
-    EXPECT_EQ(out.host, "reports.example.org");
-    EXPECT_EQ(out.fields, (std::vector<std::pair<std::string, std::string>>{{"email", "a@b"}, {"empty", ""}}));
 }

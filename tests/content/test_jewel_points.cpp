@@ -4,12 +4,11 @@
 // hard to click).
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "ContentTestUtil.h"
 #include "board/Backgrounds.h"
+#include "tools/ContentCheck.h"
 
 namespace {
 
@@ -19,17 +18,11 @@ struct Size {
     int w = 0, h = 0;
 };
 
-// Width and height from a PNG's header.
+// Width and height from a PNG's header (0 x 0 for anything else).
 Size PngSize(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (!in) return {};
-    auto be = [&](int at) {
-        return int(uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
-                   uint32_t(header[at + 3]));
-    };
-    return {be(16), be(20)};
+    Size s;
+    if (!contentcheck::PngSize(path, s.w, s.h)) s = {};
+    return s;
 }
 
 TEST(ContentJewelPoints, AJewelOnEveryPointIsSeenWholeBetweenTheHudStrips) {

@@ -8,6 +8,7 @@
 
 #include "game/GameApp.h"
 #include "game/TermTable.h"
+#include "tests/platform/TempDir.h"
 
 using Kavo::FormatTerm;
 using Kavo::TermArg;
@@ -115,19 +116,14 @@ TEST(FormatTerm, LongTextsAreNotCut) {
 class GameAppTerms : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = (std::filesystem::temp_directory_path() / "quillory_terms_XXXXXX").string();
-        ASSERT_NE(mkdtemp(mDir.data()), nullptr);
-        mData = std::filesystem::path(mDir) / "data";
+        ASSERT_FALSE(mDir.Path().empty());
         std::filesystem::create_directories(mData);
-        std::filesystem::current_path(mDir);
+        std::filesystem::current_path(mDir.Path());
     }
-    void TearDown() override {
-        std::filesystem::current_path(mOldDir);
-        if (!mDir.empty()) std::filesystem::remove_all(mDir);
-    }
+    void TearDown() override { std::filesystem::current_path(mOldDir); }
     const std::filesystem::path mOldDir = std::filesystem::current_path();
-    std::string mDir;
-    std::filesystem::path mData;
+    TempDir mDir;
+    const std::filesystem::path mData = mDir / "data";
 };
 
 // The game's window is named by the term "GameName"; without a term file the
