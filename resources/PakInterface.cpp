@@ -213,10 +213,14 @@ bool PakInterface::AddPakFile(const std::string& path) {
         // The directory is read from a mapping made for this step only.
         plat::MappedFile view;
         if (!view.Open(*mapping->file)) {
-            mAddError = "it is empty or cannot be read";
+            mAddError = "it cannot be read";
             return false;
         }
         mapping->size = view.Size();
+        if (mapping->size == 0) {
+            mAddError = "it is empty";
+            return false;
+        }
         if (mapping->size > 0xFFFFFFFFull) {
             mAddError = "it is larger than an archive can be";
             return false;

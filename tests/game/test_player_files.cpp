@@ -172,7 +172,6 @@ TEST(PlayerNames, OnlyNamesThatStayInsideTheFolder) {
     EXPECT_FALSE(UsersManager::IsValidName(std::string(256, 'a')));
 }
 
-
 using PlayerFiles = GameDataTest;
 
 // Damaged lists and player files: nothing crashes, the file is renamed to

@@ -280,8 +280,8 @@ TEST_F(PakTest, DamagedArchivesSayWhatIsWrong) {
     cut.resize(cut.size() - 50);
     foreign[0] ^= 1;
     WriteFile(Path("cut.pak"), cut);
-    WriteFile(Path("empty.pak"), {});
-    WriteFile(Path("short.pak"), {1, 2, 3});
+    WriteFile(Path("empty.pak"), std::vector<uint8_t>{});
+    WriteFile(Path("short.pak"), std::vector<uint8_t>{1, 2, 3});
     WriteFile(Path("foreign.pak"), foreign);
     WriteFile(Path("whole.pak"), bytes);
     const struct {
@@ -290,7 +290,7 @@ TEST_F(PakTest, DamagedArchivesSayWhatIsWrong) {
         const char* error;
     } cases[] = {
         {"cut.pak", true, "1 of its 2 files are cut off"},
-        {"empty.pak", false, "it is empty or cannot be read"},
+        {"empty.pak", false, "it is empty"},
         {"short.pak", false, "it is too short to be an archive"},
         {"foreign.pak", false, "its header or list of files is not that of an archive"},
         {"whole.pak", true, ""},
