@@ -229,7 +229,7 @@ TEST_F(PlayerFiles, DamagedFilesAreSetAsideWithOneMessage) {
         EXPECT_NE(notices[0].find("\"Anna.dat\" is damaged"), std::string::npos) << notices[0];
         EXPECT_NE(notices[0].find("kept as \"Anna.dat.bad\""), std::string::npos) << notices[0];
         EXPECT_EQ(notices[0].find(dir.string()), std::string::npos) << notices[0];
-        EXPECT_TRUE(app->mPopups.empty());
+        EXPECT_TRUE(app->mPopups.empty());  // a warning, not the fatal-error box
         EXPECT_TRUE(Exists("Anna.dat.bad"));
         EXPECT_FALSE(Exists("Anna.dat"));
         EXPECT_EQ(ReadFile(dir / "Anna.dat.bad"), c.profile);
