@@ -50,7 +50,7 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
     // The screens format these with numbers; a wrong placeholder leaves the text unchanged.
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestTime"), {3, 7}), "Best time: 3:07");
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("LevelIndex"), {2, 5}), "Stage 2, level 5");
-    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best score: 1200");
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best level total: 1200");
     EXPECT_EQ(terms.GetText("GameName"), "Quillory");
     // Every numbered tip with a key shows a text, not its key.
     for (int tip = 0; tip < Kavo::TipWidget::kNoTip; ++tip) {
@@ -166,7 +166,8 @@ TEST_F(DamagedCopy, EachFaultIsReportedAgainstItsFile) {
         {"pak/tilesets/jade.txt", "[Face28]\ngroup=1", "[Face28]\ngroup=0", "tilesets/jade.txt", "group 0"},
         {"pak/Layouts/swapfield.txt", "0=0;", "0=1;", "Layouts/swapfield.txt", ""},
         {"loose/sounddescr/Background", "Group=Music", "Group=Musik", "sounddescr/Background", "Group"},
-        {"loose/sounds/music/music.txt", "music/board2", "music/board9", "sounds/music/music.txt", "board9"},
+        {"loose/sounds/music/music.txt", "board2,", "board9,", "sounds/music/music.txt", "sounds/music/board9.ogg"},
+        {"loose/sounds/music/music.txt", "board2,", "music/board2,", "sounds/music/music.txt", "not a bare name"},
         {"loose/vhw.dat", "Quillory Software Triangles", "Other Card", "vhw.dat", ""},
     };
     for (const Case& c : cases) {
