@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ContentTestUtil.h"
+#include "game/HelpPageBook.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
@@ -73,6 +74,27 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
             }
         }
     }
+    Kavo::TermTable::Release();
+}
+
+// The board opens help page 15 + board kind, or 18 for a board with bonus
+// tiles, as page p - 15 of the help book: the pages it opens for the swap
+// and one-pair kinds carry the kind's own name as their title, and the
+// fourth is about the bonus tiles.
+TEST_F(GameReaders, TheHelpPageABoardOpensIsAboutItsKind) {
+    fs::current_path(PakDir());
+    Kavo::TermTable& terms = *Kavo::TermTable::Instance();
+    ASSERT_TRUE(terms.Load("termins.txt"));
+    Kavo::HelpPageBook book;
+    book.Load("data/help.txt");
+    ASSERT_GE(book.PageCount(), 4);
+    auto title = [&](int page) {
+        const auto& texts = book.mPages[size_t(page)]->mTexts;
+        return texts.empty() ? std::string() : terms.GetText(texts[0].mKey);
+    };
+    EXPECT_EQ(title(1), terms.GetText("GameSwapColl"));
+    EXPECT_EQ(title(2), terms.GetText("GameOneColl"));
+    EXPECT_NE(title(3).find("onus"), std::string::npos) << title(3);
     Kavo::TermTable::Release();
 }
 
