@@ -64,7 +64,7 @@ def dialog(d, id):
     return next((x for x in d["dialogs"] if x["id"] == id), None)
 
 
-def wait(pred, what, seconds=120, path=DUMP):
+def wait(pred, what, seconds=300, path=DUMP):
     end = time.time() + seconds
     while time.time() < end:
         d = read(path)
@@ -220,6 +220,25 @@ def part(fn):
         stop()
 
 
+def close_help():
+    """Pages through the help book to its Close button."""
+    for i in range(30):
+        d = read()
+        if dialog(d, 333) is None:
+            return
+        try:
+            if control(d, "dialog 333", "Close")["visible"]:
+                click("dialog 333", "Close")
+                wait(lambda d: dialog(d, 333) is None, "the help closed", 5)
+                return
+            if control(d, "dialog 333", "Next")["visible"]:
+                click("dialog 333", "Next")
+        except (KeyError, Fault):
+            pass
+        time.sleep(0.8)
+    raise Fault("the help book does not close")
+
+
 def fly_in(id):
     return lambda d: dialog(d, id) is not None and dialog(d, id)["fly"] == 1
 
@@ -250,7 +269,7 @@ def close_board_dialogs():
         open_tip = [c for c in d["controls"] if c.get("name") == "Ok" and c["visible"] and
                     c["owner"].startswith("dialog") and c["owner"] != "dialog 15"]
         if 333 in b["dialogs"]:
-            press("dialog 333", "Close", lambda d: dialog(d, 333) is None, "the help closed")
+            close_help()
         elif open_tip:
             click(open_tip[0]["owner"], "Ok")
             time.sleep(0.5)
@@ -319,20 +338,18 @@ def first_start():
     d = read()
     owner = "dialog %d" % d["dialogs"][0]["id"]
     press(owner, "Accept", lambda d: not d["dialogs"], "the options closed")
-    press("menu", "Help", lambda d: 333 in [x["id"] for x in d["dialogs"]] or d["dialogs"], "the help")
+    wait(lambda d: not d["dialogs"], "the options gone")
+    press("menu", "Help", lambda d: dialog(d, 333) is not None, "the help")
+    settle(quiet=1.0)
     shot("help")
-    d = read()
-    owner = "dialog %d" % d["dialogs"][0]["id"]
+    owner = "dialog 333"
     try:
-        press(owner, "Next", lambda d: True, "the next page", 2, 1)
-        shot("help-page2")
+        click(owner, "Next", 5)
+        time.sleep(1.0)
+        shot("help-next")
     except (Fault, KeyError):
         pass
-    key("Escape")
-    try:
-        wait(lambda d: not d["dialogs"], "the help closed", 5)
-    except Fault:
-        press(owner, "Close", lambda d: not d["dialogs"], "the help closed")
+    close_help()
     press("menu", "Scores", lambda d: d["screen"] in ("highscores", "transition"), "the high scores")
     wait(lambda d: d["screen"] == "highscores", "the high-score screen")
     shot("highscores")
@@ -366,8 +383,14 @@ def adventure():
     wait(lambda d: d["screen"] == "comic" and control(d, "comic", "Skip")["visible"], "the comic's Skip")
     time.sleep(3)
     shot("comic", quiet=False)
+    skipped = time.time()
     press("comic", "Skip", lambda d: record(d, "comic") is None or record(d, "comic")["state"] == 4, "the black-out")
+    wait(lambda d: d["screen"] == "transition", "the black-out's end")
+    covered = time.time()
     wait(lambda d: d["screen"] == "map" and record(d, "map") is not None, "the map")
+    # The comic blacks out, then the switch darkens and uncovers: on a quiet
+    # machine 1.28 s + 1.7 s.
+    log("comic Skip to the map uncovered: %.1f s (black-out %.1f s)" % (time.time() - skipped, covered - skipped))
     settle(quiet=1.0)
     shot("map")
     press("map", "PlayLevel", lambda d: d["screen"] in ("board", "transition"), "the board")
@@ -376,7 +399,7 @@ def adventure():
     shot("level-start", quiet=False)
     wait(lambda b: 333 in b["dialogs"], "the help at the level start", 60, BOARD)
     shot("level-help")
-    press("dialog 333", "Close", lambda d: dialog(d, 333) is None, "the help closed")
+    close_help()
     b = wait(board_play, "play", 60, BOARD)
     settle(BOARD, 1.0)
     shot("board")
@@ -391,7 +414,7 @@ def adventure():
     owner = "dialog %d" % d["dialogs"][-1]["id"]
     press(owner, "Continue", lambda d: not d["dialogs"], "the in-game menu closed")
     clear_board()
-    d = wait(level_complete_shown, "the level-complete panel", 120)
+    d = wait(level_complete_shown, "the level-complete panel", 300)
     shot("level-complete")
     press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed", 30)
     # The story pages, then the minigame of the level.
@@ -406,7 +429,7 @@ def adventure():
         click("board", "SkipGame")
     except Fault as e:
         log("no minigame after the first level: %s" % e)
-    d = wait(lambda d: d["screen"] == "map", "the map after the level", 120)
+    d = wait(lambda d: d["screen"] == "map", "the map after the level", 300)
     settle(quiet=1.0)
     shot("map-after-level")
 
@@ -421,7 +444,7 @@ def minigames():
             if os.path.exists(f):
                 os.remove(f)
         out = open(os.path.join(WORK, "host%d.txt" % t), "w")
-        proc = subprocess.Popen([os.path.join(BUILD, "tools", "minigamehost"), str(t)], stdout=out,
+        proc = subprocess.Popen([os.path.join(BUILD, "tools", "minigamehost"), str(t), "-changedir=" + BUILD], stdout=out,
                                 stderr=subprocess.STDOUT, cwd=BUILD)
         try:
             wait(lambda d: any(c.get("owner") == "minigame" for c in d["controls"]), "minigame %d" % t, 300)
