@@ -327,10 +327,11 @@ def first_start():
     shot("name-dialog")
     type_text("Ada")
     wait(lambda d: control(d, "dialog 101", "Edit")["label"] == "Ada", "the name typed", 30)
+    time.sleep(1.5)
     shot("name-typed")
     key("Return")
     wait(lambda d: menu_ready(d) and d["current"] == 0, "the menu with Ada")
-    move_to(1000, 740)
+    move_to(1015, 20)
     shot("menu")
     press("menu", "Options", fly_in(0x7fff) if False else (lambda d: len(d["dialogs"]) == 1 and d["dialogs"][0]["fly"] == 1),
           "the options")

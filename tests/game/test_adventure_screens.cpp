@@ -485,7 +485,7 @@ TEST_F(SimpleScreen, ThePreviewIsTheWholeBoardShrunk) {
     const double sx = 207.0 / 1024, sy = 125.0 / 768;
     const double want[4] = {board[0] * sx, board[1] * sy, board[2] * sx, board[3] * sy};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(card[i], want[i], 2.0) << "edge " << i;
-    sets.Clear();
+    GetTilesetRegistry().Clear();
 }
 
 // A locked level's card shows its board in grey; an open one keeps the tiles'
