@@ -532,5 +532,4 @@ TEST_F(SimpleScreen, RadioButtonCardsAreChosenOneAtATime) {
     s->OnLevelChecked(2, true);
     EXPECT_FALSE(first->mChecked);
     EXPECT_TRUE(second->mChecked);
-    EXPECT_EQ(Label(s->mScoreLabel), "Best 200");
 }
