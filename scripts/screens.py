@@ -47,10 +47,11 @@ def alive():
 
 
 def control(d, owner, name):
-    for c in d["controls"]:
-        if c.get("owner") == owner and c.get("name") == name:
-            return c
-    raise KeyError(name)
+    """The control of that name; a shown one before a hidden one of the same name."""
+    found = [c for c in d["controls"] if c.get("owner") == owner and c.get("name") == name]
+    if not found:
+        raise KeyError(name)
+    return next((c for c in found if c["visible"]), found[0])
 
 
 def record(d, owner):
@@ -162,6 +163,8 @@ def press(owner, name, pred, what, seconds=5, tries=5):
 def shot(name, quiet=True):
     """The window's 1024 x 768 as OUT/NN-name.png."""
     if quiet:
+        # Panels fly in and screens fade without changing the dump.
+        time.sleep(1.5)
         settle()
     # The pointer goes to the lower right corner, off every control.
     win = window()
@@ -374,6 +377,10 @@ def first_start():
 def adventure():
     """Comic, map, the first level with its panels, the level-complete panel, story and minigame, map again."""
     start()
+    if dialog(wait(lambda d: menu_ready(d) or dialog(d, 101) is not None, "the menu"), 101) is not None:
+        wait(fly_in(101), "the name dialog")
+        type_text("Ada")
+        key("Return")
     wait(lambda d: menu_ready(d) and d["current"] == 0, "the menu")
     press("menu", "Game_Adventure", lambda d: d["screen"] in ("comic", "transition") or d["dialogs"], "the comic")
     d = wait(lambda d: d["screen"] == "comic" or d["dialogs"], "the comic")
@@ -398,9 +405,10 @@ def adventure():
     wait(lambda d: d["screen"] == "board", "the board")
     time.sleep(0.8)
     shot("level-start", quiet=False)
-    wait(lambda b: 333 in b["dialogs"], "the help at the level start", 60, BOARD)
-    shot("level-help")
-    close_help()
+    b = wait(lambda b: 333 in b["dialogs"] or (b["state"] == 3 and b["pause"] == 0), "the help or play", 300, BOARD)
+    if 333 in b["dialogs"]:
+        shot("level-help")
+        close_help()
     b = wait(board_play, "play", 60, BOARD)
     settle(BOARD, 1.0)
     shot("board")
@@ -475,8 +483,11 @@ def windowed_registry():
 def main():
     open(LOG, "w").close()
     windowed_registry()
+    # Parts may be named after the three arguments (for a second look at one).
+    names = sys.argv[4:] or ["first_start", "adventure", "minigames"]
     for fn in (first_start, adventure, minigames):
-        part(fn)
+        if fn.__name__ in names:
+            part(fn)
     log("%d pictures" % len(shots))
 
 
