@@ -323,6 +323,7 @@ def first_start():
     start(ready=lambda d: d["screen"] in ("title", "logos", "menu") or d["dialogs"])
     try:
         wait(lambda d: d["screen"] == "title", "the title", 20)
+        time.sleep(1.5)
         shot("title", quiet=False)
     except Fault:
         pass
