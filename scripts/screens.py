@@ -428,12 +428,12 @@ def adventure():
     shot("level-complete")
     press("dialog 15", "Ok", lambda d: dialog(d, 15) is None, "the panel closed", 30)
     # The story pages, then the minigame of the level.
-    wait(lambda d: control(d, "board", "SkipDialog")["visible"], "the story", 60)
+    wait(lambda d: control(d, "board", "SkipDialog")["visible"], "the story")
     time.sleep(2.5)
     shot("story", quiet=False)
     click("board", "SkipDialog")
     try:
-        wait(lambda b: b["minigame"]["running"], "the minigame", 30, BOARD)
+        wait(lambda b: b["minigame"]["running"], "the minigame", 300, BOARD)
         settle(quiet=1.0)
         shot("minigame-after-level")
         click("board", "SkipGame")
