@@ -376,7 +376,7 @@ def first_start():
 
 
 def adventure():
-    """Comic, map, the first level with its panels, the level-complete panel, story and minigame, map again."""
+    """Comic, map, the first level with its panels, the level-complete panel, story and minigame, the next level."""
     start()
     if dialog(wait(lambda d: menu_ready(d) or dialog(d, 101) is not None, "the menu"), 101) is not None:
         wait(fly_in(101), "the name dialog")
@@ -439,9 +439,9 @@ def adventure():
         click("board", "SkipGame")
     except Fault as e:
         log("no minigame after the first level: %s" % e)
-    d = wait(lambda d: d["screen"] == "map", "the map after the level", 300)
-    settle(quiet=1.0)
-    shot("map-after-level")
+    # Within a stage the board goes on to the next level (the map comes between stages).
+    wait(lambda b: not b["minigame"]["running"] and (333 in b["dialogs"] or b["state"] == 3), "the next level", 300, BOARD)
+    shot("next-level")
 
 
 def minigames():
