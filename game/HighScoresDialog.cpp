@@ -39,7 +39,7 @@ HighScoresDialog::HighScoresDialog(GameApp* app, int highlightedRow)
     } else {
         mHighlightedRow = -1;
     }
-    if (Point* color = mLoader->GetPoint("ListColor")) mListColor = Color(color->mX);
+    mLoader->GetPointColor("ListColor", mListColor);
     mCaption.mX = static_cast<float>(app->mWidth / 2);
     if (Point* caption = mLoader->GetPoint("CaptionPos")) mCaption.mY = static_cast<float>(caption->mY);
     mCaption.mCentred = true;
