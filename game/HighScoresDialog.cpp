@@ -8,7 +8,7 @@
 #include "game/ScoreTable.h"
 #include "game/StateDump.h"
 #include "graphics/Graphics.h"
-#include "sound/SoundSystem.h"
+#include "game/ScreenCommon.h"
 #include "ui/UiLoader.h"
 
 namespace Kavo {
@@ -53,11 +53,7 @@ HighScoresDialog::~HighScoresDialog() {
 void HighScoresDialog::OnEnter() {
     mBackground.LoadImage("images/highscore");
     mCaption.LoadImage("images/loc/highscores");
-    const char* playing = Sound::GetBackgroundMusicName();
-    if (playing == nullptr || std::string(playing) != "music/mainmenu") {
-        mApp->StopMusic();
-        Sound::PlayBackgroundMusic("music/mainmenu", 2000, 1000);
-    }
+    PlayMainMenuMusic(mApp);
 }
 
 void HighScoresDialog::OnLeave() {
