@@ -179,9 +179,11 @@ void SimpleParticleSystem::UpdateF(float frac) {
     mAccumulated += dt;
     if (mAccumulated >= mPeriod) {
         Step(mPeriod);
-        // Every whole period dropped at once: a tiny period would take
-        // endless subtractions.
-        mAccumulated = std::fmod(mAccumulated, mPeriod);
+        // The surplus periods are subtracted one by one; past a thousand (a
+        // period so small that subtracting it may change nothing) the rest
+        // goes at once.
+        for (int drops = 0; mAccumulated >= mPeriod && drops < 1000; ++drops) mAccumulated -= mPeriod;
+        if (mAccumulated >= mPeriod) mAccumulated = std::fmod(mAccumulated, mPeriod);
     }
     if (!std::isfinite(mAccumulated)) mAccumulated = 0;
 }

@@ -182,7 +182,7 @@ TEST_F(AmuletScreenTest, AShowThatNeverEndsIsCutOff) {
     screen->finishedBySkip = true;
     screen->Skip();
     for (size_t i = 0; i < screen->effects.mEntries.size(); i++)
-        if (auto* scene = dynamic_cast<ParticleSystem*>(screen->effects.mEntries[i]->mObject)) MakeEndless(*scene);
+        if (auto* scene = dynamic_cast<ParticleSystem*>(screen->effects.mEntries[i]->mObject)) minitest::MakeEndless(*scene);
     int ticks = 0;
     while (board.finished == 0 && ticks < 3 * MiniGame::kFinishShowTickLimit) Tick(*screen), ticks++;
     EXPECT_EQ(board.finished, 1);
@@ -444,7 +444,7 @@ TEST_F(MemoryScreenTest, ABurstThatNeverEndsIsCutOff) {
     Tick(*s, 30);
     s->Skip();
     ASSERT_NE(s->finishScene, nullptr);
-    MakeEndless(*s->finishScene);
+    minitest::MakeEndless(*s->finishScene);
     int ticks = 0;
     while (s->state == 0 && ticks < 3 * MiniGame::kFinishShowTickLimit) Tick(*s), ticks++;
     EXPECT_EQ(ticks, MiniGame::kFinishShowTickLimit);
