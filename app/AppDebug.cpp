@@ -1,10 +1,12 @@
 // Developer keys, the frame-rate, pointer and demo-time overlays, screenshots,
 // the image dump and the video statistics.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "app/Common.h"
@@ -257,19 +259,41 @@ void KavoAppBase::DeleteDebugOverlays() {
     mOverlays = nullptr;
 }
 
+namespace {
+
+// The number of "image<number>.png" written exactly as "%d" writes an int;
+// false for any other name (not ours).
+bool ScreenshotNumber(const std::string& name, int& number) {
+    static const std::string kHead = "image", kTail = ".png";
+    if (name.size() <= kHead.size() + kTail.size() || name.compare(0, kHead.size(), kHead) != 0 ||
+        name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+        return false;
+    const std::string digits = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    return StringToInt(digits, number) && StrFormat("%d", number) == digits;
+}
+
+}  // namespace
+
 std::string KavoAppBase::NextScreenshotPath(const std::string& folder) {
     int highest = 0;
+    std::set<int> taken;
     std::vector<plat::DirEntry> entries;
     plat::ListDir(folder + "*.png", entries);
     for (const plat::DirEntry& e : entries) {
         int n = 0;
-        char tail = 0;
-        // "image<number>.png" exactly; anything else is not ours.
-        if (std::sscanf(e.name.c_str(), "image%d.pn%c", &n, &tail) == 2 && tail == 'g' &&
-            e.name == StrFormat("image%d.png", n))
-            highest = std::max(highest, n);
+        if (!ScreenshotNumber(e.name, n)) continue;
+        highest = std::max(highest, n);
+        taken.insert(n);
     }
-    return folder + "image" + StrFormat("%d.png", highest + 1);
+    // After the highest number int holds, the lowest free one: no number
+    // past the end of int, no shot written over another.
+    int next = 1;
+    if (highest < INT_MAX) {
+        next = highest + 1;
+    } else {
+        while (taken.count(next) != 0) ++next;
+    }
+    return folder + "image" + StrFormat("%d.png", next);
 }
 
 namespace {

@@ -48,7 +48,7 @@ void EffectRemover::Spark(float px, float py, int flyer) {
     // Speed factors and the gravity divisor can be tuned while the game runs.
     const float vx = float(std::cos(angle) * M(0.25f));
     const float vy = float(-std::sin(angle) * M(0.25f));
-    const float gravity = float(double(Rand() % 100) / M(5000.0f));
+    const float gravity = SparkGravity(Rand() % 100, M(5000.0f));
     auto* spark = new Particle(vx, vy, gravity, ResourceImageByName("IMAGE_LIGHTNING"));
     spark->mTint = plat::CrtRand() % 2 == 0 ? Color(255, 255, 255, 255) : FlyerColor(flyer);
     spark->mAlpha = float(spark->mTint.mAlpha);

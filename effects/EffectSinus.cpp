@@ -47,7 +47,7 @@ void EffectSinus::Burst(float px, float py) {
         const float angle = float(Rand() % 360) * 0.017453292f;
         const float vx = float(std::cos(angle) * M(0.25f));
         const float vy = float(-std::sin(angle) * M(0.25f));
-        const float gravity = float(double(Rand() % 100) / M(5000.0f));
+        const float gravity = SparkGravity(Rand() % 100, M(5000.0f));
         auto* spark = new Particle(vx, vy, gravity, image);
         spark->mTint = Color(255, 255, 255, 255);
         spark->mAlpha = 255.0f;

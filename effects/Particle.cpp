@@ -1,5 +1,7 @@
 #include "effects/Particle.h"
 
+#include <cmath>
+
 #include "app/Matrix.h"
 #include "effects/ParticleNumbers.h"
 #include "effects/SpriteDescription.h"
@@ -7,6 +9,11 @@
 #include "graphics/MemoryImage.h"
 
 namespace Kavo {
+
+float SparkGravity(int draw, double divisor) {
+    if (divisor == 0 || !std::isfinite(divisor)) return 0.0f;
+    return FiniteOr0(double(draw) / divisor);
+}
 
 namespace {
 

@@ -10,6 +10,11 @@ namespace Kavo {
 
 class MemoryImage;
 
+// A spark's gravity: a draw of 0..99 over a divisor that may be tuned while
+// the game runs. 0 while the divisor is edited to 0 (or to a number that is
+// not finite), where the quotient would be infinite or not a number.
+float SparkGravity(int draw, double divisor);
+
 class Particle : public DrawObject {
 public:
     // image is not owned; without one the particle draws nothing.

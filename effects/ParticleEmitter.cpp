@@ -409,7 +409,7 @@ void ParticleEmitter::Emit() {
         long long target = (long long)SaturateToInt(def.emissionRange.Evaluate(p) * float(n)) +
                            SaturateToInt(Between(-nv / 2, nv / 2));
         target = std::clamp<long long>(target, 0, std::max(n, 0));
-        target = std::min<long long>(target, kMaxLiveParticles);
+        target = std::min<long long>(target, std::clamp(liveLimit, 0, kMaxLiveParticles));
         const long long live = (long long)particles.size();
         if (n < live && !def.neverEnding) {
             particles.erase(particles.begin(), particles.begin() + (live - std::max(n, 0)));

@@ -148,6 +148,9 @@ public:
     float emissionPeriod = 0;
     float timeStep = 0.01f;
     float x = 0, y = 0;
+    // Emission stops at this many live particles (its scene lowers it to
+    // what the scene's budget leaves).
+    int liveLimit = kMaxLiveParticles;
     std::vector<EmitterParticle> particles;  // oldest first
     bool finished = false;
     int sideIndex = 0;

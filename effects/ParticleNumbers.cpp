@@ -1,11 +1,11 @@
 #include "effects/ParticleNumbers.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "app/Common.h"
+#include "resources/StrParse.h"
 
 namespace Kavo {
 
@@ -22,13 +22,7 @@ float FiniteOr0(double v) {
     return std::isfinite(f) ? f : 0.0f;
 }
 
-int ParseIntSaturated(const std::string& text) {
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return int(v);
-}
+int ParseIntSaturated(const std::string& text) { return AtoiSaturated(text.c_str()); }
 
 double ParseDecimal(const std::string& text) {
     double v = 0;

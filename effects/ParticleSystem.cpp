@@ -1,5 +1,7 @@
 #include "effects/ParticleSystem.h"
 
+#include <algorithm>
+
 #include "app/KavoAppBase.h"
 #include "effects/ParticleNumbers.h"
 #include "effects/ResourceImages.h"
@@ -116,8 +118,13 @@ void ParticleSystem::SetListener(ParticleSystemListener* listener) {
 
 bool ParticleSystem::Update() {
     mFinished = true;
+    // Each emitter may emit up to what the others leave of the budget.
+    int live = LiveParticles();
     for (auto& emitter : mEmitters) {
+        const int own = int(emitter->particles.size());
+        emitter->liveLimit = std::max(0, kMaxSceneParticles - (live - own));
         emitter->Emit();
+        live += int(emitter->particles.size()) - own;
         if (!emitter->finished) mFinished = false;
     }
     return mFinished;

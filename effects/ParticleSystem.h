@@ -1,7 +1,8 @@
 #pragma once
 // A particle scene: the emitters and lines of one "particles/<name>.ini" file,
 // updated and drawn as one effect. The scene finishes by itself once every
-// emitter has finished. Main thread only.
+// emitter has finished. Its emitters share one budget of live particles.
+// Main thread only.
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ class ParticleSystemListener;
 
 class ParticleSystem : public DrawObject {
 public:
+    // The live particles of all the scene's emitters together: a damaged or
+    // edited scene of many emitters cannot hold more than this (the shipped
+    // scenes stay far below it).
+    static constexpr int kMaxSceneParticles = 20000;
+
     ParticleSystem() = default;
     ParticleSystem(const ParticleSystem&) = delete;
     ParticleSystem& operator=(const ParticleSystem&) = delete;

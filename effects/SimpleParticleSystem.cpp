@@ -64,7 +64,9 @@ int& SimpleParticleSystem::RectCounter() {
 }
 
 SimpleParticleSystem::SimpleParticleSystem(const std::string& fileName, float rate) {
-    mPeriod = rate != 0 ? FiniteOr0(1.0 / rate) : 0.0f;
+    // A rate that is not a positive number steps as a rate of 0 does: once
+    // per call (a negative period would never be used up).
+    mPeriod = rate > 0 ? FiniteOr0(1.0 / rate) : 0.0f;
     if (fileName.find(".ini") != std::string::npos || fileName.find(".INI") != std::string::npos)
         Load(fileName, "Default");
 }
@@ -177,7 +179,11 @@ void SimpleParticleSystem::UpdateF(float frac) {
     mAccumulated += dt;
     if (mAccumulated >= mPeriod) {
         Step(mPeriod);
-        while (mAccumulated >= mPeriod) mAccumulated -= mPeriod;
+        // The surplus periods are subtracted one by one; past a thousand (a
+        // period so small that subtracting it may change nothing) the rest
+        // goes at once.
+        for (int drops = 0; mAccumulated >= mPeriod && drops < 1000; ++drops) mAccumulated -= mPeriod;
+        if (mAccumulated >= mPeriod) mAccumulated = std::fmod(mAccumulated, mPeriod);
     }
     if (!std::isfinite(mAccumulated)) mAccumulated = 0;
 }

@@ -1,7 +1,8 @@
 // A UI description and a style file from untrusted bytes: the input up to its
 // first NUL byte is read as "ui/interf.txt", the rest (or, without a NUL, the
 // same text) as the screen's description. The screen is built with and
-// without an owner; every control and point is asked for by name and drawn.
+// without an owner and as a sliding panel (its section Main read too); every
+// control and point is asked for by name and drawn, the panel flies.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "FuzzTempFile.h"
 #include "app/KavoAppBase.h"
 #include "game/BaseDialogWidget.h"
+#include "game/FlyWidget.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -57,6 +59,8 @@ void Exercise(UiLoader& ui, const std::vector<std::string>& names) {
     Graphics g(&image);
     for (const std::string& name : names) {
         (void)ui.GetPoint(name.c_str());
+        Color colour;
+        (void)ui.GetPointColor(name.c_str(), colour);
         if (Widget* w = ui.GetWidget(name.c_str())) {
             Graphics c(g);
             c.Translate(w->mX % 64, w->mY % 48);
@@ -101,6 +105,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         UiLoader ui(screenPath, nullptr);
         Exercise(ui, names);
+    }
+    {
+        auto* panel = new FlyWidget_t(screenPath, 0, false);
+        Exercise(*panel->GetUiLoader(), names);
+        for (int i = 0; i < 3; ++i) panel->Update();
+        panel->ButtonClicked(1);
+        for (int i = 0; i < 3; ++i) panel->Update();
+        std::vector<Widget*> kept;
+        for (const auto& [name, widget] : panel->GetUiLoader()->mWidgets)
+            if (widget->mParent != panel) kept.push_back(widget);
+        delete panel;
+        for (Widget* w : kept) delete w;
     }
     app->PurgeSharedImages();
     std::remove(stylePath.c_str());

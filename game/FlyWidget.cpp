@@ -30,19 +30,21 @@ FlyWidget_t::FlyWidget_t(const std::string& uiFile, int id, bool modal) : BaseDi
         mRest[0] = 400, mRest[1] = 300;
     } else {
         const IniSection* main = file.GetSection("Main");
-        mBegin[0] = static_cast<float>(main->GetInt("BeginX", 0));
-        mBegin[1] = static_cast<float>(main->GetInt("BeginY", 0));
-        mEnd[0] = static_cast<float>(main->GetInt("EndX", 0));
-        mEnd[1] = static_cast<float>(main->GetInt("EndY", 0));
-        mSpeed = main->GetInt("Speed", 100);
+        // Positions, sizes and the speed are held inside the UI coordinate
+        // range, so that a centre minus half a size stays inside int.
+        auto coordinate = [&](const char* key, int def) { return UiClampCoordinate(main->GetInt(key, def)); };
+        mBegin[0] = static_cast<float>(coordinate("BeginX", 0));
+        mBegin[1] = static_cast<float>(coordinate("BeginY", 0));
+        mEnd[0] = static_cast<float>(coordinate("EndX", 0));
+        mEnd[1] = static_cast<float>(coordinate("EndY", 0));
+        mSpeed = coordinate("Speed", 100);
         std::string position;
         main->GetString("Position", "", position);
-        int x = 0, y = 0, w = 0, h = 0;
-        if (std::sscanf(position.c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) != 4 || w == 0) {
-            x = 200, y = 200, w = 200, h = 300;
-        }
-        mRest[0] = static_cast<float>(x), mRest[1] = static_cast<float>(y);
-        width = w, height = h;
+        int count = 0;
+        Rect rest = UiParseRect(position, &count);
+        if (count != 4 || rest.mWidth == 0) rest = Rect(200, 200, 200, 300);
+        mRest[0] = static_cast<float>(rest.mX), mRest[1] = static_cast<float>(rest.mY);
+        width = rest.mWidth, height = rest.mHeight;
         std::string image, loadedName;
         main->GetString("Image", "", image);
         if (!image.empty()) mOwnsFrame = UiLoadImage(mComponentImage, loadedName, image, "");

@@ -8,7 +8,7 @@
 #include "game/ScoreTable.h"
 #include "game/StateDump.h"
 #include "graphics/Graphics.h"
-#include "sound/SoundSystem.h"
+#include "game/ScreenCommon.h"
 #include "ui/UiLoader.h"
 
 namespace Kavo {
@@ -39,7 +39,7 @@ HighScoresDialog::HighScoresDialog(GameApp* app, int highlightedRow)
     } else {
         mHighlightedRow = -1;
     }
-    if (Point* color = mLoader->GetPoint("ListColor")) mListColor = Color(color->mX);
+    mLoader->GetPointColor("ListColor", mListColor);
     mCaption.mX = static_cast<float>(app->mWidth / 2);
     if (Point* caption = mLoader->GetPoint("CaptionPos")) mCaption.mY = static_cast<float>(caption->mY);
     mCaption.mCentred = true;
@@ -53,11 +53,7 @@ HighScoresDialog::~HighScoresDialog() {
 void HighScoresDialog::OnEnter() {
     mBackground.LoadImage("images/highscore");
     mCaption.LoadImage("images/loc/highscores");
-    const char* playing = Sound::GetBackgroundMusicName();
-    if (playing == nullptr || std::string(playing) != "music/mainmenu") {
-        mApp->StopMusic();
-        Sound::PlayBackgroundMusic("music/mainmenu", 2000, 1000);
-    }
+    PlayMainMenuMusic(mApp);
 }
 
 void HighScoresDialog::OnLeave() {

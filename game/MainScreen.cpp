@@ -8,7 +8,7 @@
 #include "game/GameApp.h"
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
-#include "sound/SoundSystem.h"
+#include "game/ScreenCommon.h"
 #include "game/StateDump.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
@@ -80,11 +80,7 @@ MainScreen::~MainScreen() { mLoader.reset(); }
 
 void MainScreen::OnEnter() {
     mStopMusicOnLeave = false;
-    const char* playing = Sound::GetBackgroundMusicName();
-    if (playing == nullptr || std::string(playing) != "music/mainmenu") {
-        mApp->StopMusic();
-        Sound::PlayBackgroundMusic("music/mainmenu", 2000, 1000);
-    }
+    PlayMainMenuMusic(mApp);
 }
 
 void MainScreen::OnLeave() {

@@ -9,8 +9,7 @@
 namespace Kavo {
 
 void PlayMainMenuMusic(GameApp* app) {
-    const char* playing = Sound::GetBackgroundMusicName();
-    if (playing != nullptr && std::string(playing) == "music/mainmenu") return;
+    if (Sound::GetBackgroundMusicName() == "music/mainmenu") return;
     if (app != nullptr) app->StopMusic();
     Sound::PlayBackgroundMusic("music/mainmenu", 2000, 1000);
 }

@@ -50,7 +50,8 @@ void TipWidget::Build(int width, int height) {
     mLoader = std::make_unique<UiLoader>("ui/tip.txt", this);
     mOkButton = mLoader->GetWidget("Ok");
     mArrowImage = ResourceImageById(kImageTipArrow);
-    if (Point* color = mLoader->GetPoint("TextColor")) SetColor(COLOR_LINES, Color(color->mX));
+    Color lines;
+    if (mLoader->GetPointColor("TextColor", lines)) SetColor(COLOR_LINES, lines);
     Resize(0, 0, width, height);
 }
 

@@ -54,6 +54,9 @@ void JewelsWidget::Update() {
         tipShown = true;
     }
     effects.Update();
+    // A show that never ends (a scene of a damaged or edited file) is cut
+    // off, so the game still ends.
+    if (model.mComplete != 0 && !effects.IsEmpty() && ++showTicks >= kFinishShowTickLimit) effects.Clear();
     if (model.mComplete != 0 && effects.IsEmpty() && !finishReported) {
         finishReported = true;
         ReportFinished();

@@ -55,6 +55,7 @@ public:
     std::unique_ptr<MemoryImage> strokesImage;
     bool tipShown = false;
     bool finishReported = false;
+    int showTicks = 0;  // updates since the amulet was completed
     bool started = false;
 };
 

@@ -71,7 +71,7 @@ void MemoryWidget2::Update() {
     }
     if (finishScene != nullptr) {
         finishScene->Update();
-        if (finishScene->IsFinished()) {
+        if (finishScene->IsFinished() || ++finishTicks >= kFinishShowTickLimit) {
             finishScene.reset();
             state = 1;
             layout.StartFade(1);

@@ -51,6 +51,7 @@ public:
     int state = 0;  // 0 playing, 1 fading out, 2 reported
     std::unique_ptr<ParticleSystem> finishScene;
     bool cleared = false;
+    int finishTicks = 0;  // updates the finish scene has run
     bool tipShown = false;
 };
 

@@ -48,6 +48,11 @@ public:
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
     virtual void KeyUp(int key) { (void)key; }
+    // The longest a game's finishing show runs, in updates: a scene that
+    // never ends (a damaged or edited file) is cut off then, so the game
+    // still ends. The shipped shows end well before.
+    static constexpr int kFinishShowTickLimit = 2000;
+
     // Finish at once; games override it and may call this one.
     virtual void Skip() { finishedBySkip = true; }
     virtual void Hint() {}

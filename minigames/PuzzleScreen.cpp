@@ -138,7 +138,7 @@ void PuzzleScreen<Board>::Update() {
     }
     if (finishEffect) {
         finishEffect->Update();
-        if (finishEffect->IsFinished()) {
+        if (finishEffect->IsFinished() || ++finishTicks >= kFinishShowTickLimit) {
             finishEffect.reset();
             phase = 1;
             board.SetFade(255, 0, 100);

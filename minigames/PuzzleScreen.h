@@ -77,6 +77,7 @@ public:
     FadingPicture thumbnail;
     int phase = 0;  // 0 playing, 1 fading out, 2 finished
     std::unique_ptr<ParticleSystem> finishEffect;
+    int finishTicks = 0;  // updates the finish effect has run
     std::unique_ptr<UiLoader> description;
     Widget* doneControl = nullptr;
     Widget* skipControl = nullptr;

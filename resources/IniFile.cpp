@@ -36,7 +36,7 @@ void IniSection::GetString(const std::string& key, const std::string& def, std::
 
 int IniSection::GetInt(const std::string& key, int def) const {
     auto it = keys.find(key);
-    return it == keys.end() ? def : std::atoi(it->second.value.c_str());
+    return it == keys.end() ? def : AtoiSaturated(it->second.value.c_str());
 }
 
 float IniSection::GetFloat(const std::string& key, float def) const {

@@ -27,7 +27,8 @@ public:
 
     // The key's value, or `def` when the key is missing; never adds the key.
     void GetString(const std::string& key, const std::string& def, std::string& out) const;
-    // atoi of the value; `def` only when the key is missing.
+    // atoi of the value, saturating at int's range; `def` only when the key
+    // is missing.
     int GetInt(const std::string& key, int def) const;
     // atof of the value; `def` only when the key is missing.
     float GetFloat(const std::string& key, float def) const;

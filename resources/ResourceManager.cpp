@@ -14,20 +14,13 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/SysFont.h"
 #include "resources/ImageLib.h"
+#include "resources/StrParse.h"
 #include "resources/XMLParser.h"
 #include "sound/SoundManager.h"
 
 namespace Kavo {
 
 namespace {
-
-// atoi without its undefined overflow: out-of-range values saturate.
-int AtoiText(const std::string& theText) {
-    long aValue = std::strtol(theText.c_str(), nullptr, 10);
-    if (aValue > INT_MAX) return INT_MAX;
-    if (aValue < INT_MIN) return INT_MIN;
-    return int(aValue);
-}
 
 // "1,2,3": every comma-separated item read with atoi from its start.
 std::vector<int> ReadIntList(const std::string& theText) {
@@ -36,7 +29,7 @@ std::vector<int> ReadIntList(const std::string& theText) {
     size_t aStart = 0;
     for (;;) {
         size_t aComma = theText.find(',', aStart);
-        aList.push_back(AtoiText(theText.substr(aStart, aComma - aStart)));
+        aList.push_back(AtoiSaturated(theText.substr(aStart, aComma - aStart).c_str()));
         if (aComma == std::string::npos) break;
         aStart = aComma + 1;
     }
@@ -191,8 +184,8 @@ bool ResourceManager::ParseImageResource(XMLElement& theElement) {
 
     const std::string* aRows = FindAttribute(theElement, "rows");
     const std::string* aCols = FindAttribute(theElement, "cols");
-    aRes->mRows = aRows != nullptr ? AtoiText(*aRows) : 1;
-    aRes->mCols = aCols != nullptr ? AtoiText(*aCols) : 1;
+    aRes->mRows = aRows != nullptr ? AtoiSaturated(aRows->c_str()) : 1;
+    aRes->mCols = aCols != nullptr ? AtoiSaturated(aCols->c_str()) : 1;
     // A grid of no cels would divide cel sizes by zero; no image has more
     // cels across than kMaxCelsAcross.
     if (aRes->mRows < 1 || aRes->mCols < 1 || aRes->mRows > kMaxCelsAcross ||
@@ -216,11 +209,11 @@ bool ResourceManager::ParseImageResource(XMLElement& theElement) {
     if (anAnimType != CelAnimation::AnimType_None) {
         int aBeginDelay = 0, anEndDelay = 0;
         if (const std::string* aValue = FindAttribute(theElement, "framedelay"))
-            aRes->mAnimInfo.mFrameDelay = AtoiText(*aValue);
+            aRes->mAnimInfo.mFrameDelay = AtoiSaturated(aValue->c_str());
         if (const std::string* aValue = FindAttribute(theElement, "begindelay"))
-            aBeginDelay = AtoiText(*aValue);
+            aBeginDelay = AtoiSaturated(aValue->c_str());
         if (const std::string* aValue = FindAttribute(theElement, "enddelay"))
-            anEndDelay = AtoiText(*aValue);
+            anEndDelay = AtoiSaturated(aValue->c_str());
         if (const std::string* aValue = FindAttribute(theElement, "perframedelay"))
             aRes->mAnimInfo.mPerFrameDelay = ReadIntList(*aValue);
         if (const std::string* aValue = FindAttribute(theElement, "framemap")) {
@@ -273,7 +266,7 @@ bool ResourceManager::ParseFontResource(XMLElement& theElement) {
     if (StartsWith(aRes->mPath, "!sys:")) {
         aRes->mSysFont = true;
         const std::string* aSize = FindAttribute(theElement, "size");
-        aRes->mSize = aSize != nullptr ? AtoiText(*aSize) : 0;
+        aRes->mSize = aSize != nullptr ? AtoiSaturated(aSize->c_str()) : 0;
         if (aRes->mSize < 1) return Fail("SysFont needs point size");
         aRes->mBold = HasAttribute(theElement, "bold");
         aRes->mItalic = HasAttribute(theElement, "italic");

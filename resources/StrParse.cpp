@@ -1,5 +1,7 @@
 #include "resources/StrParse.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 char* StrDup(const char* text) {
@@ -26,6 +28,14 @@ char* StrCutAt(char* text, char*& first, char delimiter) {
     if (!d || delimiter == '\0') return text + std::strlen(text);
     *d = '\0';
     return d + 1;
+}
+
+int AtoiSaturated(const char* text) {
+    if (text == nullptr) return 0;
+    const long long value = std::strtoll(text, nullptr, 10);  // saturates at long long's range
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return int(value);
 }
 
 int SplitString(const char* text, char delimiter, std::vector<std::string>& out) {

@@ -14,6 +14,9 @@ char* StrTrim(char* text);
 char* StrCutAt(char* text, char*& first, char delimiter);
 // The trimmed, non-empty pieces of a delimited list; returns their number.
 int SplitString(const char* text, char delimiter, std::vector<std::string>& out);
+// atoi without its undefined overflow: leading white space, a sign and decimal
+// digits, a number beyond int's range saturating at its end. 0 for null.
+int AtoiSaturated(const char* text);
 
 namespace com_string {
 

@@ -54,7 +54,12 @@ plat::SoundBuffer* Sound_t::NeedBuffer() const {
     return mBuffer;
 }
 
-int Sound_t::TargetVolume() const { return std::clamp(mVolume + mGroupAttenuation, -9000, 0); }
+// In 64 bits: a description's Volume may be any int, and the sum of two
+// ints near the end of the range must not wrap (a very quiet sound would then
+// play at full volume).
+int Sound_t::TargetVolume() const {
+    return int(std::clamp<int64_t>(int64_t(mVolume) + mGroupAttenuation, -9000, 0));
+}
 
 void Sound_t::FillSilence(uint8_t* p, uint32_t n) const {
     const bool eightBit = mSource != nullptr && mSource->Format().bitsPerSample == 8;

@@ -249,9 +249,9 @@ void StopBackgroundMusic(unsigned fadeMs) {
     gPreviousBackground = 0;
 }
 
-const char* GetBackgroundMusicName() {
+std::string GetBackgroundMusicName() {
     EngineGuard guard;
-    return gBackgroundName.c_str();
+    return gBackgroundName;
 }
 
 }  // namespace Sound

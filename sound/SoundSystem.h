@@ -5,6 +5,8 @@
 // track at a time (with the previous one fading out). Called from the main
 // thread; a finish callback runs on the thread that stopped its sound, with
 // the engine's lock held, and may call back into these functions.
+#include <string>
+
 #include "sound/Sound.h"
 
 class Stg_t;
@@ -38,7 +40,9 @@ bool IsSoundPlaying(int id);
 bool PlayBackgroundMusic(const char* waveName, unsigned fadeInMs, unsigned fadeOutMs);
 bool PlayMusicNotify(const char* descrName, const char* waveName, SoundFinishCallback onFinished, int arg);
 void StopBackgroundMusic(unsigned fadeMs);
-const char* GetBackgroundMusicName();
+// A copy, taken under the engine lock: a finish callback on the worker may
+// change the name at any time.
+std::string GetBackgroundMusicName();
 
 // What descriptions read: the storages of their waves and the group volumes.
 Stg_t* WaveStorage();

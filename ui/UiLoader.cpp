@@ -80,7 +80,9 @@ UiLoader::UiLoader(const std::string& path, Dialog* owner) : mOwner(owner), mPat
             continue;
         }
         if (type == "Point") {
-            mPoints[name] = Point(IniReadInt(section, "X", 0), IniReadInt(section, "Y", 0));
+            const Point value(IniReadInt(section, "X", 0), IniReadInt(section, "Y", 0));
+            mPoints[name] = Point(UiClampCoordinate(value.mX), UiClampCoordinate(value.mY));
+            mPointValues[name] = value;
             continue;
         }
         Widget* control = BuildControl(name, section, type);
@@ -180,7 +182,8 @@ void UiLoader::BuildListBox(const std::string& name, const IniSection& section, 
     BaseDialogWidget* screen = dynamic_cast<BaseDialogWidget*>(mOwner);
     auto* list = new ListWidget(id, ResourceFontById(ResourceIdByName("FONT_DEFAULT")), screen);
     list->mDrawOutline = true;
-    auto* bar = new ScrollbarWidget(id + 1, list);
+    // The next id, wrapping at the end of int's range as a 32-bit sum does.
+    auto* bar = new ScrollbarWidget(int(unsigned(id) + 1u), list);
     list->mScrollbar = bar;
     const Rect position = IniReadRect(section, "Position");
     list->ResizeRect(position);
@@ -233,6 +236,14 @@ Point* UiLoader::GetPoint(const char* name) {
     if (name == nullptr) return nullptr;
     auto it = mPoints.find(name);
     return it == mPoints.end() ? nullptr : &it->second;
+}
+
+bool UiLoader::GetPointColor(const char* name, Color& color) const {
+    if (name == nullptr) return false;
+    auto it = mPointValues.find(name);
+    if (it == mPointValues.end()) return false;
+    color = Color(it->second.mX);
+    return true;
 }
 
 std::string UiLoader::RequireErrorText(const char* name, const char* kindName) const {

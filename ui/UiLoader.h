@@ -66,8 +66,12 @@ public:
 
     // The control built from that section, or none.
     Widget* GetWidget(const char* name);
-    // The point of a Type Point section, or none.
+    // The point of a Type Point section, or none. Its numbers are positions
+    // or sizes, held inside +-kUiCoordinateLimit.
     Point* GetPoint(const char* name);
+    // The packed colour a Type Point section holds in X, as written; false
+    // (colour untouched) without that section.
+    bool GetPointColor(const char* name, Color& color) const;
     // The control of that section as T; a missing section or a control of
     // another kind is a fatal data error naming the file, the section and
     // the expected kind. For controls a screen uses without a test.
@@ -106,6 +110,7 @@ public:
     Dialog* mOwner;
     std::vector<UiLevelImage> mLevelImages;
     std::map<std::string, Point> mPoints;
+    std::map<std::string, Point> mPointValues;  // the points' numbers as written
     std::map<std::string, Widget*> mWidgets;
     std::string mPath;
 

@@ -10,6 +10,8 @@ namespace {
 
 // Integer and colour keys: 0 when missing or malformed.
 int ReadInt(const IniSection& s, const char* key) { return IniReadInt(s, key, 0); }
+// Offsets and sizes: 0 when missing or malformed, held inside the coordinate range.
+int ReadCoordinate(const IniSection& s, const char* key) { return UiClampCoordinate(ReadInt(s, key)); }
 bool ReadFlag(const IniSection& s, const char* key) { return ReadInt(s, key) == 1; }
 int ReadFont(const IniSection& s) { return ResourceIdByName(UiStyleRegistry::ReadString(s, "Font")); }
 
@@ -86,10 +88,10 @@ void UiStyleRegistry::ReadLinkStyle(UiDescription& d, const IniSection& s) {
     d.mFontId = ReadFont(s);
     d.mColor = ReadInt(s, "Color");
     d.mOverColor = ReadInt(s, "OverColor");
-    d.mUnderLine = ReadInt(s, "UnderLine");
-    d.mUnderOffset = ReadInt(s, "UnderOffset");
-    d.mShadowX = ReadInt(s, "ShadowX");
-    d.mShadowY = ReadInt(s, "ShadowY");
+    d.mUnderLine = ReadCoordinate(s, "UnderLine");
+    d.mUnderOffset = ReadCoordinate(s, "UnderOffset");
+    d.mShadowX = ReadCoordinate(s, "ShadowX");
+    d.mShadowY = ReadCoordinate(s, "ShadowY");
     d.mShadowColor = ReadInt(s, "ShadowColor");
     d.mDoFinger = ReadFlag(s, "DoFinger");
     d.mAlign = IniReadInt(s, "Align", 1);

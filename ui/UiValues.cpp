@@ -1,5 +1,6 @@
 #include "ui/UiValues.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -53,20 +54,24 @@ bool UiParseInt(const std::string& text, int& out) {
     return true;
 }
 
-Rect UiParseRect(const std::string& text) {
+int UiClampCoordinate(int value) { return std::clamp(value, -kUiCoordinateLimit, kUiCoordinateLimit); }
+
+Rect UiParseRect(const std::string& text, int* count) {
     int values[4] = {0, 0, 0, 0};
+    int read = 0;
     size_t i = 0;
-    for (int n = 0; n < 4; ++n) {
+    while (read < 4) {
         while (i < text.size() && IsSpace(text[i])) ++i;
         bool negative = false;
         if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
         if (i >= text.size() || !IsDigit(text[i])) break;
-        values[n] = SaturatedDecimal(text, i, negative);
-        if (n < 3) {
+        values[read++] = UiClampCoordinate(SaturatedDecimal(text, i, negative));
+        if (read < 4) {
             if (i >= text.size() || text[i] != ',') break;
             ++i;
         }
     }
+    if (count != nullptr) *count = read;
     return Rect(values[0], values[1], values[2], values[3]);
 }
 

@@ -324,7 +324,7 @@ void HyperlinkWidget::Draw(Graphics* g) {
     auto drawText = [&](int dx, int dy) {
         if (mWordWrap)
             g->DrawWordWrappedInRect(Rect(dx, y + dy, mWidth, mHeight), mLabel, -1,
-                                              mJustify - 1);
+                                              mJustify == 1 || mJustify == 2 ? mJustify - 1 : -1);
         else
             g->DrawString(mLabel, x + dx, y + dy);
     };
@@ -334,7 +334,8 @@ void HyperlinkWidget::Draw(Graphics* g) {
     }
     g->SetColor(mIsOver ? over : text);
     drawText(0, 0);
-    for (int i = 0; i < mUnderlineSize; i++) g->FillRect(x, y + mUnderlineOffset + i, textWidth, 1);
+    // The underline's rows in one fill: as many as its size.
+    if (mUnderlineSize > 0) g->FillRect(x, y + mUnderlineOffset, textWidth, mUnderlineSize);
 }
 
 void HyperlinkWidget::MouseEnter() {

@@ -108,7 +108,7 @@ void EffectRemoveItem::SpawnSparkles(float x, float y, int count) {
         // Live-tunable: the speed factors across and down, the gravity divisor.
         const float vx = float(M(0.25f)) * std::cos(a);
         const float vy = -(float(M(0.25f)) * std::sin(a));
-        const float gravity = float(Rand() % 100) / float(M(5000.0f));
+        const float gravity = SparkGravity(Rand() % 100, float(M(5000.0f)));
         auto* sparkle = new Particle(vx, vy, gravity, image);
         sparkle->mTint = Color(255, 255, 255, 255);
         sparkle->mAlpha = 255.0f;

@@ -77,9 +77,7 @@ ISpyWidget::ISpyWidget() : MiniGameScreen(1, false) {
     mPanel.mX = float(panel.mX);
     mPanel.mY = float(panel.mY);
     mPanel.mCentred = false;
-    if (Point* colour = mUi->GetPoint("ListColor")) {
-        mNames.mColor = Color(colour->mX);
-    } else {
+    if (!mUi->GetPointColor("ListColor", mNames.mColor)) {
         plat::OutputDebugString("UI/ISpy.txt: no ListColor, the names are drawn black\n");
         mNames.mColor = Color::Black;
     }

@@ -134,6 +134,27 @@ TEST(Screenshots, NextNumberFollowsTheHighest) {
     EXPECT_EQ(TestApp::NextScreenshotPath(empty.Path() + "/"), empty / "image1.png");
 }
 
+// At the end of int's range the next number is the lowest free one: no
+// number past the end, no shot written over another. Numbers beyond int, or
+// not written as "%d" writes them, are not ours.
+TEST(Screenshots, AfterTheHighestIntTheLowestFreeNumber) {
+    const struct {
+        std::vector<const char*> names;
+        const char* next;
+    } cases[] = {
+        {{"image2147483647.png"}, "image1.png"},
+        {{"image1.png", "image2.png", "image2147483647.png", "image4.png"}, "image3.png"},
+        {{"image2147483646.png"}, "image2147483647.png"},
+        {{"image2147483648.png", "image99999999999.png", "image5.png"}, "image6.png"},
+        {{"image007.png", "image+8.png", "image0x9.png", "image-3.png"}, "image1.png"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const char* name : c.names) std::ofstream(dir / name) << "x";
+        EXPECT_EQ(TestApp::NextScreenshotPath(dir.Path() + "/"), dir / c.next) << c.names[0];
+    }
+}
+
 TEST(ImageDump, PageListsImagesLargestFirstAndWritesTheirPictures) {
     TestApp app;
     TempDir dir;

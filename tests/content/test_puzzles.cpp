@@ -3,6 +3,7 @@
 // screen beside their thumbnails, and the finishing particles end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -105,6 +106,27 @@ TEST_F(ContentPuzzles, TheAdventureOffersEveryMinigameAfterStoryPages) {
             if (stage->HasDialogBefore(g.mLevel)) types.insert(g.mMiniGame);
         }
     for (int type = 0; type <= 15; ++type) EXPECT_TRUE(types.count(type)) << "type " << type;
+}
+
+// Every shipped scene, run for ten seconds: its live particles stay far
+// below the budget that stops a damaged scene.
+TEST_F(ContentPuzzles, EveryShippedSceneStaysFarBelowTheParticleBudget) {
+    int scenes = 0;
+    for (const auto& entry : fs::directory_iterator(PakDir() / "particles")) {
+        if (entry.path().extension() != ".ini" || entry.path().stem() == "highscores") continue;
+        ParticleSystem scene;
+        scene.Load("particles/" + entry.path().filename().string());
+        scene.SetPosition(512, 384);
+        int peak = 0;
+        for (int tick = 0; tick < 1000 && !scene.IsFinished(); ++tick) {
+            scene.UpdateF(1.0f);
+            scene.Update();
+            peak = std::max(peak, scene.LiveParticles());
+        }
+        EXPECT_LT(peak, ParticleSystem::kMaxSceneParticles / 10) << entry.path().filename();
+        ++scenes;
+    }
+    EXPECT_GT(scenes, 10);
 }
 
 TEST_F(ContentPuzzles, TheFinishingParticlesEndInAboutTwoSeconds) {

@@ -99,6 +99,23 @@ TEST(SpriteParticle, MovesWithGravityFadesByStepAndEndsAfter85Updates) {
     EXPECT_FLOAT_EQ(p2.mAlpha, 256.0f);  // no such end for the second kind
 }
 
+// The sparks' gravity divisor may be edited while the game runs: edited to 0
+// (or to something not finite) it gives no gravity, never an infinite one or
+// not a number.
+TEST(SpriteParticle, SparkGravityOverAnEditedDivisor) {
+    const struct {
+        int draw;
+        double divisor;
+        float gravity;
+    } cases[] = {
+        {50, 5000.0, 0.01f}, {0, 5000.0, 0.0f},          {99, 5000.0, 0.0198f},
+        {50, 0.0, 0.0f},     {0, 0.0, 0.0f},             {50, -0.0, 0.0f},
+        {50, INFINITY, 0.0f}, {50, NAN, 0.0f},           {50, 1e-300, 0.0f},
+        {50, -100.0, -0.5f},
+    };
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(Kavo::SparkGravity(c.draw, c.divisor), c.gravity) << c.draw << " / " << c.divisor;
+}
+
 TEST(SpriteParticle, StepsThroughTheFirstRowOfItsSheet) {
     Kavo::MemoryImage sheet;
     sheet.Create(12, 8);

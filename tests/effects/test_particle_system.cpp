@@ -2,6 +2,7 @@
 // that a scene never disturbs the game's random numbers.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "EffectsTestUtil.h"
@@ -135,6 +136,26 @@ TEST_F(ParticleSystemTest, IntenseAddsAWhiteCoreInBothModes) {
                 << "3D " << in3D << " intense " << intense;
         }
     }
+}
+
+// Many emitters, each asking for all it may hold: the scene as a whole
+// stops at its budget, and the emitters after the first get what is left.
+TEST_F(ParticleSystemTest, ManyEmittersShareOneBudgetOfLiveParticles) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "[Item" + std::to_string(i) + "]\r\nNUMBER=0,1e9\r\nEMISSION_RANGE=0,1\r\nLIFE=0,100\r\n";
+    ParticleSystem scene;
+    scene.Load(Ini(text));
+    ASSERT_EQ(scene.EmitterCount(), 40);
+    scene.Update();
+    EXPECT_EQ(scene.LiveParticles(), ParticleSystem::kMaxSceneParticles);
+    EXPECT_EQ(int(scene.Emitter(0)->particles.size()), ParticleSystem::kMaxSceneParticles);
+    EXPECT_TRUE(scene.Emitter(1)->particles.empty());
+    // Room made by the first emitter goes to the next ones.
+    scene.Emitter(0)->particles.resize(100);
+    scene.Update();
+    EXPECT_EQ(scene.LiveParticles(), ParticleSystem::kMaxSceneParticles);
+    scene.UpdateF(1.0f);
 }
 
 TEST_F(ParticleSystemTest, SceneLeavesTheGameGeneratorAlone) {

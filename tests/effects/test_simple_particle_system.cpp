@@ -36,6 +36,9 @@ TEST_F(SimpleParticleTest, StepsByRate) {
         {50, {1, 1}, 2},          // one step of 0.02 s: two particles at 100/s
         {50, {10}, 2},            // a long call still runs one step
         {50, {10, 1}, 2},         // and drops the surplus periods
+        {-50, {1, 1, 1}, 3},      // a negative rate steps as the rate 0 does
+        {-1e-30f, {1, 1}, 2},
+        {1e30f, {1, 1}, 0},       // a tiny period: one step of it per call, surplus dropped
     };
     for (const Case& c : cases) {
         auto sys = Make("nEmission=100\r\nfParticleLifeMin=50\r\nfParticleLifeMax=50\r\n", c.rate);

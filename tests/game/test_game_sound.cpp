@@ -45,7 +45,7 @@ TEST_F(GameSoundTest, EffectsFadeOutAndMusicStops) {
     EXPECT_TRUE(Sound::IsSoundPlaying(music));
     Ticks(1);
     EXPECT_FALSE(Sound::IsSoundPlaying(music));
-    EXPECT_STREQ(Sound::GetBackgroundMusicName(), "music/a");
+    EXPECT_EQ(Sound::GetBackgroundMusicName(), "music/a");
 }
 
 }  // namespace

@@ -336,6 +336,30 @@ TEST(SlidingPanel, AMissingFileGivesTheFallbackPanel) {
     EXPECT_EQ(panel.mHeight, 250);
 }
 
+// Positions, sizes and the speed beyond int's range (or at its ends) are
+// held inside the UI coordinate range: the panel centres itself and flies
+// without a sum outside int.
+TEST(SlidingPanel, NumbersAtTheEndsOfIntAreHeldInsideTheCoordinateRange) {
+    constexpr int kLimit = kUiCoordinateLimit;
+    FlyWidget_t panel(kUi + "fly_extreme.txt", 0, false);
+    EXPECT_EQ(panel.mBegin[0], -kLimit);
+    EXPECT_EQ(panel.mBegin[1], kLimit);
+    EXPECT_EQ(panel.mEnd[0], kLimit);
+    EXPECT_EQ(panel.mEnd[1], -kLimit);
+    EXPECT_EQ(panel.mSpeed, kLimit);
+    EXPECT_EQ(panel.mRest[0], kLimit);
+    EXPECT_EQ(panel.mRest[1], -kLimit);
+    EXPECT_EQ(panel.mWidth, kLimit);
+    EXPECT_EQ(panel.mHeight, kLimit);
+    EXPECT_EQ(panel.mX, -kLimit - kLimit / 2);
+    for (int i = 0; i < 10 && panel.mState == 0; ++i) panel.Update();
+    EXPECT_EQ(panel.mState, 1);
+    EXPECT_EQ(panel.mX, kLimit - kLimit / 2);
+    panel.ButtonClicked(1);
+    for (int i = 0; i < 10 && panel.mState == 2; ++i) panel.Update();
+    EXPECT_EQ(panel.mState, 3);
+}
+
 TEST(SlidingPanel, MessageLeavesAfter100ShownUpdates) {
     FlyMessage message(kUi + "message.txt", "Well done");
     EXPECT_TRUE(message.mIsModal);

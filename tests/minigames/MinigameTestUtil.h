@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/KavoAppBase.h"
+#include "effects/ParticleSystem.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/MiniGame.h"
 #include "minigames/PuzzleParts.h"
+#include "resources/IniFile.h"
 
 namespace minitest {
 
@@ -59,6 +61,15 @@ std::unique_ptr<Kavo::MemoryImage> DrawWithShadow(Board& board, int shadowW, int
     board.Draw(&g);
     board.shadowImage = nullptr;
     return screen;
+}
+
+// A particle scene that never ends, as a damaged or edited file may make it:
+// loaded into a scene a screen made, in place of its own.
+inline void MakeEndless(Kavo::ParticleSystem& scene) {
+    const std::string text = "[Main]\nTime=1\n[Item1]\nNeverEnding=1\nNUMBER=0,3\nEMISSION_RANGE=0,1\nLIFE=0,1\n";
+    IniFile_t file;
+    file.Parse(text.data(), text.size(), true);
+    scene.Load(file);
 }
 
 // Counts a minigame's two reports.

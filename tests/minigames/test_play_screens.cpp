@@ -176,6 +176,22 @@ TEST_F(AmuletScreenTest, SkipSnapsTheStonesAndRunsTheSameShow) {
     EXPECT_EQ(board.finished, 1);
 }
 
+// A burst that never ends is cut off: the game still ends once.
+TEST_F(AmuletScreenTest, AShowThatNeverEndsIsCutOff) {
+    Tick(*screen, 5);
+    screen->finishedBySkip = true;
+    screen->Skip();
+    for (size_t i = 0; i < screen->effects.mEntries.size(); i++)
+        if (auto* scene = dynamic_cast<ParticleSystem*>(screen->effects.mEntries[i]->mObject)) minitest::MakeEndless(*scene);
+    int ticks = 0;
+    while (board.finished == 0 && ticks < 3 * MiniGame::kFinishShowTickLimit) Tick(*screen), ticks++;
+    EXPECT_EQ(board.finished, 1);
+    EXPECT_EQ(ticks, MiniGame::kFinishShowTickLimit);
+    EXPECT_EQ(board.effectShown, 1);  // the amulet had its moment before
+    Tick(*screen, 100);
+    EXPECT_EQ(board.finished, 1);
+}
+
 // ---- tree ----
 
 class TreeScreenTest : public ScreenBench {
@@ -420,6 +436,19 @@ TEST_F(MemoryScreenTest, SkipBeforeClearingBurstsFadesAndReportsOnce) {
     Click(*s, 1);
     EXPECT_EQ(s->Count("SelectColl"), 1);
     Tick(*s, 100);
+    EXPECT_EQ(board.finished, 1);
+}
+
+TEST_F(MemoryScreenTest, ABurstThatNeverEndsIsCutOff) {
+    auto s = Make(1);
+    Tick(*s, 30);
+    s->Skip();
+    ASSERT_NE(s->finishScene, nullptr);
+    minitest::MakeEndless(*s->finishScene);
+    int ticks = 0;
+    while (s->state == 0 && ticks < 3 * MiniGame::kFinishShowTickLimit) Tick(*s), ticks++;
+    EXPECT_EQ(ticks, MiniGame::kFinishShowTickLimit);
+    while (board.finished == 0 && ticks < 4 * MiniGame::kFinishShowTickLimit) Tick(*s), ticks++;
     EXPECT_EQ(board.finished, 1);
 }
 

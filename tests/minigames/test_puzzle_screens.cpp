@@ -303,6 +303,24 @@ TEST_F(ScreenTest, SkipFinishesWithoutTheEffectReport) {
     EXPECT_EQ(board.finished, 1);
 }
 
+// A finish scene that never ends is cut off: the picture fades out and the
+// game ends all the same.
+TEST_F(ScreenTest, AFinishSceneThatNeverEndsIsCutOff) {
+    auto screen = Make<PuzzleWidjet_t>(0);
+    Tick(*screen, 10);
+    screen->finishedBySkip = true;
+    screen->Skip();
+    ASSERT_NE(screen->finishEffect, nullptr);
+    MakeEndless(*screen->finishEffect);
+    screen->finishEffect->SetListener(screen.get());
+    int ticks = 0;
+    while (screen->phase == 0 && ticks < 3 * MiniGame::kFinishShowTickLimit) Tick(*screen), ++ticks;
+    EXPECT_EQ(ticks, MiniGame::kFinishShowTickLimit);
+    EXPECT_EQ(screen->finishEffect, nullptr);
+    EXPECT_EQ(RunToEnd(*screen), 100);
+    EXPECT_EQ(board.finished, 1);
+}
+
 TEST_F(ScreenTest, InputIsIgnoredOnceTheFadeOutStarts) {
     auto screen = Make<PuzzleAnyWidjet_t>(3);
     screen->Skip();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,18 @@ TEST(IniFile, ValuesKeepSpacesAndConvert) {
     EXPECT_EQ(s->KeyCount(), 5);
     s->SetValue("NEW", "v");
     EXPECT_EQ(s->KeyCount(), 6);
+}
+
+// atoi's reading, with numbers beyond int's range saturating instead of
+// being undefined.
+TEST(IniFile, IntegersSaturateAtTheEndsOfInt) {
+    IniFile_t ini;
+    Parse(ini, "[s]\nmax=2147483647\nmin=-2147483648\nbig=99999999999\nsmall=-99999999999x\n"
+               "huge=999999999999999999999999\nlead= +12\n");
+    const IniSection* s = ini.GetSection("s");
+    const std::pair<const char*, int> cases[] = {{"max", INT_MAX}, {"min", INT_MIN}, {"big", INT_MAX},
+                                                 {"small", INT_MIN}, {"huge", INT_MAX}, {"lead", 12}};
+    for (const auto& [key, value] : cases) EXPECT_EQ(s->GetInt(key, 0), value) << key;
 }
 
 TEST(IniFile, LineEndEdges) {

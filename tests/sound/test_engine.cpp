@@ -89,6 +89,23 @@ TEST_F(EngineTest, StaticVolumeIsGroupPlusDescription) {
     }
 }
 
+// A Volume at the low end of int (or beyond) plus the group's attenuation:
+// the quietest volume, never a sum wrapped round to full volume.
+TEST_F(EngineTest, VolumeAtTheEndOfIntStaysTheQuietest) {
+    Wave("tone.wav", Tone(0.5));
+    Descr("min", "Group=Effect\nWaveName=tone\nVolume=-2147483648");
+    Descr("below", "Group=Effect\nWaveName=tone\nVolume=-99999999999");
+    Start(50);
+    for (const char* name : {"min", "below"}) {
+        SCOPED_TRACE(name);
+        const int id = PlaySound(name);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(BufferVolume(id), -9000);
+        EXPECT_NEAR(Peak(Render(2205), 0) / 32767.0, 0.0, 0.01);
+        StopSound(id, 0, true);
+    }
+}
+
 TEST_F(EngineTest, StaticSoundEndsOnItsOwnAndIsDeletedAfterPlay) {
     Descr("keep", "Group=Effect\nWaveName=tone");
     Descr("once", "Group=Effect\nWaveName=tone\nDelAfterPlay=1");

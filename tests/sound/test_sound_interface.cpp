@@ -107,7 +107,7 @@ TEST_F(InterfaceTest, BackgroundTracksReplaceEachOther) {
     Start();
     ASSERT_TRUE(PlayBackgroundMusic("music/a", 0, 1000));
     const int a = CurrentBackgroundId();
-    EXPECT_STREQ(GetBackgroundMusicName(), "music/a");
+    EXPECT_EQ(GetBackgroundMusicName(), "music/a");
     ASSERT_TRUE(PlayBackgroundMusic("music/b", 2000, 1000));
     const int b = CurrentBackgroundId();
     EXPECT_EQ(PreviousBackgroundId(), a);
@@ -127,7 +127,7 @@ TEST_F(InterfaceTest, MissingTrackEmptiesTheNameWhileTheOldOneFades) {
     ASSERT_TRUE(PlayBackgroundMusic("music/a", 0, 1000));
     const int a = CurrentBackgroundId();
     EXPECT_FALSE(PlayBackgroundMusic("music/none", 0, 1000));
-    EXPECT_STREQ(GetBackgroundMusicName(), "");
+    EXPECT_EQ(GetBackgroundMusicName(), "");
     EXPECT_EQ(CurrentBackgroundId(), 0);
     EXPECT_TRUE(Find(a)->IsFading());
 }
@@ -137,7 +137,7 @@ TEST_F(InterfaceTest, StopBackgroundMusicKeepsTheNameAndCallsNoCallback) {
     gFinished = 0;
     ASSERT_TRUE(PlayMusicNotify("background2", "music/b", CountFinish, 4));
     StopBackgroundMusic(500);
-    EXPECT_STREQ(GetBackgroundMusicName(), "music/b");
+    EXPECT_EQ(GetBackgroundMusicName(), "music/b");
     EXPECT_EQ(CurrentBackgroundId(), 0);
     Ticks(25);
     Render(100);
@@ -180,11 +180,25 @@ TEST_F(InterfaceTest, TracksChainFromTheFinishCallback) {
     EXPECT_EQ(Engine()->SoundCount(), 1u);
 }
 
+// The name a caller holds is its own: the worker's finish callback that
+// chains the next track does not change it under the caller.
+TEST_F(InterfaceTest, TheNameReadStaysWhenTheWorkerChainsATrack) {
+    Start();
+    gChained = 0;
+    gChainIds.clear();
+    ASSERT_TRUE(PlayMusicNotify("background2", "music/b", ChainNext, 1));
+    const auto held = GetBackgroundMusicName();
+    for (int i = 0; i < 100 && gChained == 0; ++i) Render(2205);
+    ASSERT_EQ(gChained, 1);
+    EXPECT_EQ(GetBackgroundMusicName(), "music/a");
+    EXPECT_EQ(std::string(held), "music/b");
+}
+
 TEST_F(InterfaceTest, LongWaveNameIsKeptWhole) {
     Start();
     const std::string longName(400, 'x');
     EXPECT_FALSE(PlayBackgroundMusic(longName.c_str(), 0, 0));
-    EXPECT_STREQ(GetBackgroundMusicName(), "");
+    EXPECT_EQ(GetBackgroundMusicName(), "");
 }
 
 TEST_F(InterfaceTest, ShutdownStopsTheTracksAndKeepsVolumes) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 
 #include "../widgets/WidgetTestSupport.h"
 #include "UiTestSupport.h"
@@ -230,6 +231,52 @@ TEST_F(LoaderTest, ListBoxPlacementAndColours) {
     auto* black = As<ListWidget>(ui, "Black");
     EXPECT_EQ(black->GetColor(ListWidget::COLOR_BKG), Color::Black);
     EXPECT_EQ(black->GetColor(ListWidget::COLOR_TEXT), Color(255, 0, 0, 255));
+}
+
+// Numbers at the ends of int's range: positions and sizes are held inside
+// the coordinate range where they are read, so the loader's and the
+// widgets' sums (x + width, centring, offsets) stay inside int; a packed
+// colour in a point keeps all its bits.
+TEST_F(LoaderTest, NumbersAtTheEndsOfIntStayInsideTheCoordinateRange) {
+    UiLoader ui(Describe("[List]\nType=ListBox\nID=2147483647\n"
+                         "Position=2147483647,-2147483648,99999999999,2147483647\n"
+                         "[Far]\nType=Point\nX=99999999999\nY=-2147483648\n"
+                         "[Colour]\nType=Point\nX=0xFF24323F\nY=0\n"
+                         "[Label]\nType=Link\nCaption=Title\nPosition=0,0,200,40\nShadowX=2147483647\n"
+                         "ShadowY=2147483647\nUnderLine=2147483647\nUnderOffset=2147483647\nAlign=-2147483648\n"
+                         "WrappedDraw=1\n"
+                         "[Picture]\nType=Image\nImage=IMAGE_CUSTOM_HAND\nPosition=-2147483648,2147483647\n"),
+                &mScreen);
+    constexpr int kLimit = kUiCoordinateLimit;
+    auto* list = As<ListWidget>(ui, "List");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetRect(), Rect(kLimit, -kLimit, kLimit, kLimit));
+    ASSERT_NE(list->mScrollbar, nullptr);
+    EXPECT_EQ(list->mScrollbar->GetRect(), Rect(2 * kLimit, -kLimit, 20, kLimit));
+    EXPECT_EQ(list->mScrollbar->mId, INT_MIN);  // the next id, wrapped as a 32-bit sum
+    ASSERT_NE(ui.GetPoint("Far"), nullptr);
+    EXPECT_EQ(*ui.GetPoint("Far"), Point(kLimit, -kLimit));
+    Color colour;
+    ASSERT_TRUE(ui.GetPointColor("Colour", colour));
+    EXPECT_EQ(colour, Color(int(0xFF24323Fu)));
+    EXPECT_FALSE(ui.GetPointColor("Nowhere", colour));
+    auto* label = As<HyperlinkWidget>(ui, "Label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->mShadowOffsetX, kLimit);
+    EXPECT_EQ(label->mUnderlineSize, kLimit);
+    EXPECT_EQ(label->mUnderlineOffset, kLimit);
+    ASSERT_EQ(ui.mLevelImages.size(), 1u);
+    EXPECT_EQ(ui.mLevelImages[0].mX, -kLimit);
+    EXPECT_EQ(ui.mLevelImages[0].mY, kLimit);
+
+    // Drawn, the label makes no sum outside int either.
+    MemoryImage image;
+    image.Create(200, 40);
+    Graphics g(&image);
+    label->Draw(&g);
+    label->mWordWrap = false;
+    label->Draw(&g);
+    ui.DrawLevelImages(&g, 0);
 }
 
 TEST_F(LoaderTest, PicturesWithoutAnImageAreDropped) {

@@ -36,10 +36,18 @@ TEST(UiValues, Rectangles) {
         {"1,x,3,4", Rect(1, 0, 0, 0)},
         {"", Rect()},
         {"-7,-8,9,10,11", Rect(-7, -8, 9, 10)},
-        {"99999999999,-99999999999,3", Rect(INT_MAX, INT_MIN, 3, 0)},
+        {"99999999999,-99999999999,3", Rect(kUiCoordinateLimit, -kUiCoordinateLimit, 3, 0)},
+        {"2147483647,-2147483648,1000001,-1000000", Rect(1000000, -1000000, 1000000, -1000000)},
         {"5x,6", Rect(5, 0, 0, 0)},
     };
     for (const Case& c : cases) EXPECT_EQ(UiParseRect(c.text), c.rect) << c.text;
+    // How many numbers were read: the sliding panels want all four.
+    const std::pair<const char*, int> counts[] = {{"1,2,3,4", 4}, {"1,2,3", 3}, {"", 0}, {"1,x", 1}, {"1,2,3,4,5", 4}};
+    for (const auto& [text, expected] : counts) {
+        int count = -1;
+        UiParseRect(text, &count);
+        EXPECT_EQ(count, expected) << text;
+    }
 }
 
 TEST(UiValues, IniReadersTakeDefaultsForMissingOrBadValues) {
