@@ -70,6 +70,7 @@ void ParticleSystem::Load(const IniFile_t& file) {
     std::vector<const IniSection*> items;
     for (const auto& [sectionName, section] : file.sections) {
         if (!IsItem(sectionName)) continue;
+        if (int(items.size()) >= kMaxSceneEmitters) break;
         items.push_back(&section);
         EmitterDefinition def;
         def.Load(section);

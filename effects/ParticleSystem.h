@@ -24,6 +24,10 @@ public:
     // edited scene of many emitters cannot hold more than this (the shipped
     // scenes stay far below it).
     static constexpr int kMaxSceneParticles = 20000;
+    // Emitters read from one scene file; each builds its own noise tables, so
+    // a damaged scene of thousands of sections is cut here (the shipped scenes
+    // have one or two).
+    static constexpr int kMaxSceneEmitters = 256;
 
     ParticleSystem() = default;
     ParticleSystem(const ParticleSystem&) = delete;

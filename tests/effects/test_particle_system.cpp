@@ -158,6 +158,18 @@ TEST_F(ParticleSystemTest, ManyEmittersShareOneBudgetOfLiveParticles) {
     scene.UpdateF(1.0f);
 }
 
+TEST_F(ParticleSystemTest, AScenesEmittersAreCutAtTheirLimit) {
+    std::string text;
+    for (int i = 0; i < ParticleSystem::kMaxSceneEmitters + 50; ++i)
+        text += "[Item" + std::to_string(i) + "]\r\nNUMBER=0,10\r\nEMISSION_RANGE=0,1\r\nLIFE=0,100\r\nLineIndex=0\r\n";
+    text += "[Line0]\r\nType=0\r\nPoints=0,0;10,10\r\n";
+    ParticleSystem scene;
+    scene.Load(Ini(text));
+    EXPECT_EQ(scene.EmitterCount(), ParticleSystem::kMaxSceneEmitters);
+    scene.Update();
+    scene.UpdateF(1.0f);
+}
+
 TEST_F(ParticleSystemTest, SceneLeavesTheGameGeneratorAlone) {
     const std::string text =
         "[Item1]\r\nNUMBER=0,30\r\nEMISSION_RANGE=0,1\r\nLIFE=0,0.4\r\nLIFE_VAR=0,0.3\r\nWIDTH=0,40\r\nHEIGHT=0,40\r\n"
