@@ -1,10 +1,13 @@
 // The main loop: messages, queued input, fixed-length updates and draws.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
+#include "platform/Files.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "sound/MusicInterface.h"
@@ -12,6 +15,22 @@
 #include "widgets/WidgetManager.h"
 
 namespace Kavo {
+
+namespace {
+
+// The test hook QUILLORY_FRAME_STATS=FILE: once a second the update and
+// present counts as JSON, for scripts that measure the frame rate. Off unless
+// the variable is set.
+void WriteFrameStats(int updates, int draws, int refreshRate) {
+    static const char* const path = std::getenv("QUILLORY_FRAME_STATS");
+    static uint32_t last = 0;
+    if (path == nullptr || plat::TickDiff(plat::GetTickCount(), last) < 1000) return;
+    last = plat::GetTickCount();
+    plat::WriteFileAtomic(path, StrFormat("{\"ms\":%u,\"updates\":%d,\"draws\":%d,\"refresh\":%d}\n",
+                                          plat::TimeGetTime(), updates, draws, refreshRate));
+}
+
+}  // namespace
 
 void KavoAppBase::DoMainLoop() {
     while (!mShutdown) {
@@ -34,6 +53,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateAppState == 3) mUpdateAppState = 0;
     mUpdateAppDepth++;
     if (plat::TickDiff(plat::GetTickCount(), mCrashSnapshotTick) >= 1000) RefreshCrashSnapshot();
+    WriteFrameStats(mUpdateCount, mDrawCount.load(), mRefreshRate);
 
     if (mUpdateAppState == 0) {
         plat::Msg msg;
