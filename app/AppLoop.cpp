@@ -1,10 +1,13 @@
 // The main loop: messages, queued input, fixed-length updates and draws.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
+#include "platform/Files.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "sound/MusicInterface.h"
@@ -12,6 +15,57 @@
 #include "widgets/WidgetManager.h"
 
 namespace Kavo {
+
+namespace {
+
+// Presenting here never waits for the vertical blank (the window's
+// presentation returns at once), so the loop waits for a present's slot
+// itself, in every mode: one present per refresh period of the display (60 Hz
+// when it does not tell), the slots kept in fractions of a millisecond so that
+// a 60 Hz display gets 60 presents a second, not 62. A present that comes late
+// starts the slots afresh. This lets vsync timing count real time in presents
+// and keeps the loop from drawing faster than the display shows. The main
+// thread's alone, like the loop.
+class PresentSlots {
+public:
+    void Wait(int refreshRate) {
+        const double period = 1000.0 / (refreshRate > 0 ? refreshRate : 60);
+        const double due = mFraction + period;
+        const auto whole = static_cast<uint32_t>(due);
+        uint32_t slot = mTick + whole;
+        double fraction = due - whole;
+        const uint32_t now = plat::TimeGetTime();
+        const int32_t wait = plat::TickDiff(slot, now);
+        if (wait > 0 && wait <= static_cast<int32_t>(period) + 1) {
+            plat::Sleep(static_cast<uint32_t>(wait));
+        } else if (wait > 0 || -wait >= static_cast<int32_t>(period)) {
+            // Late by a period or more, or a slot from another clock.
+            slot = now;
+            fraction = 0;
+        }
+        mTick = slot;
+        mFraction = fraction;
+    }
+
+private:
+    uint32_t mTick = 0;      // the last present's slot, whole milliseconds
+    double mFraction = 0;    // and its fraction of a millisecond
+};
+PresentSlots gPresentSlots;
+
+// The test hook QUILLORY_FRAME_STATS=FILE: once a second the update and
+// present counts as JSON, for scripts that measure the frame rate. Off unless
+// the variable is set.
+void WriteFrameStats(int updates, int draws, int refreshRate) {
+    static const char* const path = std::getenv("QUILLORY_FRAME_STATS");
+    static uint32_t last = 0;
+    if (path == nullptr || plat::TickDiff(plat::GetTickCount(), last) < 1000) return;
+    last = plat::GetTickCount();
+    plat::WriteFileAtomic(path, StrFormat("{\"ms\":%u,\"updates\":%d,\"draws\":%d,\"refresh\":%d}\n",
+                                          plat::TimeGetTime(), updates, draws, refreshRate));
+}
+
+}  // namespace
 
 void KavoAppBase::DoMainLoop() {
     while (!mShutdown) {
@@ -34,6 +88,7 @@ bool KavoAppBase::UpdateAppStep(bool* updated) {
     if (mUpdateAppState == 3) mUpdateAppState = 0;
     mUpdateAppDepth++;
     if (plat::TickDiff(plat::GetTickCount(), mCrashSnapshotTick) >= 1000) RefreshCrashSnapshot();
+    WriteFrameStats(mUpdateCount, mDrawCount.load(), mRefreshRate);
 
     if (mUpdateAppState == 0) {
         plat::Msg msg;
@@ -166,7 +221,9 @@ bool KavoAppBase::Process(bool allowSleep) {
             if (mHasPendingDraw) {
                 DrawDirty();
             } else {
-                const int ms = std::max(static_cast<int>(tickLength - mUpdateFTimeAcc), refused ? 1 : 0);
+                // Up to the moment the next update is due (rounded up: a
+                // sleep a fraction short would only spin until it is).
+                const int ms = std::max(static_cast<int>(std::ceil(tickLength - mUpdateFTimeAcc)), refused ? 1 : 0);
                 if (ms > 0) {
                     if (!allowSleep) return false;
                     mSleepCount++;
@@ -249,11 +306,7 @@ bool KavoAppBase::DrawDirty() {
     mFPSTime += drawTime;
     mFPSFlipCount++;
     PaintOverlays();
-    if (mWaitForVSync && mIsPhysWindowed && mSoftVSyncWait && mDDInterface != nullptr) {
-        const int period = mDDInterface->mMillisecondsPerFrame;
-        const int since = plat::TickDiff(plat::TimeGetTime(), mLastDrawTick);
-        if (since < period) plat::Sleep(static_cast<uint32_t>(period - since));
-    }
+    gPresentSlots.Wait(mDDInterface != nullptr ? static_cast<int>(mDDInterface->mRefreshRate) : 0);
     const uint32_t presentStart = plat::TimeGetTime();
     mLastDrawTick = presentStart;
     Redraw(nullptr);

@@ -162,8 +162,12 @@ DisplayResult KavoAppBase::ReinitDisplay() {
             if (std::this_thread::get_id() != mainThread) plat::PostMessage(window, WM_APP_FRONT_CHANGED, 0, 0);
         });
     }
-    mScreenBounds = Rect((mWidth - mDDInterface->mDisplayWidth) / 2, (mHeight - mDDInterface->mDisplayHeight) / 2,
-                         mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
+    // The draw buffer centred in the logical screen. The display can be larger
+    // than the draw buffer (full screen on a wider desktop shows the buffer
+    // stretched into its presentation rectangle): centring the display instead
+    // would shift every drawing by half the difference and cut the frame.
+    mScreenBounds = Rect((mWidth - mDDInterface->mWidth) / 2, (mHeight - mDDInterface->mHeight) / 2,
+                         mDDInterface->mWidth, mDDInterface->mHeight);
     UpdateMouseRects();
     PostDisplayInitHook();
     return RESULT_OK;

@@ -26,22 +26,4 @@ bool GetNativeWindowSize(SDL_Window* window, int& width, int& height) {
 #endif
 }
 
-bool SetNativeWindowArea(SDL_Window* window, int x, int y, int width, int height) {
-    if (window == nullptr || width <= 0 || height <= 0) return false;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, x, y, unsigned(width),
-                      unsigned(height));
-    XSync(info.info.x11.display, False);
-    return true;
-#else
-    (void)x;
-    (void)y;
-    return false;
-#endif
-}
-
 }  // namespace plat

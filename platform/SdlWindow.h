@@ -13,6 +13,4 @@ namespace plat {
 // from what SDL reports after a full-screen request no window manager
 // carried out). False when it cannot be asked.
 bool GetNativeWindowSize(SDL_Window* window, int& width, int& height);
-// Moves and sizes the window through the windowing system itself.
-bool SetNativeWindowArea(SDL_Window* window, int x, int y, int width, int height);
 }  // namespace plat

@@ -32,6 +32,7 @@ public:
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureW = 0, textureH = 0;
+    SDL_ScaleMode textureScale = SDL_ScaleModeNearest;
     WindowProc proc = nullptr;
     void* userData = nullptr;
     bool invisible = false;
@@ -70,6 +71,20 @@ Window* FromSdlId(uint32_t id) {
 }
 
 void OnSigterm(int) { gSessionEnd = 1; }
+
+// Place and size of the desktop the full-screen window covers (the first
+// display, as GetDesktopMode).
+void DesktopBounds(int& x, int& y, int& width, int& height) {
+    SDL_Rect b{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &b) != 0 || b.w <= 0 || b.h <= 0) {
+        int bpp = 0, hz = 0;
+        GetDesktopMode(b.w, b.h, bpp, hz);
+    }
+    x = b.x;
+    y = b.y;
+    width = b.w;
+    height = b.h;
+}
 
 void Wake() {
     if (gVideo && gWakeEvent != 0) {
@@ -242,9 +257,15 @@ Window* CreateWindow(const std::string& title, int x, int y, int width, int heig
     if (!style.invisible && InitVideo()) {
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (!style.caption) flags |= SDL_WINDOW_BORDERLESS;
-        if (style.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        w->sdl = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), x, y, std::max(width, 1),
-                                  std::max(height, 1), flags);
+        int cx = x, cy = y, cw = std::max(width, 1), ch = std::max(height, 1);
+        if (style.fullscreen) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+            // Made at the desktop's place and size: without a window manager
+            // nobody carries out the full-screen request, and the window would
+            // keep the size asked here while SDL draws for the desktop's.
+            DesktopBounds(cx, cy, cw, ch);
+        }
+        w->sdl = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), cx, cy, cw, ch, flags);
     }
     gWindows.push_back(w);
     if (style.visible) ShowWindow(w, SW_SHOW);
@@ -359,6 +380,14 @@ bool SetWindowFullscreen(Window* w, bool fullscreen) {
     if (!IsWindow(w)) return false;
     w->fullscreen = fullscreen;
     if (!w->sdl) return true;
+    if (fullscreen) {
+        // The window takes the desktop's place and size itself first, for a
+        // desktop without a window manager (see CreateWindow).
+        int x = 0, y = 0, width = 0, height = 0;
+        DesktopBounds(x, y, width, height);
+        SDL_SetWindowPosition(w->sdl, x, y);
+        SDL_SetWindowSize(w->sdl, width, height);
+    }
     return SDL_SetWindowFullscreen(w->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
@@ -576,6 +605,7 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
         if (!w->texture) return false;
         w->textureW = width;
         w->textureH = height;
+        w->textureScale = SDL_ScaleModeNearest;
         area = nullptr;  // a new texture needs every pixel
     }
     SDL_Rect src{0, 0, width, height};
@@ -590,17 +620,12 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
                            static_cast<size_t>(src.y) * pitch + static_cast<size_t>(src.x) * 4;
         if (SDL_UpdateTexture(w->texture, &src, base, pitch) != 0) return false;
     }
-    if (w->fullscreen) {
-        // Without a window manager nobody carries out the full-screen request:
-        // the window keeps its size while SDL draws for the desktop's. Give the
-        // window the size SDL draws for.
-        int cw = 0, ch = 0, nw = 0, nh = 0;
-        if (GetClientSize(w, cw, ch) && GetNativeWindowSize(w->sdl, nw, nh) &&
-            (nw != cw || nh != ch))
-            SetNativeWindowArea(w->sdl, 0, 0, cw, ch);
-    }
     const ScreenRect r = GetPresentationRect(w, width, height);
     const SDL_Rect dst{r.x, r.y, r.width, r.height};
+    // A frame shown larger or smaller than it is drawn is filtered smoothly;
+    // one shown at its own size keeps its pixels.
+    const SDL_ScaleMode scale = r.width == width && r.height == height ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (w->textureScale != scale && SDL_SetTextureScaleMode(w->texture, scale) == 0) w->textureScale = scale;
     SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     SDL_RenderClear(w->renderer);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);

@@ -10,8 +10,8 @@ using namespace shelltest;
 namespace {
 
 // Runs the loop on the manual clock until `ms` milliseconds have passed;
-// every step itself takes 50 microseconds.
-void RunFor(TestApp& app, ClockScope& clock, uint32_t ms) {
+// every step itself takes 50 microseconds. Returns the number of steps.
+int RunFor(TestApp& app, ClockScope& clock, uint32_t ms) {
     const uint32_t end = clock.Now() + ms;
     int guard = 0;
     while (plat::TickDiff(clock.Now(), end) < 0 && ++guard < 1000000) {
@@ -19,6 +19,7 @@ void RunFor(TestApp& app, ClockScope& clock, uint32_t ms) {
         app.UpdateAppStep(&updated);
         clock.Clock().AdvanceMicros(50);
     }
+    return guard;
 }
 
 }  // namespace
@@ -53,11 +54,12 @@ TEST(MainLoop, StallIsCappedAndDrawForcedDuringCatchUp) {
     app.mTrace.clear();
     const int before = app.mUpdateCount;
     clock.Clock().Advance(2000);  // a 2 s stall
-    RunFor(app, clock, 8);
-    // 200 ms of the stall are caught up, not 2000.
+    RunFor(app, clock, 30);
+    // 200 ms of the stall are caught up, not 2000 (plus the 30 ms run here;
+    // the forced draws wait for their present's slot meanwhile).
     const int caughtUp = app.mUpdateCount - before;
     EXPECT_GE(caughtUp, 20);
-    EXPECT_LE(caughtUp, 21);
+    EXPECT_LE(caughtUp, 24);
     // The count of updates in a row is raised before it is tested against
     // the limit of 10, so the forced draw comes after nine updates.
     EXPECT_EQ(app.mTrace.substr(0, 10), "UUUUUUUUUD");
@@ -85,7 +87,39 @@ TEST(MainLoop, PresentsOnlyWhenDirtyOrOncePerSecond) {
     app.mWidget->mAlwaysDirty = true;
     const int before = app.mDrawCount;
     RunFor(app, clock, 1000);
-    EXPECT_GE(app.mDrawCount - before, 90);  // one present per update when something changes
+    // One present per refresh when something changes (60 Hz without a display).
+    EXPECT_GE(app.mDrawCount - before, 58);
+    EXPECT_LE(app.mDrawCount - before, 61);
+}
+
+// Presents return at once here, so the loop paces them itself: in a window and
+// in full screen, with timer and vsync timing, a screen that changes all the
+// time gets one present per refresh period, 100 updates a second, and the
+// rest of the time the loop sleeps instead of drawing again.
+TEST(MainLoop, PresentsArePacedToTheRefreshInEveryMode) {
+    const struct {
+        bool windowed, vsyncUpdates;
+    } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& c : cases) {
+        ClockScope clock;
+        TestApp app;
+        app.mLoaded = true;
+        app.mVSyncUpdates = c.vsyncUpdates;
+        app.mWaitForVSync = !c.windowed;
+        app.mRefreshRate = 60;
+        app.mIsPhysWindowed = c.windowed;
+        app.mWidget->mAlwaysDirty = true;
+        RunFor(app, clock, 300);
+        const int updates = app.mUpdateCount, draws = app.mDrawCount;
+        const int steps = RunFor(app, clock, 1000);
+        EXPECT_GE(app.mUpdateCount - updates, 97) << c.windowed << c.vsyncUpdates;
+        EXPECT_LE(app.mUpdateCount - updates, 103) << c.windowed << c.vsyncUpdates;
+        EXPECT_GE(app.mDrawCount - draws, 57) << c.windowed << c.vsyncUpdates;
+        EXPECT_LE(app.mDrawCount - draws, 61) << c.windowed << c.vsyncUpdates;
+        // Each step takes 50 us here: a loop that spun would take 20000 a second.
+        EXPECT_LE(steps, 1500) << c.windowed << c.vsyncUpdates;
+        EXPECT_FALSE(app.mVSyncBroken) << c.windowed << c.vsyncUpdates;
+    }
 }
 
 TEST(MainLoop, LoadingThreadThrottlesPresentsAndCompletionIsHandledOnce) {
@@ -213,25 +247,10 @@ TEST(MainLoop, VSyncPacedUpdatesKeepGameTime) {
     }
 }
 
-TEST(MainLoop, VSyncDetectorFallsBackWhenUpdatesRunTooFast) {
-    // Presents that do not wait for the vertical blank let vsync timing run
-    // an update after every present: far more than 100 a second. Three
-    // rounds of 100 updates within 800 ms each turn vsync timing off for good.
+TEST(MainLoop, VSyncDetectorCountsOnlyAtNormalSpeed) {
+    // The detector turns vsync timing off when 100 updates come within 800 ms
+    // three times in a row; at another speed it does not count.
     ClockScope clock;
-    TestApp app;
-    app.mLoaded = true;
-    app.mVSyncUpdates = true;
-    app.mRefreshRate = 60;
-    app.mIsPhysWindowed = false;
-    app.mWidget->mAlwaysDirty = true;
-    RunFor(app, clock, 300);
-    EXPECT_TRUE(app.mVSyncBroken);
-    const int before = app.mUpdateCount;
-    RunFor(app, clock, 1000);
-    EXPECT_GE(app.mUpdateCount - before, 97);
-    EXPECT_LE(app.mUpdateCount - before, 103);
-
-    // At another speed the detector does not count.
     TestApp slow;
     slow.mLoaded = true;
     slow.mVSyncUpdates = true;

@@ -266,3 +266,35 @@ TEST(ModeSwitch, PointerForTheCursorThreadIsInDisplayPixels) {
         app.mDeferredMessages.clear();
     }
 }
+
+// Full screen in 3D mode on a desktop wider than the game: the display takes
+// the desktop's size and shows the draw buffer stretched into a centred
+// pillar box. The logical screen stays the draw buffer itself, so widgets are
+// drawn from its corner (not shifted by half the width difference, which cut
+// the frame), and the middle of the shown picture is the middle of the game.
+TEST(ModeSwitch, WiderDesktopInThreeDKeepsTheDrawBufferAtTheOrigin) {
+    DisplayScope scope;
+    ModeApp app;
+    app.mWidth = 480;  // 1:1, narrower than any desktop
+    app.mHeight = 480;
+    app.mIsWindowed = false;
+    app.MakeWindow();
+    ASSERT_NE(app.mDDInterface, nullptr);
+    app.Set3DAcceleration(true, true);
+    ASSERT_TRUE(app.mDDInterface->mIs3D);
+    ASSERT_GT(app.mDDInterface->mDisplayWidth, 480);  // aspect-corrected
+    EXPECT_EQ(app.mScreenBounds.mX, 0);
+    EXPECT_EQ(app.mScreenBounds.mY, 0);
+    EXPECT_EQ(app.mScreenBounds.mWidth, 480);
+    EXPECT_EQ(app.mScreenBounds.mHeight, 480);
+    EXPECT_EQ(app.mWidgetManager->mMouseDestRect.mX, 0);
+    EXPECT_EQ(app.mWidgetManager->mMouseDestRect.mY, 0);
+    const int dw = app.mDDInterface->mDisplayWidth, dh = app.mDDInterface->mDisplayHeight;
+    const plat::ScreenRect shown = plat::GetPresentationRect(app.mHWnd, dw, dh);
+    const Kavo::Rect& p = app.mDDInterface->mPresentationRect;
+    int x = shown.x + (p.mX + p.mWidth / 2) * shown.width / dw;
+    int y = shown.y + (p.mY + p.mHeight / 2) * shown.height / dh;
+    app.mWidgetManager->RemapMouse(x, y);
+    EXPECT_NEAR(x, 240, 2);
+    EXPECT_NEAR(y, 240, 2);
+}

@@ -108,3 +108,50 @@ TEST(MenuProgram, ALostPlayerListCostsNoProgress) {
     const std::string log = ReadFile(work / "game2.txt");
     EXPECT_EQ(log.find("FATAL ERROR"), std::string::npos) << log;
 }
+
+// Full screen on desktops of other sizes and shapes (Xvfb without a window
+// manager, the game's first start): the frame fills the largest 4:3 rectangle,
+// centred; the state dump's presentation rectangle says where, the screenshot
+// shows the frame's corners there and black bars beside it, and a click on
+// the Options button through that rectangle opens its panel.
+TEST(MenuProgram, FullScreenFillsTheLargestFourThreeRectangleAndTakesClicks) {
+    ScriptRun run("run_fullscreen.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    const fs::path& work = run.Work();
+    const struct {
+        int width, height;
+    } desktops[] = {{1920, 1080}, {1366, 768}, {2560, 1440}, {1280, 1024}};
+    for (const auto& desk : desktops) {
+        const std::string size = std::to_string(desk.width) + "x" + std::to_string(desk.height);
+        const std::string result = ReadFile(work / (size + ".txt"));
+        EXPECT_NE(result.find("options open\n"), std::string::npos) << size << ": " << result;
+        int w = desk.width, h = desk.width * 3 / 4;
+        if (h > desk.height) {
+            h = desk.height;
+            w = desk.height * 4 / 3;
+        }
+        const int x = (desk.width - w) / 2, y = (desk.height - h) / 2;
+        std::ostringstream rect;
+        rect << "rect " << x << " " << y << " " << w << " " << h << "\n";
+        EXPECT_NE(result.find(rect.str()), std::string::npos) << size << ": " << result;
+
+        std::unique_ptr<ImageLib::Image> shot(ImageLib::LoadImageFile((work / (size + ".png")).string(), false));
+        ASSERT_NE(shot, nullptr) << size;
+        ASSERT_EQ(shot->mWidth, desk.width);
+        // The frame's four corners, just inside the rectangle.
+        EXPECT_GT(LitShare(*shot, x, y, 6, 6), 0.9) << size << " top left";
+        EXPECT_GT(LitShare(*shot, x + w - 6, y, 6, 6), 0.9) << size << " top right";
+        EXPECT_GT(LitShare(*shot, x, y + h - 6, 6, 6), 0.9) << size << " bottom left";
+        EXPECT_GT(LitShare(*shot, x + w - 6, y + h - 6, 6, 6), 0.9) << size << " bottom right";
+        // The bars beside it stay black.
+        if (x > 0) {
+            EXPECT_LT(LitShare(*shot, x - 6, y, 6, h), 0.01) << size << " left bar";
+            EXPECT_LT(LitShare(*shot, x + w, y, 6, h), 0.01) << size << " right bar";
+        }
+        if (y > 0) {
+            EXPECT_LT(LitShare(*shot, x, y - 6, w, 6), 0.01) << size << " top bar";
+            EXPECT_LT(LitShare(*shot, x, y + h, w, 6), 0.01) << size << " bottom bar";
+        }
+    }
+    EXPECT_EQ(run.Status(), 0);
+}
