@@ -404,6 +404,8 @@ void KavoAppBase::DoExit(int code) {
 void KavoAppBase::HandleAlreadyRunning() {
     if (!mOnlyAllowOneCopyToRun) return;
     if (mNotifyMessage != 0) plat::PostBroadcast(mNotifyMessage, 0, 0);
+    // Whoever started this copy from a terminal sees why nothing opened.
+    std::fprintf(stderr, "%s is already running; it was brought to the front\n", mProdName.c_str());
     DoExit(0);
 }
 
