@@ -14,6 +14,7 @@
 #include "platform/Desktop.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
+#include "platform/ScreenCapture.h"
 #include "platform/SingleInstance.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -274,7 +275,9 @@ void KavoAppBase::Init() {
     SeedRand(mRandSeed);
     StartDemo();
 
-    plat::InitVideo();
+    // A display named but not reached (its server gone while the program
+    // started): the end of a lost display, rather than a run nobody sees.
+    if (!plat::InitVideo() && plat::DisplayNamed()) plat::EndForLostDisplay();
     plat::InstallSessionEndHandler();
     plat::WindowStyle invisible;
     invisible.invisible = true;

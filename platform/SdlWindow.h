@@ -15,4 +15,6 @@ namespace plat {
 bool GetNativeWindowSize(SDL_Window* window, int& width, int& height);
 // Moves and sizes the window through the windowing system itself.
 bool SetNativeWindowArea(SDL_Window* window, int x, int y, int width, int height);
+// The socket of the window's X connection; -1 on other windowing systems.
+int NativeConnectionSocket(SDL_Window* window);
 }  // namespace plat
