@@ -4,7 +4,9 @@
 # The game runs windowed on a first level with a story page before it and
 # the fifteen-puzzle (type 2) after it (minigame_level_pak.sh), a fresh
 # player starting there (QUILLORY_TEST_BOARD). Recorded with
-# "-record -demofile=WORK/game.dmo": the driver waits for the loading to end,
+# "-record -demofile=WORK/game.dmo" and the loading held back three seconds
+# (QUILLORY_SLOW_LOADING), so that the replay loads sooner than the recording
+# did: the driver waits for the loading to end,
 # skips the story page, slides a tile of the puzzle and skips it, takes
 # three pairs off the board by real clicks and closes the game with Alt+F4.
 # Then "-play" replays the file until the recorded close. Both runs log every
@@ -12,7 +14,7 @@
 #
 # Writes WORK/result.txt ("ok ..." or the fault of the recorded run),
 # WORK/rec_exit.txt and WORK/play_exit.txt ("exit CODE", "hung" for a replay
-# that did not end within ten minutes), and the programs' output in
+# that did not end in twice the recording's time and a minute), and the programs' output in
 # WORK/rec.txt and WORK/play.txt. Exit 77 without a display or xdotool.
 set -u
 BUILD=$(cd "$1" && pwd)
@@ -28,10 +30,12 @@ export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.jso
 export QUILLORY_TEST_BOARD=adventure:board16.txt
 DEMO=$WORK/game.dmo
 
-# ---- the recorded run
+# ---- the recorded run, its loading held back three seconds: the replay
+# loads sooner than the recording did
 rm -f "$QUILLORY_STATE_DUMP" "$QUILLORY_BOARD_STATE"
-QUILLORY_STATE_LOG=$WORK/rec.log "$BUILD/quillory" -changedir="$GAME" -record "-demofile=$DEMO" \
-    > "$WORK/rec.txt" 2>&1 &
+started=$(date +%s)
+QUILLORY_SLOW_LOADING=3000 QUILLORY_STATE_LOG=$WORK/rec.log "$BUILD/quillory" -changedir="$GAME" -record \
+    "-demofile=$DEMO" > "$WORK/rec.txt" 2>&1 &
 pid=$!
 PYTHONPATH=$HERE python3 - "$WORK" "$BUILD" "$pid" "$TYPE" <<'PY'
 import os, subprocess, sys, time
@@ -80,13 +84,16 @@ done
 kill -0 $pid 2>/dev/null && kill $pid
 wait $pid
 echo "exit $?" > "$WORK/rec_exit.txt"
+# The replay takes as long as the recording; twice that and a minute more
+# is a replay that stands still.
+limit=$(( ($(date +%s) - started) * 20 + 600 ))
 
 # ---- the replay: it ends by itself with the recorded close
 QUILLORY_STATE_LOG=$WORK/play.log "$BUILD/quillory" -changedir="$GAME" -play "-demofile=$DEMO" \
     > "$WORK/play.txt" 2>&1 &
 pid=$!
 code=hung
-for i in $(seq 6000); do
+for i in $(seq $limit); do
     if ! kill -0 $pid 2>/dev/null; then
         wait $pid
         code="exit $?"
