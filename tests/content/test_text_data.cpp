@@ -8,6 +8,8 @@
 #include <string>
 
 #include "ContentTestUtil.h"
+#include "game/ClothesCatalogue.h"
+#include "game/HelpPageBook.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
@@ -50,7 +52,7 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
     // The screens format these with numbers; a wrong placeholder leaves the text unchanged.
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestTime"), {3, 7}), "Best time: 3:07");
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("LevelIndex"), {2, 5}), "Stage 2, level 5");
-    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best score: 1200");
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best level total: 1200");
     EXPECT_EQ(terms.GetText("GameName"), "Quillory");
     // Every numbered tip with a key shows a text, not its key.
     for (int tip = 0; tip < Kavo::TipWidget::kNoTip; ++tip) {
@@ -73,6 +75,59 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
             }
         }
     }
+    Kavo::TermTable::Release();
+}
+
+// The garments of the adventure come at a pace a first session reaches: the
+// board wins the first garment of a stage whose cost equals the garment
+// jewels gathered while its bar fills towards the first one not yet won, so a
+// stage lists them in rising cost (else one is won while the bar shows
+// another), each stage's first garment costs more than the jewels a stage can
+// leave over (less than its last cost), and the first costs at most two
+// levels' garment jewels.
+TEST_F(GameReaders, GarmentsComeInRisingCostAndTheFirstWithinTwoLevels) {
+    fs::current_path(PakDir());
+    Kavo::ClothesCatalogue clothes;
+    ASSERT_TRUE(clothes.Load("data/clothes.txt"));
+    Kavo::StageList stages;
+    stages.Load("stages/stages.txt");
+    ASSERT_EQ(stages.StageCount(), 4);
+    int leftOver = 0;
+    for (const auto& stage : stages.mStages) {
+        ASSERT_FALSE(stage->mClothes.empty()) << stage->mName;
+        int last = 0;
+        for (const std::string& name : stage->mClothes) {
+            const Kavo::ClothesItem* item = clothes.FindByName(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_GE(item->mJewelCost, last) << stage->mName << ": " << name;
+            if (&name == &stage->mClothes.front()) EXPECT_GT(item->mJewelCost, leftOver) << stage->mName;
+            last = item->mJewelCost;
+        }
+        leftOver = last - 1;
+    }
+    Kavo::Stage& first = *stages.mStages.front();
+    const int perLevel = first.GetLevel(0, 0)->mBonusCount;
+    EXPECT_LE(clothes.FindByName(first.mClothes.front())->mJewelCost, 2 * perLevel);
+}
+
+// The board opens help page 15 + board kind, or 18 for a board with bonus
+// tiles, as page p - 15 of the help book: the pages it opens for the swap
+// and one-pair kinds carry the kind's own name as their title, and the
+// fourth is about the bonus tiles.
+TEST_F(GameReaders, TheHelpPageABoardOpensIsAboutItsKind) {
+    fs::current_path(PakDir());
+    Kavo::TermTable& terms = *Kavo::TermTable::Instance();
+    ASSERT_TRUE(terms.Load("termins.txt"));
+    Kavo::HelpPageBook book;
+    book.Load("data/help.txt");
+    ASSERT_GE(book.PageCount(), 4);
+    auto title = [&](int page) {
+        const auto& texts = book.mPages[size_t(page)]->mTexts;
+        return texts.empty() ? std::string() : terms.GetText(texts[0].mKey);
+    };
+    EXPECT_EQ(title(1), terms.GetText("GameSwapColl"));
+    EXPECT_EQ(title(2), terms.GetText("GameOneColl"));
+    EXPECT_NE(title(3).find("onus"), std::string::npos) << title(3);
     Kavo::TermTable::Release();
 }
 
@@ -166,7 +221,8 @@ TEST_F(DamagedCopy, EachFaultIsReportedAgainstItsFile) {
         {"pak/tilesets/jade.txt", "[Face28]\ngroup=1", "[Face28]\ngroup=0", "tilesets/jade.txt", "group 0"},
         {"pak/Layouts/swapfield.txt", "0=0;", "0=1;", "Layouts/swapfield.txt", ""},
         {"loose/sounddescr/Background", "Group=Music", "Group=Musik", "sounddescr/Background", "Group"},
-        {"loose/sounds/music/music.txt", "music/board2", "music/board9", "sounds/music/music.txt", "board9"},
+        {"loose/sounds/music/music.txt", "board2,", "board9,", "sounds/music/music.txt", "sounds/music/board9.ogg"},
+        {"loose/sounds/music/music.txt", "board2,", "music/board2,", "sounds/music/music.txt", "not a bare name"},
         {"loose/vhw.dat", "Quillory Software Triangles", "Other Card", "vhw.dat", ""},
     };
     for (const Case& c : cases) {
