@@ -259,10 +259,12 @@ bool KavoAppBase::DemoUpdateAllowed() {
     if (!ReadPendingDemoEvent()) return false;
     // Events of this update count still to replay.
     if (r.mNextEventUpdate == mUpdateCount && !r.PendingIsSynchronous()) return false;
-    if (!mLoaded) {
-        const bool real = mLoadingThreadCompleted.load(std::memory_order_acquire);
-        if (real != mDemoLoadingDone) return false;
-        if (real) HandleLoadingCompleted();
+    // Once the demo has reached its loading-done event, updates wait for this
+    // machine's loading; a machine that loads sooner than the recording did
+    // runs on until the demo gets there.
+    if (!mLoaded && mDemoLoadingDone) {
+        if (!mLoadingThreadCompleted.load(std::memory_order_acquire)) return false;
+        HandleLoadingCompleted();
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "platform/Desktop.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
+#include "platform/ScreenCapture.h"
 #include "platform/SingleInstance.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
@@ -281,7 +282,9 @@ void KavoAppBase::Init() {
     SeedRand(mRandSeed);
     StartDemo();
 
-    plat::InitVideo();
+    // A display named but not reached (its server gone while the program
+    // started): the end of a lost display, rather than a run nobody sees.
+    if (!plat::InitVideo() && plat::DisplayNamed()) plat::EndForLostDisplay();
     plat::InstallSessionEndHandler();
     plat::WindowStyle invisible;
     invisible.invisible = true;
@@ -411,6 +414,8 @@ void KavoAppBase::DoExit(int code) {
 void KavoAppBase::HandleAlreadyRunning() {
     if (!mOnlyAllowOneCopyToRun) return;
     if (mNotifyMessage != 0) plat::PostBroadcast(mNotifyMessage, 0, 0);
+    // Whoever started this copy from a terminal sees why nothing opened.
+    std::fprintf(stderr, "%s is already running; it was brought to the front\n", mProdName.c_str());
     DoExit(0);
 }
 

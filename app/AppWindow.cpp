@@ -10,6 +10,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Desktop.h"
 #include "platform/DisplayDevice.h"
+#include "platform/ScreenCapture.h"
 #include "platform/Time.h"
 #include "platform/Window.h"
 #include "sound/MusicInterface.h"
@@ -298,6 +299,9 @@ void KavoAppBase::CursorThreadProc() {
     int lastX = 0, lastY = 0;
     while (!mShutdown) {
         plat::Sleep(10);
+        // The display's server gone while the main thread is busy for long
+        // (loading a group, drawing): the end comes now, not at its next pump.
+        if (plat::DisplayConnectionGone()) plat::EndForLostDisplay();
         if (mDDInterface == nullptr) continue;
         const int x = mPointerX.load(), y = mPointerY.load();
         if (mDrawCount > 0) {

@@ -259,8 +259,9 @@ int RunCrashReportProcess(const std::string& rawPath) {
     if (plat::WriteFileAtomic(crashFile, report.text + "\r\n")) plat::RemoveFile(rawPath);
     else std::fprintf(stderr, "crash report: cannot write %s\n", crashFile.c_str());
 
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0) {
+    // Without a display that answers, nobody could see or close the window:
+    // the report goes to stderr and the process ends.
+    if (!plat::InitVideo()) {
         std::fprintf(stderr, "%s\n%s\n", report.title.c_str(), report.text.c_str());
         return 0;
     }

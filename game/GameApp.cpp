@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/Common.h"
 #include "board/Backgrounds.h"
@@ -42,6 +43,7 @@
 #include "minigames/ISpy/RoomCatalogue.h"
 #include "minigames/PuzzleCatalogue.h"
 #include "platform/Folders.h"
+#include "platform/Time.h"
 #include "resources/FileStg.h"
 #include "resources/ImagesManager.h"
 #include "sound/SoundSystem.h"
@@ -247,6 +249,9 @@ void GameApp::ReleaseTitleResources() {
 }
 
 void GameApp::LoadingThreadProc() {
+    // Test hook, off unless set: QUILLORY_SLOW_LOADING=MS holds the loading
+    // back that long, as a slow or busy machine would.
+    if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) plat::Sleep(static_cast<uint32_t>(std::atoi(slow)));
     // Loads one group; false when the application is shutting down.
     auto loadGroup = [this](ResourceManager* manager, const std::string& group) {
         manager->StartLoadResources(group);

@@ -1,5 +1,6 @@
 #include "game/StateDump.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/Common.h"
@@ -114,8 +115,9 @@ std::string BuildStateDump(GameApp& app) {
     return out;
 }
 
-StateDumper::StateDumper(const char* variable) {
+StateDumper::StateDumper(const char* variable) : mVariable(variable) {
     if (const char* path = std::getenv(variable)) mPath = path;
+    if (const char* log = std::getenv("QUILLORY_STATE_LOG")) mLogPath = log;
 }
 
 void StateDumper::Tick(GameApp& app) {
@@ -126,6 +128,13 @@ void StateDumper::Tick(GameApp& app) {
 void StateDumper::Write(const std::string& state) {
     if (mPath.empty() || state == mLast) return;
     if (plat::WriteFileAtomic(mPath, state)) mLast = state;
+    if (mLogPath.empty()) return;
+    if (std::FILE* log = std::fopen(mLogPath.c_str(), "ab")) {
+        const int update = gAppBase != nullptr ? gAppBase->mUpdateCount : -1;
+        std::fprintf(log, "@ %d %s\n", update, mVariable.c_str());
+        std::fwrite(state.data(), 1, state.size(), log);
+        std::fclose(log);
+    }
 }
 
 }  // namespace Kavo

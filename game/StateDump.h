@@ -20,16 +20,21 @@ std::string BuildStateDump(GameApp& app);
 // A string as a JSON string literal.
 std::string JsonString(const std::string& text);
 
+// With QUILLORY_STATE_LOG=FILE as well, every state written is also appended
+// to FILE after a line "@ UPDATE VARIABLE" (the update count it was written
+// in): the run's states in order, for comparing a run with its replay.
 class StateDumper {
 public:
-    // Reads the variable once.
+    // Reads the variables once.
     explicit StateDumper(const char* variable = "QUILLORY_STATE_DUMP");
     // Writes the state when it differs from the last one written.
     void Tick(GameApp& app);
     void Write(const std::string& state);
     bool Active() const { return !mPath.empty(); }
 
+    std::string mVariable;
     std::string mPath;
+    std::string mLogPath;
     std::string mLast;
 };
 

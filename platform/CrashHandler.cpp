@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/ScreenCapture.h"
+
 extern "C" char** environ;
 
 namespace plat {
@@ -152,6 +154,10 @@ void CrashSignalHandler(int signo, siginfo_t* info, void* ucontext) {
         // Another thread is reporting: wait for the process to end.
         for (;;) ::pause();
     }
+    // A fault inside the display's libraries after its server went away is
+    // the display's end, not a crash of the program: it ends as the lost
+    // connection ends it, without a report.
+    if (DisplayConnectionGone()) EndForLostDisplay();
     const int savedErrno = errno;
     WriteRawFile(signo, info, ucontext);
     if (gHook != nullptr) gHook();

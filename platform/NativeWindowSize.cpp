@@ -26,4 +26,16 @@ bool GetNativeWindowSize(SDL_Window* window, int& width, int& height) {
 #endif
 }
 
+int NativeConnectionSocket(SDL_Window* window) {
+    if (window == nullptr) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+#else
+    return -1;
+#endif
+}
+
 }  // namespace plat

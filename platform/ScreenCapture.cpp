@@ -2,8 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace plat {
 
@@ -42,20 +45,34 @@ bool CaptureDesktopArea(int x, int y, int w, int h, std::vector<uint32_t>& out) 
 
 namespace {
 
+std::atomic<int> gDisplaySocket{-1};
+
 // The display connection broke (the X server ended): Xlib's own handler would
 // call exit(), running the program's static destructors while its sound,
 // cursor and loading threads still read from them. Saves are written whole
 // as they happen, so ending at once loses nothing already saved.
-int DisplayConnectionLost(Display*) {
+int DisplayConnectionLost(Display*) { plat::EndForLostDisplay(); }
+
+}  // namespace
+
+namespace plat {
+
+void EndForLostDisplay() {
     static const char kText[] = "the display connection was lost; the program ends\n";
     ssize_t n = write(2, kText, sizeof kText - 1);
     (void)n;
     _exit(1);
 }
 
-}  // namespace
+void WatchDisplayConnection(int socket) { gDisplaySocket.store(socket, std::memory_order_relaxed); }
 
-namespace plat {
+bool DisplayConnectionGone() {
+    const int socket = gDisplaySocket.load(std::memory_order_relaxed);
+    if (socket < 0) return false;
+    pollfd p{socket, POLLRDHUP, 0};
+    // The server's end closed: hang-up (or an error) on the socket.
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
 
 void EndAtOnceWhenTheDisplayGoes() {
     XSetIOErrorHandler(DisplayConnectionLost);

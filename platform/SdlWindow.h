@@ -13,4 +13,6 @@ namespace plat {
 // from what SDL reports after a full-screen request no window manager
 // carried out). False when it cannot be asked.
 bool GetNativeWindowSize(SDL_Window* window, int& width, int& height);
+// The socket of the window's X connection; -1 on other windowing systems.
+int NativeConnectionSocket(SDL_Window* window);
 }  // namespace plat

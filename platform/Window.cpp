@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/Cp1252.h"
@@ -213,14 +214,25 @@ bool InitVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool hasDisplay = (driver && *driver) || (x11 && *x11) || (wayland && *wayland);
-    if (!hasDisplay) return false;
+    // Only the drivers the environment names: left to itself SDL goes on to
+    // others (the console's, an off-screen one) when the named display is
+    // gone, and a window there is one nobody sees or closes.
+    std::string drivers;
+    if (driver == nullptr || *driver == 0) {
+        if (x11 && *x11) drivers = "x11";
+        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) return false;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Windows counts a double click only when the second press lies in a
     // 4 x 4 box around the first (SM_CXDOUBLECLK); SDL's own radius is 32.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // A server that ends while the connection is being set up ends the
+    // program the same way as one that ends later.
+    if (x11 && *x11) EndAtOnceWhenTheDisplayGoes();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     const char* used = SDL_GetCurrentVideoDriver();
     if (used != nullptr && std::strcmp(used, "x11") == 0) EndAtOnceWhenTheDisplayGoes();
@@ -232,6 +244,14 @@ bool InitVideo() {
 
 bool VideoAvailable() { return gVideo; }
 
+bool DisplayNamed() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != 0) return true;
+    }
+    return false;
+}
+
 void ShutdownVideo() {
     if (!gVideo) return;
     for (Window* w : gWindows) {
@@ -239,6 +259,7 @@ void ShutdownVideo() {
         if (w->sdl) SDL_DestroyWindow(w->sdl);
         w->sdl = nullptr;
     }
+    WatchDisplayConnection(-1);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     gVideo = false;
     gVideoTried = false;
@@ -266,6 +287,7 @@ Window* CreateWindow(const std::string& title, int x, int y, int width, int heig
             DesktopBounds(cx, cy, cw, ch);
         }
         w->sdl = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), cx, cy, cw, ch, flags);
+        if (w->sdl) WatchDisplayConnection(NativeConnectionSocket(w->sdl));
     }
     gWindows.push_back(w);
     if (style.visible) ShowWindow(w, SW_SHOW);
@@ -593,6 +615,9 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
 bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int pitch,
                    const ScreenRect* area) {
     if (!IsWindow(w) || !w->sdl || !pixels || width <= 0 || height <= 0) return false;
+    // The renderer's library does not survive a call on a connection whose
+    // server has gone: the program ends as the event pump would end it.
+    if (DisplayConnectionGone()) EndForLostDisplay();
     if (!w->renderer) {
         w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
         if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);

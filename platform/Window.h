@@ -29,6 +29,9 @@ struct WindowStyle {
 // on (message boxes then go to stderr). Safe to call repeatedly.
 bool InitVideo();
 bool VideoAvailable();
+// The environment names a display (DISPLAY, WAYLAND_DISPLAY) or a video
+// driver (SDL_VIDEODRIVER).
+bool DisplayNamed();
 // Stops video; windows still open become message-only.
 void ShutdownVideo();
 

@@ -13,11 +13,17 @@ PACKAGES=(
   libdw-dev libcurl4-openssl-dev
 )
 
+# A package counts as installed in every state dpkg keeps for an installed
+# one: "installed", and "triggers-pending" or "triggers-awaited" while dpkg
+# still has triggers to run (for one whose selection is "hold" as well).
+installed() {
+  dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null |
+    grep -qxE 'installed|triggers-pending|triggers-awaited'
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

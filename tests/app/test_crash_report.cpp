@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -263,4 +264,49 @@ TEST(CrashHandlerDeathTest, RecordingDemoIsSavedByTheCrash) {
     const std::vector<uint8_t> want = Kavo::ComposeDemoFile(99, "1.0", {}, 47, expected);
     EXPECT_EQ(ReadAll(demo), std::string(want.begin(), want.end()));
     EXPECT_TRUE(std::ifstream(dir / "crash.raw").good());
+}
+
+// The report process of the program (quillory with the report argument) on a
+// raw record while DISPLAY names a display number no server has: it opens no
+// window on some other video driver, where nobody could see or close it, but
+// writes crash.txt, prints the report on stderr and ends.
+TEST(CrashReportProcess, EndsWithTheReportOnStderrWhenTheDisplayIsGone) {
+    const std::string game =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillory").string();
+    if (access(game.c_str(), X_OK) != 0) GTEST_SKIP() << "no quillory";
+    int number = 300;
+    const auto used = [](int n) {
+        return access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0 ||
+               access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0;
+    };
+    while (used(number)) ++number;
+    TempDir dir;
+    const std::string raw = dir / "crash.raw";
+    std::ofstream(raw, std::ios::binary)
+        << RawFile(SIGSEGV, SEGV_MAPERR, 0x10, 0x555500001234, 0x7ffd00000ff8, false, kMaps);
+    const std::string err = dir / "stderr.txt";
+    const pid_t reporter = fork();
+    ASSERT_GE(reporter, 0);
+    if (reporter == 0) {
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        if (freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+        execl(game.c_str(), game.c_str(), kCrashReportArgument, raw.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 300 && done == 0; ++i) {  // 30 s for a sanitised start on a busy machine
+        done = waitpid(reporter, &status, WNOHANG);
+        if (done == 0) usleep(100000);
+    }
+    if (done == 0) {
+        kill(reporter, SIGKILL);
+        waitpid(reporter, &status, 0);
+        FAIL() << "the report process did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(dir / "crash.txt").rfind("Exception: Access Violation", 0), 0u);
+    EXPECT_NE(ReadAll(err).find("Exception at "), std::string::npos) << ReadAll(err);
 }

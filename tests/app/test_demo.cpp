@@ -295,6 +295,10 @@ public:
         if (!line.empty()) mLog.push_back(std::to_string(n) + " " + line);
         TestApp::UpdateFrames();
     }
+    void LoadingThreadCompleted() override {
+        mLog.push_back(std::to_string(mUpdateCount) + " loaded");
+        TestApp::LoadingThreadCompleted();
+    }
     void TakeWidgetEvents() {
         for (size_t i = mTaken; i < mWidget->mEvents.size(); ++i)
             mLog.push_back(std::to_string(mUpdateCount) + " " + mWidget->mEvents[i]);
@@ -335,11 +339,14 @@ const std::vector<ScriptedInput>& Script() {
 }
 
 // Runs the loop until the app shuts down or stops updating; scripted input
-// is sent when its update count comes.
-void RunDemo(DemoApp& app, ClockScope& clock, bool sendScript) {
+// is sent when its update count comes. beforeStep, when given, sees the app
+// and how many steps in a row ran no update before every step.
+void RunDemo(DemoApp& app, ClockScope& clock, bool sendScript,
+             const std::function<void(DemoApp&, int)>& beforeStep = nullptr) {
     size_t next = 0;
     int still = 0, last = -1;
     for (int guard = 0; guard < 200000 && !app.mShutdown && still < 200; ++guard) {
+        if (beforeStep) beforeStep(app, still);
         while (sendScript && next < Script().size() && Script()[next].update <= app.mUpdateCount) {
             const ScriptedInput& s = Script()[next++];
             app.Send(s.message, s.wparam, s.lparam);
@@ -422,6 +429,60 @@ TEST(DemoReplay, ARecordedRunRepeatsWithTheSameAnswers) {
     EXPECT_EQ(clicks, 99);
     EXPECT_FALSE(fs::exists(dir.Path() / "saves" / "save.dat"));
     EXPECT_EQ(plat::GetClipboardText(), "changed");
+}
+
+// A run recorded with its loading ending at update 25 (the loading-done event
+// in the stream) replays the same on a machine that has loaded before the
+// replay reaches that point (updates run on; the completion waits for the
+// event) and on one that is still loading there (updates wait at 25 until it
+// is done). Either way the completion comes at the recorded update.
+TEST(DemoReplay, LoadingCompletesAtTheRecordedUpdateOnAFasterOrSlowerMachine) {
+    constexpr int kLoadedAt = 25;
+    RegistryScope registry;
+    TempDir dir;
+    Recording rec;
+    {
+        ClockScope clock;
+        DemoApp app(dir.Path().string());
+        app.mRecordingDemo = true;
+        app.mRandSeed = 4242;
+        Kavo::SeedRand(app.mRandSeed);
+        app.StartDemo();
+        app.RecordScreenMode();
+        RunDemo(app, clock, true, [](DemoApp& a, int) {
+            if (a.mUpdateCount >= kLoadedAt) a.mLoadingThreadCompleted = true;
+        });
+        app.SaveDemoFile();
+        rec = {app.mLog, app.mUpdateCount, ReadFile(app.mDemoFileName)};
+    }
+    const std::string loadedLine = std::to_string(kLoadedAt) + " loaded";
+    ASSERT_NE(std::find(rec.log.begin(), rec.log.end(), loadedLine), rec.log.end());
+    ASSERT_GE(rec.updates, 70);
+
+    for (const bool loadedFirst : {true, false}) {
+        SCOPED_TRACE(loadedFirst ? "loaded before the replay" : "loading after the recorded point");
+        ClockScope clock;
+        DemoApp app(dir.Path().string());
+        app.mPlayingDemo = true;
+        app.mLoadingThreadCompleted = loadedFirst;
+        Kavo::SeedRand(1);
+        app.StartDemo();
+        app.ReadDemoStartupScreenMode();
+        int heldAt = -1;
+        RunDemo(app, clock, false, [&](DemoApp& a, int still) {
+            // Still loading: the run holds where the demo's loading ended.
+            if (!a.mLoadingThreadCompleted && still >= 50) {
+                heldAt = a.mUpdateCount;
+                a.mLoadingThreadCompleted = true;
+            }
+        });
+        EXPECT_TRUE(app.mShutdown);  // ended by the recorded close
+        EXPECT_EQ(app.mUpdateCount, rec.updates);
+        EXPECT_EQ(app.mLog, rec.log);
+        EXPECT_EQ(app.mCompletions, 1);
+        EXPECT_EQ(heldAt, loadedFirst ? -1 : kLoadedAt);
+        EXPECT_FALSE(app.mDemoReader.IsStopped()) << app.mDemoReader.StopReason();
+    }
 }
 
 TEST(DemoReplay, LargeRecordedRegistryValueIntoASmallBuffer) {

@@ -172,3 +172,13 @@ TEST(MinigameHostProgram, HiddenObjectRoomsAreClearedByClicksAndReportOnce) {
         EXPECT_TRUE(Near(Rgb(*message, 340, 400), 0xFBF4E2, 24)) << std::hex << Rgb(*message, 340, 400);
     }
 }
+
+// Started by its link in the tools folder from another folder, without
+// -changedir, the host finds the game's content beside itself, shows the
+// minigame and ends on SIGTERM.
+TEST(MinigameHost, FindsTheContentBesideItself) {
+    ScriptRun run("run_minigamehost_outside.sh", "tools/minigamehost");
+    if (run.Skipped()) GTEST_SKIP() << "no display or no host";
+    ASSERT_EQ(run.Status(), 0);
+    EXPECT_EQ(ReadFile(run.Work() / "exit.txt"), "exit 0\n") << ReadFile(run.Work() / "host.txt");
+}

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ScriptRun.h"
 #include "platform/Registry.h"
@@ -15,7 +19,8 @@ using tooltest::ScriptRun;
 
 // The sample program under a real X server (Xvfb in the test command) with
 // real input from xdotool: the widgets see keys, characters and clicks (also on
-// the scaled full-screen picture), Alt+Enter switches modes both ways, a second start raises the first and ends with 0,
+// the scaled full-screen picture), Alt+Enter switches modes both ways, a second start raises the first and ends with 0
+// saying so on stderr,
 // and the click count is kept in the registry file between runs.
 TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
     ScriptRun run("run_sample.sh", "tools/kavosample");
@@ -31,6 +36,7 @@ TEST(SampleProgram, ReactsToRealInputAndKeepsItsSettings) {
     EXPECT_TRUE(Has(run1, "clicked 1")) << run1;
     EXPECT_TRUE(Has(run1, "second instance")) << run1;
     EXPECT_TRUE(Has(second, "second exit 0")) << second;
+    EXPECT_TRUE(Has(second, "KavoSample is already running; it was brought to the front")) << second;
     EXPECT_EQ(second.find("started"), std::string::npos) << second;
     EXPECT_TRUE(Has(run1, "windowed 0")) << run1;
     EXPECT_TRUE(Has(run1, "clicked 2")) << run1;  // in full screen, scaled
@@ -131,4 +137,78 @@ TEST(SampleProgram, RecordedRunReplaysTheSameWay) {
     EXPECT_TRUE(Has(ReadFile(work / "game_files.txt"), "kavoapp1.dmo")) << ReadFile(work / "game_files.txt");
     EXPECT_TRUE(Has(ReadFile(work / "game_rec.txt"), "exit 0")) << ReadFile(work / "game_rec.txt");
     EXPECT_TRUE(Has(ReadFile(work / "game_play.txt"), "exit 0")) << ReadFile(work / "game_play.txt");
+}
+
+namespace {
+
+// The entries of a state log: "@ UPDATE VARIABLE" lines, each followed by
+// the state written, as "UPDATE VARIABLE\nSTATE".
+std::vector<std::string> LogEntries(const std::string& log) {
+    std::vector<std::string> entries;
+    size_t at = 0;
+    while ((at = log.find("@ ", at)) != std::string::npos) {
+        size_t next = log.find("\n@ ", at);
+        next = next == std::string::npos ? log.size() : next + 1;
+        entries.push_back(log.substr(at + 2, next - at - 2));
+        at = next;
+    }
+    return entries;
+}
+
+}  // namespace
+
+// A real game recorded past its loading (a story page skipped, a minigame
+// played and skipped, three pairs taken, closed with Alt+F4) replays to its
+// recorded close, writing the same state dumps at the same update counts.
+TEST(GameProgram, PlayedGameReplaysTheSameStates) {
+    ScriptRun run("run_demo_game.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
+    const std::string result = ReadFile(work / "result.txt");
+    ASSERT_EQ(result.rfind("ok ", 0), 0u) << result << ReadFile(work / "steps.txt");
+    EXPECT_EQ(ReadFile(work / "rec_exit.txt"), "exit 0\n") << ReadFile(work / "rec.txt");
+    EXPECT_EQ(ReadFile(work / "play_exit.txt"), "exit 0\n") << ReadFile(work / "play.txt");
+    const std::vector<std::string> rec = LogEntries(ReadFile(work / "rec.log"));
+    const std::vector<std::string> play = LogEntries(ReadFile(work / "play.log"));
+    // The recording went into the board, through the minigame and back.
+    const auto has = [&](const std::string& text) {
+        return std::any_of(rec.begin(), rec.end(), [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("\"screen\":\"board\"")) << rec.size();
+    EXPECT_TRUE(has("\"minigame\":{\"type\":2")) << rec.size();
+    EXPECT_TRUE(has("\"tiles\":10,")) << rec.size();  // three pairs of the 16 tiles taken
+    size_t first = 0;
+    while (first < std::min(rec.size(), play.size()) && rec[first] == play[first]) ++first;
+    EXPECT_EQ(first, rec.size()) << "the replay's state " << first << " of " << rec.size() << " differs:\n"
+                                 << (first < rec.size() ? rec[first] : std::string("(none)")) << "\nreplayed:\n"
+                                 << (first < play.size() ? play[first] : std::string("(none)"));
+    EXPECT_EQ(play.size(), rec.size());
+}
+
+// The X server killed at 20 random moments of the game's first two seconds
+// (before it connects, while it loads, while it presents its first frames):
+// every run ends within five seconds with exit code 1 (the lost display's
+// end), never by a signal, and leaves no crash report.
+TEST(GameProgram, DisplayLostDuringStartUpEndsCleanly) {
+    ScriptRun run("run_display_loss.sh", "quillory", "20");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb or no game";
+    ASSERT_EQ(run.Status(), 0);
+    std::istringstream runs(ReadFile(run.Work() / "runs.txt"));
+    std::string line;
+    int count = 0;
+    while (std::getline(runs, line)) {
+        if (line.find("no server") != std::string::npos) continue;
+        ++count;
+        int n = 0, killed = 0, ended = 0;
+        char code[16] = {}, crash[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "run %d killed-after %d exit %15s ended-after %d crash %7s", &n, &killed,
+                              code, &ended, crash),
+                  5)
+            << line;
+        EXPECT_STREQ(code, "1") << line;
+        EXPECT_LE(ended, 5000) << line;
+        EXPECT_STREQ(crash, "no") << line;
+    }
+    EXPECT_GE(count, 15) << ReadFile(run.Work() / "runs.txt");
 }

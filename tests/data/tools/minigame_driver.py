@@ -223,6 +223,41 @@ class Session:
             json.dump(d, f)
 
 
+# ---- the level around a minigame in the game
+
+def skip_story_pages(s, type_, shot_name=None):
+    """Waits for the story pages before the level (board state 14), clicks
+    the board's "SkipDialog" until they end, and returns the board's dump
+    once it hosts minigame type_ (Fault for another type). shot_name: a
+    screenshot of the story page."""
+    s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
+    s.focus()
+    # The screen switch ends before the story page shows.
+    s.wait(lambda d: d["screen"] == "board", "the board screen", 60, "dump")
+    if shot_name:
+        s.shot(shot_name)
+    for _ in range(3):
+        d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
+        r = s.control(d, "board", "SkipDialog")["rect"]
+        s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
+        if s.poll(lambda b: b["state"] != 14, 8, "board") is not None:
+            break
+    b = s.wait(lambda b: b["state"] != 14, "the end of the story pages", 5, "board")
+    if b["minigame"]["type"] != type_:
+        raise Fault("the board hosts type %d, not %d" % (b["minigame"]["type"], type_))
+    return b
+
+
+def close_help_page(s):
+    """A help page may open over the first level: its Close button."""
+    d = s.state()
+    close = s.control(d, "dialog 333", "Close") if d is not None else None
+    if close is not None and close["visible"]:
+        r = close["rect"]
+        s.act(lambda: s.click(r[0] + r[2] // 2, r[1] + r[3] // 2), lambda b: b["pause"] == 0, "close the help page",
+              source="board")
+
+
 # ---- moves the solvers share
 
 def homes(g):

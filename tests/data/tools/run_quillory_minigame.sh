@@ -4,7 +4,7 @@
 #
 # The game runs windowed on WORK/game/main.pak: the built content with a
 # fixture laid over it, a first stage whose first level has story pages
-# before it and minigame TYPE after them ("Games=1,TYPE"). A fresh player
+# before it and minigame TYPE after them (minigame_level_pak.sh). A fresh player
 # starts there (QUILLORY_TEST_BOARD=adventure:board16.txt). The driver
 # clicks the board's "SkipDialog" button, which ends the story pages and
 # opens the minigame; plays it (minigame_driver.py: solved or skipped by
@@ -33,22 +33,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x_session.sh"
 export SDL_AUDIODRIVER=dummy
 GAME=$WORK/game
-FIXTURE=$WORK/fixture
-rm -rf "$GAME" "$FIXTURE"
-mkdir -p "$GAME/Layouts" "$FIXTURE/stages" "$FIXTURE/data/dialogs"
-
-# ---- the fixture archive: the content's files, a few of them replaced
-printf '[Stages]\nS01=stages/minigame.txt\n' > "$FIXTURE/stages/stages.txt"
-# The first stage of the content, its games and story pages replaced.
-grep -v -e '^Games=' -e '^Levels=' -e '^Dialogs=' "$BUILD/content/pak/stages/garden.txt" |
-    sed "s/^\[Main\]\$/[Main]\nGames=1,$TYPE\nLevels=1\nDialogs=minigame/" > "$FIXTURE/stages/minigame.txt"
-# The first story text of the content, typed out slowly: only the
-# "SkipDialog" button ends the pages soon.
-printf '[Main]\nPagesCount=1\nShowGirl=0\n[Page0]\nText0=312,300,400,60,StoryGarden1,24323f,0,100000,100000\n' \
-    > "$FIXTURE/data/dialogs/minigame.txt"
-bash "$HERE/make_fixture_pak.sh" "$BUILD" "$FIXTURE" "$GAME" || exit 1
-rm -rf "$FIXTURE"
-cp "$HERE/../boardscreen/Layouts/board16.txt" "$GAME/Layouts/"
+# The first level: story pages, then minigame TYPE.
+bash "$HERE/minigame_level_pak.sh" "$BUILD" "$GAME" "$TYPE" || exit 1
 windowed_registry
 
 export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.json
@@ -69,22 +55,7 @@ def result(text):
 try:
     # The story pages before the level; "SkipDialog" ends them and the
     # minigame opens.
-    s.wait(lambda b: b["state"] == 14, "the story pages", 300, "board")
-    s.focus()
-    # The screen switch ends before the story page shows.
-    s.wait(lambda d: d["screen"] == "board", "the board screen", 60, "dump")
-    s.shot("%d.story" % type_)
-    def skip_dialog():
-        d = s.wait(lambda d: (s.control(d, "board", "SkipDialog") or {}).get("visible"), "SkipDialog", 30, "dump")
-        r = s.control(d, "board", "SkipDialog")["rect"]
-        s.click(r[0] + r[2] // 2, r[1] + r[3] // 2)
-    for _ in range(3):
-        skip_dialog()
-        if s.poll(lambda b: b["state"] != 14, 8, "board") is not None:
-            break
-    b = s.wait(lambda b: b["state"] != 14, "the end of the story pages", 5, "board")
-    if b["minigame"]["type"] != type_:
-        raise md.Fault("the board hosts type %d, not %d" % (b["minigame"]["type"], type_))
+    md.skip_story_pages(s, type_, "%d.story" % type_)
     g = s.wait(lambda g: g["type"] == type_ and g.get("alpha", 255) == 255, "minigame %d to show" % type_, 120)
     s.shot("%d.dealt" % type_)
     end = md.play(s, type_)
@@ -103,13 +74,7 @@ try:
     if b["minigame"]["running"]:
         raise md.Fault("the minigame still runs in play")
     s.shot("%d.board" % type_)
-    # A help page may open over the first level: its Close button.
-    d = s.state()
-    close = s.control(d, "dialog 333", "Close") if d is not None else None
-    if close is not None and close["visible"]:
-        r = close["rect"]
-        s.act(lambda: s.click(r[0] + r[2] // 2, r[1] + r[3] // 2), lambda b: b["pause"] == 0, "close the help page",
-              source="board")
+    md.close_help_page(s)
     # Two seconds of play later the board has still heard of one end only.
     for _ in range(2):
         start = b["timer"]
