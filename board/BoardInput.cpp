@@ -39,6 +39,7 @@ void BoardWidjet_t::ButtonClicked(int id) {
     Layout_t& model = GetLayout();
     switch (id) {
         case kBtnShuffle:
+            if (!TakesMoves()) break;
             PlaySound("Shuffle");
             UpdateButtons();
             mSelectionEffects.Clear();
@@ -50,7 +51,7 @@ void BoardWidjet_t::ButtonClicked(int id) {
                 mMiniGame->Hint();
                 break;
             }
-            if (!model.NextHint()) break;
+            if (!TakesMoves() || !model.NextHint()) break;
             PlaySound("Hint");
             UpdateButtons();
             mSelectionEffects.Clear();
@@ -65,11 +66,7 @@ void BoardWidjet_t::ButtonClicked(int id) {
             break;
         }
         case kBtnUndo:
-            PlaySound("undo");
-            model.Undo();
-            ApplyUndoPenalty();
-            UpdateButtons();
-            CheckBoardState();
+            if (TakesMoves()) UndoMove();
             break;
         case kBtnSkipGame:
             if (mMiniGame == nullptr) break;
@@ -95,6 +92,14 @@ void BoardWidjet_t::ButtonClicked(int id) {
         }
         default: CloseTip(false); break;
     }
+}
+
+void BoardWidjet_t::UndoMove() {
+    PlaySound("undo");
+    GetLayout().Undo();
+    ApplyUndoPenalty();
+    UpdateButtons();
+    CheckBoardState();
 }
 
 void BoardWidjet_t::ButtonMouseEnter(int id) {
@@ -154,14 +159,17 @@ void BoardWidjet_t::MouseDownCode(int x, int y, int clickCode) {
 void BoardWidjet_t::MouseUpCode(int x, int y, int clickCode) {
     BaseDialogWidget::MouseUpCode(x, y, clickCode);
     if (mState == 15 && mMiniGame != nullptr && mPauseCount == 0) mMiniGame->MouseUp(x, y, clickCode);
-    if (mState != 3) return;
+    // Nothing once the level is over; while a move is in flight (its end
+    // operation comes with the end of its effect) the tiles take no click.
+    if (mState != 3 || LevelOver()) return;
     Layout_t& model = GetLayout();
+    const bool inFlight = model.IsMoveInFlight();
     if (clickCode == 1) {
-        if (!model.Click(x, y)) mJewels.HitTest(x, y);
+        if (inFlight || !model.Click(x, y)) mJewels.HitTest(x, y);
+        // A move the click started shows on the buttons at once.
+        UpdateButtons();
     } else if (clickCode == -1) {
-        // Only while the bonus tile is still waiting for its targets: during
-        // a swap or a remover the model is in the middle of its move.
-        if (model.GetBonusMode() != 0 && model.GetBonusTile() >= 0) {
+        if (!inFlight && model.GetBonusMode() != 0) {
             model.SetBonusMode(0);
             UpdateButtons();
             if (mApp != nullptr) mApp->SetCursor(0);
@@ -289,21 +297,40 @@ void BoardWidjet_t::ShowOnePairLeft() {
     AddPanel(mApp, panel, true);
 }
 
+namespace {
+
+// The lose and dead-end panels offer no new board in simple mode and on the
+// last level of a stage.
+FlyWidget_t* MakeEndPanel(const char* file, int id, bool newBoardOffered, DialogListener* listener) {
+    auto* panel = new FlyWidget_t(file, id, true);
+    Widget* newBoardLabel = panel->GetUiLoader()->RequireWidget<Widget>("NewBoardLbl", "label");
+    Widget* newBoardButton = panel->GetUiLoader()->RequireWidget<Widget>("ReplayNewBoard", "button");
+    if (!newBoardOffered) {
+        newBoardLabel->SetVisible(false);
+        newBoardButton->SetVisible(false);
+    }
+    panel->mDialogListener = listener;
+    return panel;
+}
+
+}  // namespace
+
 void BoardWidjet_t::ShowLosePanel() {
     mGameTypePicture.mTarget = 0;
     mGameTypePicture.mStep = -(mGameTypePicture.mAlpha / 50.0f);
     if (mPauseCount > 0) --mPauseCount;
     if (mApp != nullptr) mApp->KillDialog(kDlgHelp);
     DeleteBonusModeEffect();
-    auto* panel = new FlyWidget_t("UI/LoseGameUI.txt", kDlgLose, true);
-    Widget* newBoardLabel = panel->GetUiLoader()->RequireWidget<Widget>("NewBoardLbl", "label");
-    Widget* newBoardButton = panel->GetUiLoader()->RequireWidget<Widget>("ReplayNewBoard", "button");
-    if (!IsAdventure() || UsersManager::Instance().IsLastLevelLeft()) {
-        newBoardLabel->SetVisible(false);
-        newBoardButton->SetVisible(false);
-    }
-    panel->mDialogListener = this;
-    AddPanel(mApp, panel, true);
+    const bool newBoard = IsAdventure() && !UsersManager::Instance().IsLastLevelLeft();
+    AddPanel(mApp, MakeEndPanel("UI/LoseGameUI.txt", kDlgLose, newBoard, this), true);
+}
+
+void BoardWidjet_t::ShowDeadEnd() {
+    if (mApp == nullptr || mApp->GetDialog(kDlgDeadEnd) != nullptr) return;
+    // The clock stops while the panel asks.
+    ++mPauseCount;
+    const bool newBoard = IsAdventure() && !UsersManager::Instance().IsLastLevelLeft();
+    AddPanel(mApp, MakeEndPanel("UI/DeadEndUI.txt", kDlgDeadEnd, newBoard, this), true);
 }
 
 void BoardWidjet_t::OpenLevelCompletePanel() {
@@ -447,6 +474,17 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             mApp->StopMusic();
             mApp->SwitchScreen(8);
             break;
+        case kDlgDeadEnd:
+            if (mPauseCount > 0) --mPauseCount;
+            if (buttonId == kDeadEndUndo) {
+                // Play goes on from the move before; the panel goes first, as
+                // the board after the undo may call for it again.
+                mApp->KillDialog(dialogId);
+                if (mApp->mWidgetManager != nullptr) mApp->mWidgetManager->SetFocus(this);
+                UndoMove();
+                return;
+            }
+            [[fallthrough]];
         case kDlgLose:
             if (buttonId == 1 || buttonId == 2) {
                 if (buttonId == 2) users.PostponeLevel();

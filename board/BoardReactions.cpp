@@ -63,7 +63,7 @@ void BoardWidjet_t::DeleteBonusModeEffect() { mBonusModeEffect.reset(); }
 // ---- the end of a move ----
 
 void BoardWidjet_t::CheckBoardState() {
-    if (mLevelEnded) return;
+    if (LevelOver()) return;
     Layout_t& model = GetLayout();
     if (model.IsCleared()) {
         mTimerFrozen = true;
@@ -72,7 +72,8 @@ void BoardWidjet_t::CheckBoardState() {
     }
     if (model.GetPairs().empty()) {
         PlaySound("nomoremoves");
-        ShowOnePairLeft();
+        if (model.ShuffleCanFreeAPair()) ShowOnePairLeft();
+        else ShowDeadEnd();
     }
 }
 

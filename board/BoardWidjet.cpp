@@ -168,6 +168,7 @@ void BoardWidjet_t::StartLevel(bool newLevel) {
     mDisplayedTime = 0;
     mPanelOpened = false;
     mLevelEnded = false;
+    mTimeUp = false;
     mTimerFrozen = false;
 
     ModeProgress* progress = users.CurrentMode();
@@ -359,12 +360,16 @@ void BoardWidjet_t::UpdateButtons() {
         const CellRecord* c = model.Tile(t);
         if (c != nullptr && c->present && c->special != kSpecialGold) tileLeft = true;
     }
-    const bool playing = mState == 3 && model.GetBonusMode() == 0;
+    const bool takesMoves = TakesMoves();
+    const bool playing = takesMoves && model.GetBonusMode() == 0;
     mShuffleButton->SetDisabled(!(playing && model.GetShufflePhase() != 1 && tileLeft));
     mUndoButton->SetDisabled(!playing);
+    mHintButton->SetHeld(mState == 3 && !takesMoves);
     mHintButton->mRunning = (mState == 3 && !mLevelEnded && mPauseCount == 0) ||
                             (mState == 15 && mHintButton->mVisible);
 }
+
+bool BoardWidjet_t::TakesMoves() { return mState == 3 && !LevelOver() && !GetLayout().IsMoveInFlight(); }
 
 void BoardWidjet_t::ShowControls(bool show) {
     mShuffleButton->SetVisible(show);
@@ -510,6 +515,7 @@ void BoardWidjet_t::Update() {
                 if (mApp != nullptr) mApp->SetCursor(0);
                 model.SetBonusMode(0);
                 users.SaveWithoutBoard();
+                mTimeUp = true;
                 AddGo(ResourceMemoryImage("IMAGE_TIME_IS_OVER"), 100, 100);
                 PlaySound("timeup");
             }

@@ -95,11 +95,14 @@ public:
         kDlgPause = 103,
         kDlgHighScores = 111,
         kDlgLose = 305,
+        kDlgDeadEnd = 306,
         kDlgHelp = 333,
         kDlgLevelName = 444,
         kDlgEndWithScore = 999,
     };
     enum { kBtnShuffle = 1, kBtnHint = 2, kBtnUndo = 3, kBtnSkipGame = 4, kBtnSkipDialog = 5, kBtnGameMenu = 777 };
+    // The dead-end panel's own button beside replay (1), new board (2) and quit (3).
+    enum { kDeadEndUndo = 4 };
 
     explicit BoardWidjet_t(GameApp* app);
     ~BoardWidjet_t() override;
@@ -151,6 +154,16 @@ public:
     void ShowFlyMessage(const std::string& termKey, int dialogId);
     void ShowOnePairLeft();
     void ShowLosePanel();
+    // No pair is left and no shuffle can free one: the panel says so and
+    // offers Undo, replay and a new board.
+    void ShowDeadEnd();
+    // The level has ended: the board is cleared or the time is up.
+    bool LevelOver() const { return mLevelEnded || mTimeUp; }
+    // The board takes a move (a click on a tile, Shuffle, Undo, Hint): in
+    // play, the level not over and no move in flight.
+    bool TakesMoves();
+    // The Undo button's move: the newest step goes back with its credits.
+    void UndoMove();
     void OpenLevelCompletePanel();
     // Tip n beside (x, y): adventure mode only, once per player unless forced.
     void ShowTip(int tip, int x, int y, bool force, int value);
@@ -280,6 +293,8 @@ public:
     ObjectsManager mSelectionEffects;
     Layout_t mStagingModel;
     bool mLevelEnded = false;
+    // The time ran out in this level (the time-up announcement started).
+    bool mTimeUp = false;
     bool mPartnerHintGiven = false;
     int mAdvanceResult = 1;
     int mStageIndex = 0, mLevelIndex = 0;

@@ -28,9 +28,17 @@ void ButtonHint::CopyLook(ButtonWidget& from) {
     mDoFinger = from.mDoFinger;
 }
 
+void ButtonHint::SetHeld(bool held) {
+    if (mHeld == held) return;
+    mHeld = held;
+    SetDisabled(mHeld || mRecharging);
+    MarkDirty();
+}
+
 void ButtonHint::MouseUpCode(int x, int y, int clickCode) {
     if (!mDisabled) {
         mDisabled = true;
+        mRecharging = true;
         mRemaining = mPeriod;
         MarkDirty();
     }
@@ -38,11 +46,12 @@ void ButtonHint::MouseUpCode(int x, int y, int clickCode) {
 }
 
 void ButtonHint::Update() {
-    if (mRunning && mDisabled) {
+    if (mRunning && mRecharging) {
         // A period of 0 or less ends the recharge at once.
         if (mRemaining > 0) --mRemaining;
         if (mRemaining <= 0) {
-            mDisabled = false;
+            mRecharging = false;
+            SetDisabled(mHeld);
             MarkDirty();
             if (mButtonListener != nullptr) mButtonListener->ButtonRecharged(mId);
         } else {
@@ -54,7 +63,7 @@ void ButtonHint::Update() {
 
 void ButtonHint::Draw(Graphics* g) {
     const bool hasImages = mButtonImage != nullptr || mDownImage != nullptr;
-    if (mBtnNoDraw || !hasImages || !mDisabled || mDisabledImage == nullptr || mButtonImage == nullptr) {
+    if (mBtnNoDraw || !hasImages || !mRecharging || mDisabledImage == nullptr || mButtonImage == nullptr) {
         ButtonWidget::Draw(g);
         return;
     }

@@ -17,9 +17,14 @@ public:
     void MouseUpCode(int x, int y, int clickCode) override;
     void Update() override;
     void Draw(Graphics* g) override;
-    bool IsRecharging() const { return mDisabled; }
+    bool IsRecharging() const { return mRecharging; }
+    // Held, the button is disabled whether or not it recharges (the board
+    // takes no move); released, it is disabled only while it recharges.
+    void SetHeld(bool held);
 
     bool mRunning = true;  // the recharge counts only while set
+    bool mRecharging = false;
+    bool mHeld = false;
     int mRemaining = 6000;
     int mPeriod = 6000;
 };

@@ -254,6 +254,8 @@ void Layout_t::ResetState() {
     mTick = mComboCount = mLastRemovalTick = mComboTimer = 0;
     mComboMode = false;
     mSelected = mHovered = mUnderMouse = mBonusTile = -1;
+    mSwapPair[0] = mSwapPair[1] = -1;
+    mAwaitedEnd = kEndNone;
     ClearBlinkEffects();
 }
 

@@ -231,6 +231,17 @@ public:
     int GetFadeState() const { return mFadeState; }
     float GetAlpha() const { return mAlpha; }
     int GetBonusMode() const { return mBonusMode; }
+    // A move is in flight from its start until the end operation the owner
+    // calls when its animation has run: an exchange until CompleteSwap, the
+    // remover until RemoverDone, a swap-collection change or collection of
+    // lone tiles until UpdateCollection, flown tiles until their last
+    // TargetDone. The owner takes no move meanwhile. (The instant bonus ends
+    // within its click.)
+    bool IsMoveInFlight() const { return mAwaitedEnd != kEndNone; }
+    // True when at least two present ordinary tiles are free: some deal of
+    // kinds gives them a pair. False with no pair left is a dead end that no
+    // shuffle mends (the last pair stacked one on the other).
+    bool ShuffleCanFreeAPair();
     void SetBonusMode(int mode) { mBonusMode = mode; }
     int GetBonusTile() const { return mBonusTile; }
     int GetComboCount() const { return mComboCount; }
@@ -273,6 +284,16 @@ protected:
     void DeleteBlink(int t);
     void StartSwap();
     void StartRemover();
+    // Forgets the tile as hovered, under the mouse and selected: an absent
+    // tile is none of these.
+    void ForgetTile(int t);
+    // After a deal: where two tiles that match lie one on the other, one of
+    // them trades kinds with a tile of its deal group so that neither ends on
+    // or under a tile it matches; stacks with no such trade stay.
+    void SeparateStackedMatches(const std::vector<std::vector<int>>& groups);
+    // True when a present ordinary tile on another layer overlaps t and
+    // matches it.
+    bool HasStackedMatch(int t);
     void Remember(int tile, int action, bool atEnd);
     // Blocked tiles and the current layer test of the draw pass.
     void DrawTile(Graphics* g, int t, const Color& tint, int alpha);
@@ -336,6 +357,9 @@ protected:
     std::vector<int> mSweepList;
     bool mShadeBlocked = false;
     int mBonusTile = -1;
+    // The end operation the model waits for (IsMoveInFlight).
+    enum AwaitedEnd { kEndNone, kEndSwap, kEndRemover, kEndCollection, kEndLanding };
+    int mAwaitedEnd = kEndNone;
     int mComboCount = 0, mLastRemovalTick = 0;
     bool mComboMode = false;
     int mComboTimer = 0;

@@ -27,11 +27,11 @@ bool LayoutOneColl_t::TilesMatch(int a, int b, bool kindsGiven) {
 }
 
 bool LayoutOneColl_t::CanRemovePair(int a, int b) {
-    if (!ValidTile(a) || !ValidTile(b)) return false;
+    if (!ValidTile(a) || !ValidTile(b) || !C(a).present || !C(b).present) return false;
     return TilesMatch(a, b) && IsUncovered(a) && IsUncovered(b);
 }
 
-bool LayoutOneColl_t::IsTileFree(int t) { return !IsHiddenByLayerAbove(t); }
+bool LayoutOneColl_t::IsTileFree(int t) { return ValidTile(t) && C(t).present && !IsHiddenByLayerAbove(t); }
 
 bool LayoutOneColl_t::IsTileBlocked(const CellRecord*, int t) { return C(t).layer != mCurrentLayer; }
 

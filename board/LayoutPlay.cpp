@@ -66,12 +66,13 @@ bool Layout_t::Click(int, int) {
             if (mHovered >= 0 && IsTileFree(mHovered)) {
                 int s = C(mHovered).special;
                 if (IsBonusSpecial(s)) {
+                    int bonus = mHovered;
                     EmptyPending();
                     if (s == kSpecialInstant) {
-                        RemoveTile(mHovered, kActionInstant, true);
+                        RemoveTile(bonus, kActionInstant, true);
                         PushStep();
                     }
-                    mSelected = mHovered;
+                    mSelected = bonus;
                     Select();
                     mHovered = mSelected = -1;
                     return false;
@@ -186,9 +187,16 @@ void Layout_t::RecordMove(int tile, int action, bool atEnd) {
     Remember(tile, action, atEnd);
 }
 
+void Layout_t::ForgetTile(int t) {
+    if (mHovered == t) mHovered = -1;
+    if (mUnderMouse == t) mUnderMouse = -1;
+    if (mSelected == t) mSelected = -1;
+}
+
 void Layout_t::RemoveTile(int tile, int action, bool record) {
     if (!ValidTile(tile)) return;
     if (record) Remember(tile, action, true);
+    ForgetTile(tile);
     SetPresent(tile, false);
     SetCellsOccupied(tile, 0);
     RecountPresent();
@@ -320,6 +328,7 @@ void Layout_t::StartSwap() {
     RecordMove(mSelected, kActionRemoved, true);
     RecordMove(mHovered, kActionRemoved, true);
     RemoveTile(mBonusTile, kActionRemoved, true);
+    mAwaitedEnd = kEndSwap;
     mListener->OnSwapStart(&C(mSelected), &C(mHovered), &C(mBonusTile));
     for (int t : mSwapPair)
         if (C(t).picture) C(t).picture->shown = false;
@@ -334,6 +343,8 @@ void Layout_t::CompleteSwap() {
     SetTileKind(b, ka);
     for (int t : {a, b})
         if (C(t).picture) C(t).picture->shown = true;
+    mSwapPair[0] = mSwapPair[1] = -1;
+    mAwaitedEnd = kEndNone;
     PushStep();
     FindRemovablePairs();
     mBonusMode = 0;
@@ -379,12 +390,15 @@ void Layout_t::StartRemover() {
     }
     int bonus = mBonusTile;
     RemoveTile(bonus, kActionRemoved, true);
+    // The owner's remover effect flies only to a list that holds tiles.
+    if (!tiles.empty()) mAwaitedEnd = kEndRemover;
     mListener->OnRemoverStart(tiles, &C(bonus));
     mHovered = mSelected = mUnderMouse = mBonusTile = mHintIndex = -1;
 }
 
 void Layout_t::RemoverDone() {
     mRemoverList.clear();
+    mAwaitedEnd = kEndNone;
     PushStep();
     FindRemovablePairs();
     mBonusMode = 0;

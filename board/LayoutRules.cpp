@@ -32,7 +32,8 @@ bool Layout_t::HasFreeSide(int t) const {
     return !Occupied(c.layer, c.row, c.column + 2) && !Occupied(c.layer, c.row + 1, c.column + 2);
 }
 
-bool Layout_t::IsTileFree(int t) { return IsUncovered(t) && HasFreeSide(t); }
+// An absent tile is never free, in every model.
+bool Layout_t::IsTileFree(int t) { return ValidTile(t) && C(t).present && IsUncovered(t) && HasFreeSide(t); }
 
 bool Layout_t::IsTileBlocked(const CellRecord* cell, int t) {
     if (cell && cell->special == kSpecialGold) return false;
@@ -82,7 +83,7 @@ bool Layout_t::TilesMatch(int a, int b, bool kindsGiven) {
 }
 
 bool Layout_t::CanRemovePair(int a, int b) {
-    if (!ValidTile(a) || !ValidTile(b)) return false;
+    if (!ValidTile(a) || !ValidTile(b) || !C(a).present || !C(b).present) return false;
     return TilesMatch(a, b) && IsUncovered(a) && IsUncovered(b) && HasFreeSide(a) && HasFreeSide(b);
 }
 
@@ -157,6 +158,7 @@ void Layout_t::Shuffle(bool ensureMove) {
             if (c.dealGroup >= 0 && c.dealGroup < groups) lists[size_t(c.dealGroup)].push_back(t);
         }
         for (auto& list : lists) RandomOrder(list);
+        const std::vector<std::vector<int>> dealt = lists;
         int n = 0;
         for (auto& list : lists) {
             for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
@@ -176,9 +178,49 @@ void Layout_t::Shuffle(bool ensureMove) {
                 ++n;
             }
         }
+        SeparateStackedMatches(dealt);
         FindRemovablePairs();
         if (!ensureMove || !mPairs.empty() || attempt >= 11) break;
     }
+}
+
+bool Layout_t::HasStackedMatch(int t) {
+    const CellRecord& c = C(t);
+    for (int layer = 0; layer < mLayerCount; ++layer) {
+        if (layer == c.layer) continue;
+        bool found = AnyTilePlacedIn(layer, c.row - 1, c.row + 1, c.column - 1, c.column + 1, [&](int o) {
+            return o < mItemsCount && C(o).present && C(o).special == 0 && TilesMatch(t, o);
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+void Layout_t::SeparateStackedMatches(const std::vector<std::vector<int>>& groups) {
+    // A trade clears every stacked match of the two tiles and makes none
+    // elsewhere, so one pass leaves only stacks no trade can part.
+    for (const auto& group : groups) {
+        for (int u : group) {
+            if (!HasStackedMatch(u)) continue;
+            for (int w : group) {
+                // A tile not dealt yet (kind 0) has no kind to trade.
+                if (w == u || C(w).kind == 0 || TilesMatch(u, w)) continue;
+                const int ku = C(u).kind, kw = C(w).kind;
+                SetTileKind(u, kw);
+                SetTileKind(w, ku);
+                if (!HasStackedMatch(u) && !HasStackedMatch(w)) break;
+                SetTileKind(u, ku);
+                SetTileKind(w, kw);
+            }
+        }
+    }
+}
+
+bool Layout_t::ShuffleCanFreeAPair() {
+    int free = 0;
+    for (int t = 0; t < mItemsCount && free < 2; ++t)
+        if (C(t).present && C(t).special == 0 && IsTileFree(t)) ++free;
+    return free >= 2;
 }
 
 // ---- shuffle and re-deal effects ----

@@ -48,7 +48,7 @@ bool LayoutSwapColl_t::TilesMatch(int a, int b, bool kindsGiven) {
     return C(a).kind != 0 && C(a).kind == C(b).kind;
 }
 
-bool LayoutSwapColl_t::IsTileFree(int t) { return !IsHiddenByLayerAbove(t); }
+bool LayoutSwapColl_t::IsTileFree(int t) { return ValidTile(t) && C(t).present && !IsHiddenByLayerAbove(t); }
 
 bool LayoutSwapColl_t::IsTileBlocked(const CellRecord*, int t) { return !IsUncovered(t); }
 
@@ -90,7 +90,7 @@ bool LayoutSwapColl_t::PickMatchingNeighbour(int t, const std::vector<int>& list
 }
 
 bool LayoutSwapColl_t::CanRemovePair(int a, int b) {
-    if (!ValidTile(a) || !ValidTile(b) || C(a).special != 0 || C(b).special != 0) return false;
+    if (!ValidTile(a) || !ValidTile(b) || !IsOrdinaryPresent(a) || !IsOrdinaryPresent(b)) return false;
     mPartnerA = mPartnerB = -1;
     std::vector<int> na = Neighbours(a), nb = Neighbours(b);
     na.erase(std::remove(na.begin(), na.end(), b), na.end());
@@ -105,6 +105,7 @@ void LayoutSwapColl_t::RemoveSelectedPair() {
     mSwapPair[0] = mHovered;
     mSwapPair[1] = mSelected;
     EmptyPending();
+    mAwaitedEnd = kEndSwap;
     mListener->OnSwapStart(&C(mSelected), &C(mHovered), nullptr);
     for (int t : mSwapPair)
         if (C(t).picture) C(t).picture->shown = false;
@@ -134,10 +135,14 @@ void LayoutSwapColl_t::CompleteSwap() {
     SetTileKind(s, kh);
     for (int t : {h, s})
         if (C(t).picture) C(t).picture->shown = true;
+    mSwapPair[0] = mSwapPair[1] = -1;
+    mAwaitedEnd = kEndNone;
     CellList isolated;
     RemoveIsolated(isolated);
     FindRemovablePairs();
     if (!collected.empty()) {
+        // The owner takes the lone tiles off with an effect and collects again.
+        if (!isolated.empty()) mAwaitedEnd = kEndCollection;
         collected.insert(collected.end(), isolated.begin(), isolated.end());
         mListener->OnTargetsChanged(collected, 0);
         mListener->OnTargetCount(isolated);
@@ -220,6 +225,7 @@ void LayoutSwapColl_t::UpdateCollection() {
     bool keep = mChangeSerial == mPendingSerial && mPendingPushedAt < 0;
     if (!keep) EmptyPending();
     mChangeSerial = -1;
+    mAwaitedEnd = kEndNone;
     CellList collected;
     for (int i = 0; i < mItemsCount; ++i) {
         if (!IsOrdinaryPresent(i)) continue;
@@ -238,6 +244,7 @@ void LayoutSwapColl_t::UpdateCollection() {
     RemoveIsolated(isolated);
     FindRemovablePairs();
     if (!collected.empty()) {
+        if (!isolated.empty()) mAwaitedEnd = kEndCollection;
         collected.insert(collected.end(), isolated.begin(), isolated.end());
         mListener->OnTargetsChanged(collected, 0);
         mListener->OnTargetCount(isolated);
@@ -259,6 +266,8 @@ void LayoutSwapColl_t::CompleteChange() {
     }
     int bonus = mBonusTile;
     RemoveTile(bonus, kActionRemoved, true);
+    // The owner's change effect runs over the changed tiles and then collects.
+    if (!changed.empty()) mAwaitedEnd = kEndCollection;
     mListener->OnChangeStart(changed, &C(bonus));
     mHovered = mSelected = mUnderMouse = mBonusTile = mHintIndex = -1;
     FindRemovablePairs();
@@ -505,6 +514,7 @@ void LayoutSwapColl_t::GatherMoves() {
     if (!mMoves.empty()) {
         for (const SwapMove& m : mMoves) MoveTile(m);
         UpdateVisibility();
+        mAwaitedEnd = kEndLanding;
         mListener->OnTargetAppear(mMoves);
     }
 }
@@ -547,7 +557,10 @@ void LayoutSwapColl_t::TargetDone(int n) {
     int t = mMoves[size_t(n)].tile;
     if (C(t).picture) C(t).picture->shown = true;
     ++mLanded;
-    if (mLanded == int(mMoves.size())) CollectAfterMoves();
+    if (mLanded == int(mMoves.size())) {
+        mAwaitedEnd = kEndNone;
+        CollectAfterMoves();
+    }
 }
 
 }  // namespace Kavo

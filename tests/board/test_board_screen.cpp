@@ -84,7 +84,8 @@ struct BoardFixture {
         fs::current_path(mDir);
         fs::copy(kFixture, mDir, fs::copy_options::recursive);
         fs::create_directories(mDir / "ui");
-        for (const char* f : {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt"})
+        for (const char* f :
+             {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
         fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
         mApp = std::make_unique<GameApp>();
@@ -143,6 +144,14 @@ struct BoardFixture {
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) mBoard->Update();
     }
+    // A tick with its smooth update, as the application's loop runs them:
+    // flyers move in the smooth updates.
+    void Frame(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            mBoard->Update();
+            mBoard->UpdateFrac(1.0f);
+        }
+    }
     bool Heard(const std::string& name) const {
         return std::find(mSounds.begin(), mSounds.end(), name) != mSounds.end();
     }
@@ -167,6 +176,28 @@ struct BoardFixture {
     void TakePair(int a, int b) {
         ClickTile(a);
         ClickTile(b);
+    }
+    // The level about to start plays this layout as this game type.
+    void UseLayout(const std::string& layout, int type) {
+        LevelEntry* level =
+            mApp->CurrentStageList()->GetStage(0)->GetLevel(UsersManager::Instance().CurrentLayoutIndex(), 0);
+        level->mLayout = layout;
+        level->mType = type;
+    }
+    // The tiles are present and show their faces (none hidden for a flight).
+    int HiddenPictures() {
+        int hidden = 0;
+        for (int t = 0; t < Model().GetItemsCount(); ++t) {
+            const CellRecord* c = Model().Tile(t);
+            if (c->present && c->picture != nullptr && !c->picture->shown) ++hidden;
+        }
+        return hidden;
+    }
+    // Undo, Shuffle and Hint all refuse.
+    void ExpectNoMoveButtons(const char* when) {
+        EXPECT_TRUE(mBoard->mUndoButton->mDisabled) << when;
+        EXPECT_TRUE(mBoard->mShuffleButton->mDisabled) << when;
+        EXPECT_TRUE(mBoard->mHintButton->mDisabled) << when;
     }
 };
 
@@ -469,11 +500,90 @@ TEST(BoardScreenInput, AnIgnoredLeftClickCanFindAJewel) {
 
 TEST(BoardScreenInput, RightClickLeavesABonusModeOnlyWhileItsTileWaits) {
     BoardFixture f(true);
+    f.UseLayout("bonus16.txt", 0);  // tile 0 is a swap bonus
     f.Play();
-    f.Model().SetBonusMode(1);  // a swap under way: its bonus tile is gone
-    ASSERT_LT(f.Model().GetBonusTile(), 0);
+    f.ClickTile(0);
+    ASSERT_EQ(f.Model().GetBonusMode(), 1);
+    f.mBoard->MouseUpCode(500, 300, -1);
+    EXPECT_EQ(f.Model().GetBonusMode(), 0);
+    // Again, and this time the swap starts: its tiles fly.
+    f.ClickTile(0);
+    f.ClickTile(5);
+    f.ClickTile(6);
+    ASSERT_TRUE(f.Model().IsMoveInFlight());
     f.mBoard->MouseUpCode(500, 300, -1);
     EXPECT_EQ(f.Model().GetBonusMode(), 1);
+    f.ExpectNoMoveButtons("during the swap");
+    for (int i = 0; i < 500 && f.Model().IsMoveInFlight(); ++i) f.Frame();
+    EXPECT_FALSE(f.Model().IsMoveInFlight());
+    EXPECT_EQ(f.Model().GetBonusMode(), 0);
+    EXPECT_EQ(f.HiddenPictures(), 0);
+    EXPECT_FALSE(f.mBoard->mUndoButton->mDisabled);
+}
+
+TEST(BoardScreenInput, AnExchangeInFlightTakesNoSecondExchange) {
+    BoardFixture f(true);
+    f.UseLayout("swap24.txt", 1);
+    f.Play();
+    ASSERT_EQ(f.mBoard->mMode, 1);
+    Layout_t& m = f.Model();
+    ASSERT_FALSE(m.GetPairs().empty());
+    const TilePair first = m.GetPairs()[0];
+    // A second useful exchange of two other tiles.
+    TilePair second{-1, -1};
+    for (const TilePair& p : m.GetPairs())
+        if (p.first != first.first && p.first != first.second && p.second != first.first && p.second != first.second)
+            second = p;
+    ASSERT_GE(second.first, 0);
+    const int kindFirst = m.Tile(first.first)->kind, kindSecond = m.Tile(first.second)->kind;
+    f.TakePair(first.first, first.second);
+    ASSERT_TRUE(m.IsMoveInFlight());
+    f.ExpectNoMoveButtons("during the exchange");
+    f.TakePair(second.first, second.second);  // before the first exchange lands
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnUndo);
+    for (int i = 0; i < 2000 && (m.IsMoveInFlight() || f.mBoard->mEffectsRunning); ++i) f.Frame();
+    EXPECT_FALSE(m.IsMoveInFlight());
+    EXPECT_EQ(f.HiddenPictures(), 0);
+    // The first exchange took place: each tile went or holds the other's kind.
+    EXPECT_TRUE(!m.Tile(first.first)->present || m.Tile(first.first)->kind == kindSecond);
+    EXPECT_TRUE(!m.Tile(first.second)->present || m.Tile(first.second)->kind == kindFirst);
+    EXPECT_FALSE(m.GetHistory().empty());
+    EXPECT_FALSE(f.mBoard->mUndoButton->mDisabled);
+}
+
+TEST(BoardScreenInput, AClearedBoardTakesNoMoreMoves) {
+    BoardFixture f(true);
+    f.UseLayout("gold6.txt", 0);  // cleared once its two gold tiles are gone
+    f.Play();
+    f.SetKinds(2, kOrdinary, 3, kOrdinary);
+    f.TakePair(0, 1);
+    for (int i = 0; i < 100 && !f.mBoard->mLevelEnded; ++i) f.Tick();
+    ASSERT_TRUE(f.mBoard->mLevelEnded);
+    ASSERT_EQ(f.mBoard->mState, 3);  // the level-complete picture plays
+    const int pearls = f.Progress().mPearls, score = f.Progress().mScore;
+    f.ExpectNoMoveButtons("level cleared");
+    f.TakePair(2, 3);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnUndo);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnShuffle);
+    EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+    EXPECT_EQ(f.Progress().mPearls, pearls);
+    EXPECT_EQ(f.Progress().mScore, score);
+    EXPECT_EQ(f.Model().GetShufflePhase(), 0);
+}
+
+TEST(BoardScreenInput, AfterTheTimeIsUpTheBoardTakesNoMoves) {
+    BoardFixture f(true, 1);  // a level of one minute
+    f.Play();
+    f.SetKinds(0, kOrdinary, 1, kOrdinary);
+    for (int i = 0; i < 7000 && !f.Heard("timeup"); ++i) f.Tick();
+    ASSERT_TRUE(f.Heard("timeup"));
+    ASSERT_EQ(f.mBoard->mState, 3);  // the time-up picture plays
+    f.ExpectNoMoveButtons("time up");
+    f.TakePair(0, 1);
+    f.mBoard->ButtonClicked(BoardWidjet_t::kBtnShuffle);
+    EXPECT_EQ(f.Model().GetTilesPresent(), 16);
+    EXPECT_EQ(f.Model().GetSelected(), -1);
+    EXPECT_EQ(f.Progress().mPearls, 0);
 }
 
 TEST(BoardScreenInput, EveryDialogClose) {
@@ -520,6 +630,62 @@ TEST(BoardScreenInput, TheFirstPlayOfABoardKindOpensItsHelpPageOnce) {
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
     f.mBoard->ShowHelpPage(15);
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
+TEST(BoardScreenInput, ALastPairStackedIsADeadEndThatNoShuffleIsOfferedFor) {
+    // stack4: tile 1 lies on tile 0; tiles 2 and 3 lie side by side.
+    const struct {
+        const char* what;
+        int kinds[4];
+        int take[2];
+        bool deadEnd;
+    } cases[] = {
+        {"the last pair stacked", {kOrdinary, kOrdinary, kOtherOrdinary, kOtherOrdinary}, {2, 3}, true},
+        {"two free tiles of two kinds", {3, kOrdinary, 4, kOrdinary}, {1, 3}, false},
+    };
+    for (const auto& c : cases) {
+        BoardFixture f(true);
+        f.UseLayout("stack4.txt", 0);
+        f.Play();
+        f.SetKinds(0, c.kinds[0], 1, c.kinds[1]);
+        f.SetKinds(2, c.kinds[2], 3, c.kinds[3]);
+        f.TakePair(c.take[0], c.take[1]);
+        ASSERT_EQ(f.Model().GetTilesPresent(), 2) << c.what;
+        f.Tick(60);  // the pair's effects end and the board is checked
+        EXPECT_TRUE(f.Heard("nomoremoves")) << c.what;
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd) != nullptr, c.deadEnd) << c.what;
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft) != nullptr, !c.deadEnd) << c.what;
+        EXPECT_EQ(f.mBoard->mPauseCount, 1) << c.what;
+        if (!c.deadEnd) continue;
+        // The clock stands while the panel asks; its Undo brings the pair back.
+        const int timer = f.mBoard->mTimer;
+        f.Tick(100);
+        EXPECT_EQ(f.mBoard->mTimer, timer);
+        f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgDeadEnd, BoardWidjet_t::kDeadEndUndo);
+        EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+        EXPECT_EQ(f.Progress().mPearls, 0);
+        EXPECT_EQ(f.mBoard->mPauseCount, 0);
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr);
+        EXPECT_FALSE(f.Model().GetPairs().empty());
+    }
+}
+
+TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
+    for (int button : {1, 2}) {
+        BoardFixture f(true);
+        f.UseLayout("stack4.txt", 0);
+        f.Play();
+        f.SetKinds(0, kOrdinary, 1, kOrdinary);
+        f.SetKinds(2, kOtherOrdinary, 3, kOtherOrdinary);
+        f.TakePair(2, 3);
+        f.Tick(60);
+        ASSERT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr);
+        f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgDeadEnd, button);
+        EXPECT_EQ(f.mBoard->mState, 0) << button;  // the level starts again with its banner
+        EXPECT_EQ(f.mBoard->mPauseCount, 0) << button;
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << button;
+        if (button == 1) EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+    }
 }
 
 TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {

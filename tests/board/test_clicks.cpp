@@ -1,6 +1,12 @@
 // Clicks, pair removal, combos, bridges, bonus tiles, undo and the credits a
 // move carries.
+#include <functional>
+#include <memory>
+
 #include "BoardTestUtil.h"
+#include "board/LayoutMemory.h"
+#include "board/LayoutOneColl.h"
+#include "board/LayoutSwapColl.h"
 
 namespace boardtest {
 namespace {
@@ -227,6 +233,31 @@ TEST_F(BonusTest, InstantBonusGoesAtOnceAndComesBackWithUndo) {
     EXPECT_TRUE(rec.Has("BonusCancelled 4 3"));
 }
 
+TEST_F(BonusTest, AMoveIsInFlightUntilItsEndOperation) {
+    EXPECT_FALSE(m.IsMoveInFlight());
+    // The swap: from the second chosen tile until CompleteSwap.
+    ClickTile(m, 0);
+    ClickTile(m, 7);
+    EXPECT_FALSE(m.IsMoveInFlight());
+    ClickTile(m, 12);
+    EXPECT_TRUE(m.IsMoveInFlight());
+    m.CompleteSwap();
+    EXPECT_FALSE(m.IsMoveInFlight());
+    // The remover: from the chosen kind until RemoverDone.
+    ClickTile(m, 2);
+    EXPECT_FALSE(m.IsMoveInFlight());
+    ClickTile(m, 12);
+    EXPECT_TRUE(m.IsMoveInFlight());
+    for (int t : std::vector<int>(m.GetRemoverList())) m.RemoveTile(t, 0, true);
+    EXPECT_TRUE(m.IsMoveInFlight());
+    m.RemoverDone();
+    EXPECT_FALSE(m.IsMoveInFlight());
+    // The instant bonus ends within its click.
+    ClickTile(m, 3);
+    EXPECT_FALSE(m.Tile(3)->present);
+    EXPECT_FALSE(m.IsMoveInFlight());
+}
+
 TEST_F(BonusTest, UndoRightAfterALoadDoesNothing) {
     auto before = Kinds();
     m.Undo();
@@ -274,6 +305,58 @@ TEST_F(ClickTest, UndoHandsBackExactlyWhatTheMoveEarned) {
     EXPECT_EQ(m.GetPendingStep().creditScore, 0);
     // Undo leaves the combo state and the tick alone.
     EXPECT_TRUE(m.InComboMode());
+}
+
+// Every model: a tile the owner takes off (as the remover effect does) while
+// it is selected and another while it is hovered are neither afterwards, are
+// never free and never part of a pair, and a click names neither.
+TEST_F(BoardDataTest, AnAbsentTileIsNeverFreeHoveredSelectedOrPaired) {
+    UseTempDir();
+    WriteLayout("apart.lay", LayoutText(1, 8, 8, {{0, 0, 0}, {0, 0, 4}, {0, 4, 0}, {0, 4, 4}}));
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<Layout_t>()> make;
+    } models[] = {
+        {"plain", [] { return std::make_unique<Layout_t>(); }},
+        {"one-collection", [] { return std::make_unique<LayoutOneColl_t>(); }},
+        {"swap-collection", [] { return std::make_unique<LayoutSwapColl_t>(); }},
+        {"memory", [] { return std::make_unique<LayoutMemory_t>(); }},
+    };
+    for (const auto& model : models) {
+        std::unique_ptr<Layout_t> m = model.make();
+        Prepare(*m);
+        RecordingListener rec;
+        m->SetListener(&rec);
+        ASSERT_TRUE(m->Load("apart.lay")) << model.name;
+        plat::CrtSrand(1);
+        m->Shuffle(true);  // a level's deal (the one-collection model takes its layer)
+        const int kinds[] = {1, 1, 2, 2};
+        for (int t = 0; t < 4; ++t) m->SetTileKind(t, kinds[t]);
+        m->FindRemovablePairs();
+        ClickTile(*m, 0);
+        ASSERT_EQ(m->GetSelected(), 0) << model.name;
+        int x = 0, y = 0;
+        ASSERT_TRUE(PointOf(*m, 1, x, y));
+        m->MouseMove(x, y);
+        ASSERT_EQ(m->GetHovered(), 1) << model.name;
+        m->RemoveTileByCell(m->Tile(0), kActionRemoved);
+        m->RemoveTileByCell(m->Tile(1), kActionRemoved);
+        EXPECT_EQ(m->GetSelected(), -1) << model.name;
+        EXPECT_EQ(m->GetHovered(), -1) << model.name;
+        EXPECT_EQ(m->GetUnderMouse(), -1) << model.name;
+        for (int t : {0, 1}) EXPECT_FALSE(m->IsTileFree(t)) << model.name << " " << t;
+        // A present tile of the absent tiles' kind pairs with neither.
+        m->SetTileKind(2, 1);
+        EXPECT_FALSE(m->CanRemovePair(2, 0)) << model.name;
+        EXPECT_FALSE(m->CanRemovePair(0, 1)) << model.name;
+        const size_t steps = m->GetHistory().size();
+        rec.log.clear();
+        m->Click(x, y);  // the pointer still rests where tile 1 was
+        EXPECT_FALSE(rec.Has("Select 0") || rec.Has("Select 1")) << model.name;
+        EXPECT_EQ(m->GetSelected(), -1) << model.name;
+        EXPECT_EQ(m->GetHistory().size(), steps) << model.name;
+        EXPECT_EQ(m->GetTilesPresent(), 2) << model.name;
+    }
 }
 
 }  // namespace

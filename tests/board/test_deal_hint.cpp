@@ -27,6 +27,7 @@ std::vector<int> OracleDeal(std::vector<DealTile> tiles, std::vector<int> kinds,
         for (size_t t = 0; t < tiles.size(); ++t)
             if (tiles[t].present && tiles[t].special == 0) lists[size_t(tiles[t].group)].push_back(int(t));
         for (auto& l : lists) RandomOrder(l);
+        const auto dealt = lists;
         int n = 0;
         auto near = [&](int a, int b) {
             return std::abs(tiles[size_t(a)].column - tiles[size_t(b)].column) <= 1 &&
@@ -49,6 +50,27 @@ std::vector<int> OracleDeal(std::vector<DealTile> tiles, std::vector<int> kinds,
                 ++n;
             }
         }
+        // Matching tiles lying one on the other: the upper or lower one trades
+        // kinds with the first tile of its group that leaves neither stacked
+        // on a match.
+        auto stackedMatch = [&](int t) {
+            for (size_t o = 0; o < tiles.size(); ++o)
+                if (int(o) != t && tiles[o].present && tiles[o].special == 0 &&
+                    tiles[o].layer != tiles[size_t(t)].layer && near(t, int(o)) &&
+                    OracleMatch(kinds[size_t(t)], kinds[o]))
+                    return true;
+            return false;
+        };
+        for (const auto& l : dealt)
+            for (int u : l) {
+                if (!stackedMatch(u)) continue;
+                for (int w : l) {
+                    if (w == u || kinds[size_t(w)] == 0 || OracleMatch(kinds[size_t(u)], kinds[size_t(w)])) continue;
+                    std::swap(kinds[size_t(u)], kinds[size_t(w)]);
+                    if (!stackedMatch(u) && !stackedMatch(w)) break;
+                    std::swap(kinds[size_t(u)], kinds[size_t(w)]);
+                }
+            }
         std::vector<OracleTile> snap;
         for (size_t t = 0; t < tiles.size(); ++t)
             snap.push_back({tiles[t].layer, tiles[t].row, tiles[t].column, kinds[t], tiles[t].special, tiles[t].present});
@@ -111,6 +133,48 @@ TEST_F(DealTest, GroupsDealPairsWithinThemselves) {
         // The stacked pair alone in group 2 still gets one kind.
         EXPECT_EQ(m.Tile(7)->kind, m.Tile(8)->kind) << seed;
         EXPECT_NE(m.Tile(7)->kind, 43) << seed;
+    }
+}
+
+TEST_F(DealTest, MatchingTilesAreNotDealtOneOnTheOther) {
+    UseTempDir();
+    // Eight stacks of two beside each other: each upper tile covers the one below.
+    std::vector<std::vector<int>> tiles;
+    for (int i = 0; i < 8; ++i) {
+        tiles.push_back({0, 0, 2 * i});
+        tiles.push_back({1, 0, 2 * i});
+    }
+    WriteLayout("stacks.lay", LayoutText(2, 2, 16, tiles));
+    Layout_t m;
+    Prepare(m);
+    ASSERT_TRUE(m.Load("stacks.lay"));
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        plat::CrtSrand(seed);
+        m.Shuffle(true);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_FALSE(m.TilesMatch(2 * i, 2 * i + 1)) << "seed " << seed << " stack " << i;
+    }
+}
+
+TEST_F(DealTest, ADeadEndNoShuffleMendsIsToldApart) {
+    UseTempDir();
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> tiles;
+        bool mendable;
+    } cases[] = {
+        {"the last two stacked", {{0, 0, 4}, {1, 0, 4}}, false},
+        {"two side by side, one with a free side", {{0, 0, 0}, {0, 0, 2}}, true},
+        {"a stack and a gold tile", {{0, 0, 4}, {1, 0, 4}, {0, 0, 10, 7}}, false},
+        {"a stack and a free tile", {{0, 0, 4}, {1, 0, 4}, {0, 0, 10}}, true},
+        {"one tile", {{0, 0, 4}}, false},
+    };
+    for (const auto& c : cases) {
+        WriteLayout("end.lay", LayoutText(2, 2, 16, c.tiles));
+        Layout_t m;
+        Prepare(m);
+        ASSERT_TRUE(m.Load("end.lay")) << c.what;
+        EXPECT_EQ(m.ShuffleCanFreeAPair(), c.mendable) << c.what;
     }
 }
 

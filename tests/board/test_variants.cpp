@@ -110,7 +110,12 @@ protected:
 TEST_F(SwapCollTest, AFarExchangeCollectsThePairItMakes) {
     m.SetTileKind(23, 10);  // tile 9 has kind 10 and touches tile 3's place
     m.FindRemovablePairs();
-    ASSERT_TRUE(Exchange(23, 3));
+    ClickTile(m, 23);
+    ClickTile(m, 3);
+    // The exchange is in flight from its start until CompleteSwap.
+    EXPECT_TRUE(m.IsMoveInFlight());
+    m.CompleteSwap();
+    EXPECT_FALSE(m.IsMoveInFlight());
     EXPECT_FALSE(m.Tile(3)->present);
     EXPECT_FALSE(m.Tile(9)->present);
     EXPECT_EQ(m.Tile(23)->kind, 4);
@@ -142,6 +147,10 @@ TEST_F(SwapCollTest, ATileLeftAloneGoesWithATileOfItsKind) {
     for (int t : {6, 7, 0, 20}) EXPECT_FALSE(m.Tile(t)->present) << t;
     EXPECT_TRUE(rec.Has("TargetsChanged 4"));
     EXPECT_TRUE(rec.Has("TargetCount 2"));
+    // The owner takes the lone tiles off with an effect and collects again.
+    EXPECT_TRUE(m.IsMoveInFlight());
+    m.UpdateCollection();
+    EXPECT_FALSE(m.IsMoveInFlight());
 }
 
 TEST_F(SwapCollTest, UndoGivesALoneExchangedTileItsKindBeforeTheMove) {
@@ -194,6 +203,7 @@ TEST_F(SwapCollTest, ChangeBonusJoinsTheCollectionThatFollowsIt) {
     ClickTile(b, 6);  // kind 1
     ClickTile(b, 7);  // kind 2 becomes 1: 6 and 7 now touch
     EXPECT_TRUE(b.GetHistory().empty());
+    EXPECT_TRUE(b.IsMoveInFlight());  // until the owner's change effect collects
     b.UpdateCollection();
     EXPECT_FALSE(b.Tile(6)->present);
     EXPECT_FALSE(b.Tile(7)->present);
