@@ -158,26 +158,38 @@ void Layout_t::Shuffle(bool ensureMove) {
         }
         for (auto& list : lists) RandomOrder(list);
         int n = 0;
+        // A group with an odd number of tiles keeps its last one back. Play
+        // may pair tiles across groups, so two groups can each hold one
+        // tile of a kind whose partners are gone: those leftovers are dealt
+        // together as one more list, and no kind is left without a partner.
+        std::vector<int> leftovers;
         for (auto& list : lists) {
-            for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
-                int kind = deck[size_t(n % kDeckSize)];
-                int e = list[k - 1];
-                SetTileKind(e, kind);
-                size_t partnerPos = k;
-                if (list.size() > 2) {
-                    for (size_t p = k; p < list.size(); ++p)
-                        if (!TilesNear(e, list[p])) {
-                            partnerPos = p;
-                            break;
-                        }
-                }
-                SetTileKind(list[partnerPos], kind);
-                list.erase(list.begin() + std::ptrdiff_t(partnerPos));
-                ++n;
-            }
+            const bool odd = list.size() % 2 == 1;
+            DealPairs(list, deck, n);
+            if (odd) leftovers.push_back(list.back());
         }
+        DealPairs(leftovers, deck, n);
         FindRemovablePairs();
         if (!ensureMove || !mPairs.empty() || attempt >= 11) break;
+    }
+}
+
+void Layout_t::DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n) {
+    for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
+        int kind = deck[size_t(n % kDeckSize)];
+        int e = list[k - 1];
+        SetTileKind(e, kind);
+        size_t partnerPos = k;
+        if (list.size() > 2) {
+            for (size_t p = k; p < list.size(); ++p)
+                if (!TilesNear(e, list[p])) {
+                    partnerPos = p;
+                    break;
+                }
+        }
+        SetTileKind(list[partnerPos], kind);
+        list.erase(list.begin() + std::ptrdiff_t(partnerPos));
+        ++n;
     }
 }
 
