@@ -63,7 +63,7 @@ void BoardWidjet_t::DeleteBonusModeEffect() { mBonusModeEffect.reset(); }
 // ---- the end of a move ----
 
 void BoardWidjet_t::CheckBoardState() {
-    if (mLevelEnded) return;
+    if (mLevelEnded || !mLayoutError.empty()) return;
     Layout_t& model = GetLayout();
     if (model.IsCleared()) {
         mTimerFrozen = true;

@@ -14,6 +14,8 @@
 #include "game/PauseDialog.h"
 #include "game/StageList.h"
 #include "game/StateDump.h"
+#include "game/TermTable.h"
+#include "game/FlyWidget.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/MemoryImage.h"
@@ -173,6 +175,12 @@ public:
         table->mDialogListener = listener;
         table->OnEnter();
         return table;
+    }
+    Dialog* MakeDataError(DialogListener* listener, const std::string& text) override {
+        auto* box = new MessageDialog("UI/messagebox.txt", TermTable::Instance()->GetText("LevelDataError"), text);
+        box->mId = BoardWidjet_t::kDlgLayoutError;
+        box->mDialogListener = listener;
+        return box;
     }
 };
 

@@ -318,6 +318,12 @@ bool UsersManager::LoadProfile() {
         return false;
     }
     profile->mFileKnown = true;
+    const ModeProgress* mode = CurrentMode();
+    if (mBoardReader && mode != nullptr && mode->mSavedBoard && !mode->mBoardBytes.empty()) {
+        Buffer board;
+        board.SetData(mode->mBoardBytes.data(), static_cast<int>(mode->mBoardBytes.size()));
+        mBoardReader(board);
+    }
     return true;
 }
 
