@@ -539,8 +539,10 @@ void GameApp::ShowSelectGamePanel(DialogListener* listener) {
             w->mLabel = level != nullptr ? TermTable::Instance()->GetText(level->mName) : std::string();
         if (ButtonWidget* w = label("StageLbl")) w->mLabel = StrFormat("%d-%d", mode->mStage + 1, mode->mLevel + 1);
     }
+    // Free play hides the three values, and the captions the panel's file
+    // may set beside them ("ScoreCap", "LevelNameCap", "StageCap").
     if (mGameMode == 0) {
-        for (const char* name : {"ScoreLbl", "LevelNameLbl", "StageLbl"})
+        for (const char* name : {"ScoreLbl", "LevelNameLbl", "StageLbl", "ScoreCap", "LevelNameCap", "StageCap"})
             if (Widget* w = ui->GetWidget(name)) w->SetVisible(false);
     }
     panel->mDialogListener = listener;

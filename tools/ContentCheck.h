@@ -768,7 +768,11 @@ private:
                 for (auto& [k, e] : sec.keys)
                     for (const std::string& t : Split(e.value, ',')) {
                         ++tracks;
-                        if (!mLoose.Has("sounds/" + t + ".ogg")) Add("sounds/music/music.txt", "no track sounds/" + t + ".ogg");
+                        // The board plays "music/" + name: names are bare file names of this folder.
+                        if (t.find('/') != std::string::npos || t.find('\\') != std::string::npos)
+                            Add("sounds/music/music.txt", "track " + t + " is not a bare name");
+                        else if (!mLoose.Has("sounds/music/" + t + ".ogg"))
+                            Add("sounds/music/music.txt", "no track sounds/music/" + t + ".ogg");
                     }
             if (tracks == 0) Add("sounds/music/music.txt", "names no track");
         }

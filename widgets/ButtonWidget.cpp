@@ -301,6 +301,10 @@ void HyperlinkWidget::Draw(Graphics* g) {
         mFont = GetWidgetHost()->CreateSysFont("SansSerif", 10, ANSI_CHARSET, false, false,
                                                false);
     if (mFont == nullptr) return;
+    // Faded to 1 of 255 (the board's HUD under a minigame) a label is meant
+    // unseen; drawn, each truncated blend of its shadow and glyph layers
+    // darkens the ground by a level and leaves a ghost of the text.
+    if (mAlpha < 2.0f) return;
     g->SetFont(mFont);
     int textWidth = mFont->StringWidth(mLabel);
     int x = 0;

@@ -100,7 +100,7 @@ TEST(ContentSound, DescriptionsNameAValidGroup) {
         const char* file;
         const char* group;
         std::vector<const char*> flags;
-    } wants[] = {{"base", "Effect", {"DelAfterPlay=1"}}, {"Background", "Music", {"IsStreamed=1", "IsLoop=1"}}};
+    } wants[] = {{"base", "Effect", {"DelAfterPlay=1"}}, {"Background", "Music", {"IsStreamed=1"}}};
     for (const Want& w : wants) {
         std::ifstream in(BuildDir() / "sounddescr" / w.file);
         ASSERT_TRUE(in) << w.file;
@@ -112,8 +112,16 @@ TEST(ContentSound, DescriptionsNameAValidGroup) {
     }
 }
 
-TEST(ContentSound, TracksDecodeAndLoopForOneToTwoMinutes) {
-    for (const char* track : {"mainmenu", "puzzle", "board1", "board2", "board3"}) {
+// The board's tracks last one to two minutes each and follow one another;
+// the menu and puzzle tracks play their loop several times (the
+// "Background" description plays a track once).
+TEST(ContentSound, TracksDecodeAndJoinTheirEndToTheirStart) {
+    const struct {
+        const char* track;
+        int minMs, maxMs;
+    } tracks[] = {{"mainmenu", 240000, 300000}, {"puzzle", 240000, 330000}, {"board1", 60000, 120000},
+                  {"board2", 60000, 120000}, {"board3", 60000, 120000}};
+    for (const auto& [track, minMs, maxMs] : tracks) {
         SCOPED_TRACE(track);
         fs::path p = BuildDir() / "sounds" / "music" / (std::string(track) + ".ogg");
         FILE* f = std::fopen(p.string().c_str(), "rb");
@@ -125,8 +133,8 @@ TEST(ContentSound, TracksDecodeAndLoopForOneToTwoMinutes) {
         EXPECT_EQ(info->rate, 44100);
         const int ch = info->channels;
         ogg_int64_t ms = ov_time_total(&vf, -1);
-        EXPECT_GE(ms, 60000);
-        EXPECT_LE(ms, 120000);
+        EXPECT_GE(ms, minMs);
+        EXPECT_LE(ms, maxMs);
         // Decode the whole stream; the loop point joins the end to the start
         // without a jump.
         std::vector<int16_t> pcm;

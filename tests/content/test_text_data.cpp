@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ContentTestUtil.h"
+#include "game/HelpPageBook.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
@@ -50,7 +51,7 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
     // The screens format these with numbers; a wrong placeholder leaves the text unchanged.
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestTime"), {3, 7}), "Best time: 3:07");
     EXPECT_EQ(Kavo::FormatTerm(terms.GetText("LevelIndex"), {2, 5}), "Stage 2, level 5");
-    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best score: 1200");
+    EXPECT_EQ(Kavo::FormatTerm(terms.GetText("BestScore"), {std::string("1200")}), "Best level total: 1200");
     EXPECT_EQ(terms.GetText("GameName"), "Quillory");
     // Every numbered tip with a key shows a text, not its key.
     for (int tip = 0; tip < Kavo::TipWidget::kNoTip; ++tip) {
@@ -73,6 +74,27 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
             }
         }
     }
+    Kavo::TermTable::Release();
+}
+
+// The board opens help page 15 + board kind, or 18 for a board with bonus
+// tiles, as page p - 15 of the help book: the pages it opens for the swap
+// and one-pair kinds carry the kind's own name as their title, and the
+// fourth is about the bonus tiles.
+TEST_F(GameReaders, TheHelpPageABoardOpensIsAboutItsKind) {
+    fs::current_path(PakDir());
+    Kavo::TermTable& terms = *Kavo::TermTable::Instance();
+    ASSERT_TRUE(terms.Load("termins.txt"));
+    Kavo::HelpPageBook book;
+    book.Load("data/help.txt");
+    ASSERT_GE(book.PageCount(), 4);
+    auto title = [&](int page) {
+        const auto& texts = book.mPages[size_t(page)]->mTexts;
+        return texts.empty() ? std::string() : terms.GetText(texts[0].mKey);
+    };
+    EXPECT_EQ(title(1), terms.GetText("GameSwapColl"));
+    EXPECT_EQ(title(2), terms.GetText("GameOneColl"));
+    EXPECT_NE(title(3).find("onus"), std::string::npos) << title(3);
     Kavo::TermTable::Release();
 }
 
@@ -166,7 +188,8 @@ TEST_F(DamagedCopy, EachFaultIsReportedAgainstItsFile) {
         {"pak/tilesets/jade.txt", "[Face28]\ngroup=1", "[Face28]\ngroup=0", "tilesets/jade.txt", "group 0"},
         {"pak/Layouts/swapfield.txt", "0=0;", "0=1;", "Layouts/swapfield.txt", ""},
         {"loose/sounddescr/Background", "Group=Music", "Group=Musik", "sounddescr/Background", "Group"},
-        {"loose/sounds/music/music.txt", "music/board2", "music/board9", "sounds/music/music.txt", "board9"},
+        {"loose/sounds/music/music.txt", "board2,", "board9,", "sounds/music/music.txt", "sounds/music/board9.ogg"},
+        {"loose/sounds/music/music.txt", "board2,", "music/board2,", "sounds/music/music.txt", "not a bare name"},
         {"loose/vhw.dat", "Quillory Software Triangles", "Other Card", "vhw.dat", ""},
     };
     for (const Case& c : cases) {

@@ -103,7 +103,7 @@ TEST(AdventureProgram, TwoStagesOneBonusAndAFreeLevel) {
     EXPECT_NE(player.find("mode1.score " + std::to_string(score + bonus) + "\n"), std::string::npos) << player;
     const std::string resume = ReadFile(work / "continue.json");
     EXPECT_NE(resume.find("\"label\":\"2-1\""), std::string::npos) << resume;
-    EXPECT_NE(result.find("\"score\": \"Best score: "), std::string::npos) << result;
+    EXPECT_NE(result.find("\"score\": \"Best level total: "), std::string::npos) << result;
     EXPECT_NE(result.find("\"time\": \"Best time: 0:"), std::string::npos) << result;
 
     // The map: the girl is drawn where the dump puts her (and nowhere near

@@ -182,6 +182,34 @@ TEST(Hyperlink, AlphaFadeEndsExactlyAtTheTarget) {
     m.RemoveWidget(&link);
 }
 
+// A label faded out to alpha 1 leaves no trace on what lies under it; from
+// alpha 2 on it shows.
+TEST(Hyperlink, AFadedOutLabelLeavesNoGhost) {
+    FakeHost host;
+    MemoryImage image;
+    image.Create(40, 20);
+    HyperlinkWidget link(1, nullptr);
+    link.mLabel = "ab";
+    link.mColor = Color(0, 0, 0);
+    link.mShadowColor = Color(0, 0, 0, 128);
+    link.mShadowOffsetX = link.mShadowOffsetY = 1;
+    link.Resize(0, 0, 40, 20);
+    const uint32_t ground = 0xFF808080u;
+    auto paint = [&](float alpha) {
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) image.GetBits()[y * 40 + x] = ground;
+        link.mAlpha = alpha;
+        Graphics g(&image);
+        link.Draw(&g);
+        int changed = 0;
+        for (int i = 0; i < 40 * 20; ++i) changed += image.GetBits()[i] != ground;
+        return changed;
+    };
+    EXPECT_EQ(paint(1.0f), 0);
+    EXPECT_EQ(paint(0.0f), 0);
+    EXPECT_GT(paint(255.0f), 0);
+}
+
 TEST(Hyperlink, DrawsUnderlineInTextColour) {
     FakeHost host;
     MemoryImage image;
