@@ -132,6 +132,12 @@ int KavoAppBase::MsgBoxW(const std::wstring& text, const std::wstring& caption, 
 }
 
 void KavoAppBase::Popup(const std::string& text) {
+    // The same error is told once a run: a file loaded several times would
+    // otherwise repeat its box for each load.
+    {
+        std::lock_guard<std::mutex> g(mPostedBoxLock);
+        if (!mPopupsTold.insert(text).second) return;
+    }
     // Also on stderr, so that a fatal error is never lost when no window
     // can show it.
     std::fprintf(stderr, "%s: %s\n", GetString("FATAL_ERROR", "FATAL ERROR").c_str(), text.c_str());
@@ -156,7 +162,9 @@ void KavoAppBase::Popup(const std::string& text) {
 void KavoAppBase::PopupW(const std::wstring& text) { Popup(WStringToAppString(text)); }
 
 void KavoAppBase::ShowResourceError(bool doExit) {
-    Popup(mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string());
+    const std::string error = mResourceManager != nullptr ? mResourceManager->GetErrorText() : std::string();
+    // A resource missing from a damaged archive is the archive's fault.
+    Popup(mPakDamage.empty() ? error : mPakDamage + "\n\n(" + error + ")");
     if (doExit) DoExit(1);
 }
 

@@ -20,6 +20,16 @@ namespace Kavo {
 
 namespace {
 
+// A failed save's reason as the player reads it.
+std::string WriteFailureText(plat::WriteFailure failure) {
+    switch (failure) {
+        case plat::WriteFailure::DiskFull: return "the disk is full";
+        case plat::WriteFailure::NoPermission: return "there is no permission to write in the save folder";
+        case plat::WriteFailure::ReadOnly: return "the save folder is read-only";
+        default: return "the file could not be written";
+    }
+}
+
 // "SOFTWARE\" + key, then the part of the value name before its last
 // backslash as a subkey.
 void SplitRegistryPath(const std::string& regKey, const std::string& valueName, std::string& path,
@@ -64,6 +74,7 @@ bool KavoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
     SplitRegistryPath(mRegKey, valueName, path, name);
     const bool ok = plat::UserRegistry().SetValue(path, name, type, bytes, length);
     RecordDemoAnswer(DEMO_REGISTRY_WRITE, ok);
+    if (!ok) SaveFailed("settings", WriteFailureText(plat::LastWriteFailure()));
     return ok;
 }
 
@@ -310,11 +321,16 @@ bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, i
     const bool ok = plat::WriteFileAtomic(path, size > 0 ? bytes : "", size);
     RecordDemoAnswer(DEMO_FILE_WRITE, ok);
     if (ok) return true;
+    SaveFailed(path, WriteFailureText(plat::LastWriteFailure()));
+    return false;
+}
+
+void KavoAppBase::SaveFailed(const std::string& path, const std::string& why) {
     static std::mutex reportedLock;
     static std::set<std::string> reported;
     std::lock_guard<std::mutex> guard(reportedLock);
-    if (reported.insert(path).second) std::fprintf(stderr, "Could not save \"%s\"; the old file is kept.\n", path.c_str());
-    return false;
+    if (reported.insert(path).second)
+        std::fprintf(stderr, "Could not save \"%s\" (%s); the old file is kept.\n", path.c_str(), why.c_str());
 }
 
 bool KavoAppBase::WriteBufferToFile(const std::string& path, Buffer& buffer) {

@@ -263,7 +263,14 @@ void KavoAppBase::Init() {
 
     if (!ChangeDirHook(mChangeDirTo)) plat::SetCurrentFolder(mChangeDirTo);
 
-    if (PakInterface* pak = GetPakInterface()) pak->AddPakFile("main.pak");
+    if (PakInterface* pak = GetPakInterface()) {
+        pak->AddPakFile("main.pak");
+        // A damaged archive is named as such, not as the first file it lacks.
+        if (!pak->AddError().empty()) {
+            mPakDamage = "main.pak is damaged or cut: " + pak->AddError() + ".";
+            std::fprintf(stderr, "%s\n", mPakDamage.c_str());
+        }
+    }
 
     mNotifyMessage = plat::RegisterWindowMessage("Notify" + mProdName);
     bool existed = false;

@@ -25,6 +25,8 @@ std::string WStringToAppString(const std::wstring& w);
 std::string Trim(const std::string& s);
 // 1234567 -> "1,234,567"; a negative number gives "".
 std::string CommaSeparate(int n);
+// a + b, stopping at the ends of the int range instead of overflowing.
+int SaturatingAdd(int a, int b);
 // Index of the first case-insensitive occurrence of word in text, or -1.
 int StrFindNoCase(const char* text, const char* word);
 bool StringLessNoCase(const std::string& a, const std::string& b);

@@ -243,6 +243,10 @@ public:
     bool FileExists(const std::string& path);
     bool WriteBytesToFile(const std::string& path, const void* bytes, int length);
     bool WriteBufferToFile(const std::string& path, Buffer& buffer);
+    // A file or settings save failed (the old file is kept); why is a short
+    // reason for the player ("the disk is full"). The base tells stderr once
+    // per file and run; the game also tells the player.
+    virtual void SaveFailed(const std::string& path, const std::string& why);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncBool(bool& value);
     void DemoSyncString(std::string& value);
@@ -282,6 +286,8 @@ public:
 
     // ---- dialogs, popups ----
     // The resource manager's error in the fatal popup; with doExit the end.
+    // The resource manager's error, or the damage of "main.pak" when the
+    // archive was damaged or cut.
     void ShowResourceError(bool doExit);
     // Reads "properties\resources.xml"; a failure is fatal.
     void LoadResourceManifest();
@@ -536,6 +542,12 @@ public:
     };
     std::mutex mPostedBoxLock;
     std::vector<PostedBox> mPostedBoxes;
+    // Popup texts already told this run (a repeat is not shown again).
+    // Guarded by mPostedBoxLock.
+    std::set<std::string> mPopupsTold;
+    // What was wrong with "main.pak" when it was damaged or cut; set at
+    // start-up before any other thread runs.
+    std::string mPakDamage;
     bool OnMainThread() const;
     void ShowPostedBoxes();
 

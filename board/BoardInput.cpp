@@ -317,7 +317,7 @@ void BoardWidjet_t::OpenLevelCompletePanel() {
         const int number = stages->LevelNumber(mStageIndex, mLevelIndex);
         if (LevelResult* result = users.FindLevelResult(number)) {
             if (result->mBestTime == 0 || mTimer < result->mBestTime) result->mBestTime = mTimer;
-            result->mBestScore = std::max(result->mBestScore, mLevelResults[3] + mLevelResults[4]);
+            result->mBestScore = std::max(result->mBestScore, SaturatingAdd(mLevelResults[3], mLevelResults[4]));
             if (!result->mFast && double(result->mBestTime) < 0.66 * mLevel->mTime * 6000) {
                 result->mFast = true;
                 for (int i = 0; i < 2; ++i) users.AddLevelResult(users.FirstMissingLevel(stages->TotalLevels()));

@@ -202,11 +202,16 @@ void BoardWidjet_t::UpdateBlowEffects() {
 }
 
 int BoardWidjet_t::TimeBonus() const {
-    const int bonus = mApp->mBonuses.mTimeBonus;
-    if (mApp->IsAdventureMode()) return int(double(mTimer + 1) * bonus / 6000.0);
-    const int minutes = mLevel != nullptr ? mLevel->mTime : 20;
-    const int v = ((minutes * 6000 - mTimer + 1) * bonus) / 6000;
-    return v < 0 ? 0 : v;
+    // In 64 bits: "TimeBonus" comes from a data file; the result stops at
+    // the ends of the int range.
+    const long long bonus = mApp->mBonuses.mTimeBonus;
+    if (mApp->IsAdventureMode()) {
+        const double v = (static_cast<double>(mTimer) + 1.0) * static_cast<double>(bonus) / 6000.0;
+        return static_cast<int>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+    }
+    const long long minutes = mLevel != nullptr ? mLevel->mTime : 20;
+    const long long v = ((minutes * 6000 - mTimer + 1) * bonus) / 6000;
+    return static_cast<int>(std::clamp<long long>(v, 0, INT32_MAX));
 }
 
 // ---- the model's other reports ----

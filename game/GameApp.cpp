@@ -1,6 +1,7 @@
 #include "game/GameApp.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/Common.h"
 #include "board/Backgrounds.h"
@@ -178,24 +179,23 @@ void GameApp::InitHook() {
     mWidgetManager->AddWidget(mLogosScreen);
 }
 
-namespace {
-
-// A player's tile set, stage and level inside the lists there are.
-void ClampProgress(GameApp& app) {
-    PlayerProfile* player = UsersManager::Instance().CurrentUser();
-    if (player == nullptr) return;
+void GameApp::ClampProgress(PlayerProfile& player) {
     const int sets = GetTilesetRegistry().Count();
     for (int m = 0; m < 2; ++m) {
-        ModeProgress& mode = player->mModes[m];
-        StageList& list = m == 1 ? app.mAdventureStages : app.mSimpleStages;
-        mode.mTileSet = sets > 0 ? std::clamp(mode.mTileSet, 0, sets - 1) : 0;
-        const int stages = static_cast<int>(list.mStages.size());
+        ModeProgress& mode = player.mModes[m];
+        const StageList& list = m == 1 ? mAdventureStages : mSimpleStages;
+        if (sets > 0) mode.mTileSet = std::clamp(mode.mTileSet, 0, sets - 1);
+        const int stages = list.StageCount();
         mode.mStage = stages > 0 ? std::clamp(mode.mStage, 0, stages - 1) : 0;
-        if (mode.mLevel < 0) mode.mLevel = 0;
+        // The longest level list of the stage: the game type is not saved.
+        int levels = 0;
+        if (const Stage* stage = list.GetStage(mode.mStage))
+            for (int type = 0; type < 3; ++type) levels = std::max(levels, stage->GameCount(type));
+        mode.mLevel = levels > 0 ? std::clamp(mode.mLevel, 0, levels - 1) : 0;
+        mode.mScore = std::max(mode.mScore, 0);
+        mode.mPearls = std::max(mode.mPearls, 0);
     }
 }
-
-}  // namespace
 
 void GameApp::StartAfterLogos() {
     if (mLogosScreen != nullptr) mWidgetManager->RemoveWidget(mLogosScreen);
@@ -232,7 +232,6 @@ void GameApp::StartAfterLogos() {
     UsersManager& users = UsersManager::Instance();
     users.SetStageSource([this] { return CurrentStageList(); });
     users.LoadUsers(GetAppDataFolder() + "users.dat");
-    ClampProgress(*this);
     ModeProgress* mode = users.CurrentMode();
     mAdventureStages.mGameType = mode != nullptr ? mode->mGameType : 0;
     mSimpleStages.mGameType = mode != nullptr ? mode->mGameType : 0;
@@ -314,7 +313,12 @@ void GameApp::LoadingThreadCompleted() {
         if (TestBoardRequested())
             mTitleScreen->mOnContinue = [this] {
                 ReleaseTitleResources();
-                StartTestBoard(*this);
+                if (StartTestBoard(*this)) return;
+                // The title's images are gone: the game goes on to the main menu.
+                std::fprintf(stderr,
+                             "QUILLORY_TEST_BOARD: the board could not start (the stage list of its mode "
+                             "has no first level); the main menu follows.\n");
+                SwitchScreen(13);
             };
         mTitleScreen->LoadingDone();
         mTitleScreen->MarkDirty();
@@ -323,6 +327,7 @@ void GameApp::LoadingThreadCompleted() {
 
 void GameApp::UpdateFrames() {
     MusicNudgeTick();
+    ShowFileNotices();
     KavoAppBase::UpdateFrames();
     mStateDumper.Tick(*this);
 }
@@ -457,7 +462,7 @@ void GameApp::OnIceMelted() {
     if (mIncoming != nullptr) mWidgetManager->SetFocus(mIncoming);
 }
 
-bool GameApp::ShowMessageBox(int kind) {
+bool GameApp::ShowMessageBox(int kind, const std::string& subject) {
     static const struct {
         const char* mFile;
         const char* mCaption;
@@ -474,7 +479,9 @@ bool GameApp::ShowMessageBox(int kind) {
     if (kind < 1 || kind > 7) return false;
     const auto& k = kKinds[kind - 1];
     TermTable* terms = TermTable::Instance();
-    auto* box = new MessageDialog(k.mFile, terms->GetText(k.mCaption), terms->GetText(k.mMessage));
+    std::string message = terms->GetText(k.mMessage);
+    if (!subject.empty()) message = FormatTerm(message, {subject});
+    auto* box = new MessageDialog(k.mFile, terms->GetText(k.mCaption), message);
     box->mDialogListener = nullptr;
     AddDialogObject(box);
     mWidgetManager->SetFocus(box);
@@ -518,10 +525,45 @@ bool GameApp::CreatePlayer(const std::string& name) {
     profile->mName = name;
     profile->mSfxVolume = static_cast<float>(mSfxVolume);
     profile->mMusicVolume = static_cast<float>(mMusicVolume);
-    profile->mFileKnown = true;
-    users.AddUser(profile);
+    users.AddNewPlayer(profile);
     users.Save();
     return true;
+}
+
+void GameApp::AddFileNotice(const std::string& text) {
+    std::lock_guard<std::mutex> guard(mNoticeLock);
+    mFileNotices.push_back(text);
+}
+
+std::vector<std::string> GameApp::PendingFileNotices() {
+    std::lock_guard<std::mutex> guard(mNoticeLock);
+    return mFileNotices;
+}
+
+void GameApp::SaveFailed(const std::string& path, const std::string& why) {
+    KavoAppBase::SaveFailed(path, why);
+    std::lock_guard<std::mutex> guard(mNoticeLock);
+    if (mSaveFailureTold) return;
+    mSaveFailureTold = true;
+    mFileNotices.push_back("Your progress could not be saved: " + why +
+                           ". You can play on, but what you do from now on may be lost when the game ends.");
+}
+
+void GameApp::ShowFileNotices() {
+    // The box needs the game's panel images, and a screen change would cover it.
+    if (!mLoadingThreadCompleted || mGameLoadFailed || mShutdownRequested || mWidgetManager == nullptr) return;
+    if (mTitleScreen != nullptr && mTitleScreen->mParent != nullptr) return;
+    if (mIceWidget != nullptr && mIceWidget->mParent != nullptr) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(mNoticeLock);
+        if (mFileNotices.empty()) return;
+        for (const std::string& notice : mFileNotices) text += (text.empty() ? "" : "\n\n") + notice;
+        mFileNotices.clear();
+    }
+    auto* box = new MessageDialog("UI/noticebox.txt", TermTable::Instance()->GetText("Warning"), text);
+    AddDialogObject(box);
+    mWidgetManager->SetFocus(box);
 }
 
 void GameApp::ShowSelectGamePanel(DialogListener* listener) {

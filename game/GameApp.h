@@ -2,7 +2,9 @@
 // The game's application object: the framework's application with the game's
 // values, start-up (logos, title, loading thread), the screens it owns and
 // switches between, message boxes and the player-name dialog.
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/KavoAppBase.h"
 #include "game/BaseDialogWidget.h"
@@ -19,6 +21,7 @@ class HelpWidget_t;
 class ImagesManager;
 class LogosScreen;
 class MainScreen;
+class PlayerProfile;
 class TitleScreen;
 class UserNameDialog;
 
@@ -84,9 +87,10 @@ public:
     // The background music fades out over 500 ms.
     void StopMusic();
 
-    // Kinds 1..7; true when the player answered with the first button.
+    // Kinds 1..7; true when the player answered with the first button. A
+    // subject fills the "%s" of the message (the player about to be deleted).
     // Tests answer in place of the player.
-    virtual bool ShowMessageBox(int kind);
+    virtual bool ShowMessageBox(int kind, const std::string& subject = std::string());
     // Opens the player-name dialog (id 101) for listener; purpose 1: asked by a
     // play button.
     void ShowUserNameDialog(DialogListener* listener, int purpose);
@@ -96,8 +100,20 @@ public:
     // The name dialog while it is open, else null.
     UserNameDialog* CurrentNameDialog();
     // A valid, free name becomes a new current player (saved at once) with
-    // the application's volumes; otherwise message box 2 and false.
+    // the application's volumes; otherwise message box 2 and false. A file
+    // of that name the player list lost gives the player their progress back.
     bool CreatePlayer(const std::string& name);
+    // A player's tile set, stage and level inside the lists there are, score
+    // and pearls not below 0; after every load of a player file.
+    void ClampProgress(PlayerProfile& player);
+    // Warnings about the save files for the player (a damaged file set aside,
+    // a save that failed). They are collected and shown together in one box
+    // ("UI/noticebox.txt") as soon as the game's panels can be shown and no
+    // screen change runs; until then they wait. Any thread.
+    void AddFileNotice(const std::string& text);
+    std::vector<std::string> PendingFileNotices();
+    // The first failed save of a run is also told to the player.
+    void SaveFailed(const std::string& path, const std::string& why) override;
     // The main menu's panels.
     void ShowSelectGamePanel(DialogListener* listener);
     void ShowOptions();
@@ -116,6 +132,8 @@ public:
     BaseDialogWidget* TransitionScreen(int transitionId, bool incoming);
     // Every tick while the music nudge runs (GotFocus).
     void MusicNudgeTick();
+    // Every tick: the waiting file notices in one box once it can be shown.
+    void ShowFileNotices();
 
     BaseDialogWidget* mBoardScreen = nullptr;
     BaseDialogWidget* mMainScreen = nullptr;  // the MainScreen
@@ -148,6 +166,10 @@ public:
     // The loading thread found an error in the "Game" group.
     std::atomic<bool> mGameLoadFailed{false};
     StateDumper mStateDumper;
+    // Warnings waiting for their box, and whether a failed save was told.
+    std::mutex mNoticeLock;
+    std::vector<std::string> mFileNotices;
+    bool mSaveFailureTold = false;
     // Tests build the screens themselves; start-up is then theirs.
     bool mBuildScreens = true;
 };

@@ -6,6 +6,7 @@
 #include "app/Buffer.h"
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
+#include "game/GameApp.h"
 #include "platform/Files.h"
 
 namespace Kavo {
@@ -44,22 +45,45 @@ void RemoveSaveLeftovers(const std::string& path) {
     }
 }
 
-std::string SetAsideDamagedFile(const std::string& path, const std::string& reason) {
-    std::string target;
-    for (int n = 1; n < 1000 && target.empty(); n++) {
-        const std::string candidate = path + (n == 1 ? ".bad" : ".bad" + std::to_string(n));
-        if (!plat::FileExists(candidate) && !plat::DirExists(candidate)) target = candidate;
+std::string FreeAsideName(const std::string& path, const std::string& suffix) {
+    for (int n = 1; n < 1000; n++) {
+        const std::string candidate = path + suffix + (n == 1 ? std::string() : std::to_string(n));
+        if (!plat::FileExists(candidate) && !plat::DirExists(candidate)) return candidate;
     }
+    return std::string();
+}
+
+namespace {
+
+// What a set-aside file means for the game, by the file's leaf name.
+std::string SetAsideOutcome(const std::string& leaf) {
+    const std::string lower = StringToLower(leaf);
+    if (lower == "users.dat")
+        return "The players' own files are kept: create a player with the same name to get that player's "
+               "progress back.";
+    if (lower == "scoretable.dat") return "The high scores start again from the defaults.";
+    return "This player starts again from the beginning.";
+}
+
+}  // namespace
+
+std::string SetAsideDamagedFile(const std::string& path, const std::string& reason) {
+    std::string target = FreeAsideName(path, ".bad");
     if (!target.empty() && !plat::RenameFile(path, target)) target.clear();
-    const std::string message = "The file \"" + path + "\" is damaged (" + reason + "). " +
-                                (target.empty() ? std::string("It could not be renamed")
-                                                : "It was kept as \"" + target + "\"") +
-                                " and the game starts from defaults.";
-    if (gAppBase != nullptr)
-        gAppBase->Popup(message);  // also on stderr
-    else
-        std::fprintf(stderr, "%s\n", message.c_str());
+    const std::string leaf = GetFileNamePart(path);
+    const std::string message = "The file \"" + leaf + "\" is damaged (" + reason + "). " +
+                                (target.empty() ? std::string("It could not be renamed and is left as it is. ")
+                                                : "It was kept as \"" + GetFileNamePart(target) + "\". ") +
+                                SetAsideOutcome(leaf);
+    std::fprintf(stderr, "Warning: %s (%s)\n", message.c_str(), path.c_str());
+    if (gGameApp != nullptr) gGameApp->AddFileNotice(message);
     return target;
+}
+
+bool KeepDeletedFile(const std::string& path) {
+    if (!plat::FileExists(path)) return false;
+    const std::string target = FreeAsideName(path, ".deleted");
+    return !target.empty() && plat::RenameFile(path, target);
 }
 
 }  // namespace Kavo

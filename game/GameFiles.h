@@ -18,9 +18,17 @@ bool WriteSaveFile(const std::string& path, Buffer& data);
 // Removes the temporaries a save of this file left when it was cut short.
 void RemoveSaveLeftovers(const std::string& path);
 // Renames a damaged file to "<file>.bad" (".bad2", ".bad3" ... when taken; an
-// existing file is never replaced) and tells the player which file, why and
-// under which name it was kept. Returns the new name, empty when the rename
-// failed.
+// existing file is never replaced) and warns the player (stderr, and the
+// game's notices when a game runs): which file by its leaf name, why, under
+// which name it was kept and what it means for the game. Returns the new
+// name, empty when the rename failed.
 std::string SetAsideDamagedFile(const std::string& path, const std::string& reason);
+// Renames a player's file to "<file>.deleted" (".deleted2" ... when taken; an
+// existing file is never replaced). False when there was no file or the
+// rename failed.
+bool KeepDeletedFile(const std::string& path);
+// The first free name of path + suffix, path + suffix + "2", ...; empty when
+// none of the first thousand is free.
+std::string FreeAsideName(const std::string& path, const std::string& suffix);
 
 }  // namespace Kavo

@@ -50,11 +50,11 @@ LevelCompleteWidget_t::LevelCompleteWidget_t(const std::string& uiFile, GameApp*
     const int pearls = mResults[LEVEL_PEARLS], bonus = mResults[TIME_BONUS];
     SetLabelText(mPearlsValue, StrFormat("%d/%d", mResults[JEWELS_FOUND], mResults[JEWELS_IN_LEVEL]));
     SetLabelText(mScoreValue, CommaSeparate(pearls));
-    SetLabelText(mTotalValue, CommaSeparate(bonus + pearls));
+    SetLabelText(mTotalValue, CommaSeparate(SaturatingAdd(bonus, pearls)));
     SetLabelText(mTimeValue, CommaSeparate(bonus));
     // The game score already holds the level's pearls; the bonus joins it
     // during the reveal.
-    SetLabelText(mGameScoreValue, CommaSeparate(gameScore + bonus));
+    SetLabelText(mGameScoreValue, CommaSeparate(SaturatingAdd(gameScore, bonus)));
 
     Widget* order[5] = {mScoreValue, mTimeValue, mPearlsValue, mTotalValue, mGameScoreValue};
     for (int i = 0; i < 5; ++i) mRevealOrder[i] = order[i];

@@ -91,7 +91,21 @@ void MainScreen::OnLeave() {
     if (mStopMusicOnLeave) mApp->StopMusic();
 }
 
+void MainScreen::RefreshNameLabel() {
+    PlayerProfile* player = UsersManager::Instance().CurrentUser();
+    if (auto* label = dynamic_cast<ButtonWidget*>(mNameLabel)) {
+        const std::string name = player != nullptr ? player->mName : std::string();
+        if (label->mLabel != name) {
+            label->mLabel = name;
+            label->MarkDirty();
+        }
+    }
+}
+
 void MainScreen::Draw(Graphics* g) {
+    // The screen does not update under a modal panel: the player made in
+    // the change-player panel shows at once all the same.
+    RefreshNameLabel();
     mLoader->DrawLevelImages(g, 0);
     mClouds1.Draw(g);
     mClouds2.Draw(g);
@@ -122,14 +136,7 @@ void MainScreen::UpdateFrac(float fraction) {
 void MainScreen::UpdateF(float fraction) {
     mClouds1.UpdateF(fraction);
     mClouds2.UpdateF(fraction);
-    PlayerProfile* player = UsersManager::Instance().CurrentUser();
-    if (auto* label = dynamic_cast<ButtonWidget*>(mNameLabel)) {
-        const std::string name = player != nullptr ? player->mName : std::string();
-        if (label->mLabel != name) {
-            label->mLabel = name;
-            label->MarkDirty();
-        }
-    }
+    RefreshNameLabel();
     if (mAskForName && UsersManager::Instance().UserCount() == 0) {
         mAskForName = false;
         mApp->ShowUserNameDialog(this, 0);

@@ -41,6 +41,8 @@ public:
     GameApp* mApp;
     bool mAskForName = true;
     Widget* mNameLabel = nullptr;
+    // The name label shows the current player's name.
+    void RefreshNameLabel();
     std::unique_ptr<UiLoader> mLoader;
     ObjectsManager mEffects;
     AnimObject2 mWings1, mWings2;    // behind and before the heroine

@@ -75,7 +75,8 @@ void NewUserDialog::ButtonClicked(int id) {
     const int selected = mList->mSelectIdx;
     switch (id) {
         case 1:
-            if (mList->GetLineCount() > 1 && selected > 0 && mApp->ShowMessageBox(3)) {
+            if (mList->GetLineCount() > 1 && selected > 0 && users.GetUser(selected - 1) != nullptr &&
+                mApp->ShowMessageBox(3, users.GetUser(selected - 1)->mName)) {
                 users.DeleteUser(selected - 1);
                 users.Save();
                 mList->RemoveLine(selected);

@@ -20,6 +20,20 @@ bool In3D() { return gAppBase != nullptr && gAppBase->Is3DAccelerated(); }
 
 std::string Term(const char* key) { return TermTable::Instance()->GetText(key); }
 
+// A locked level's picture: its tiles in grey, lightened and half faded, so
+// the card reads as out of reach beside the open ones.
+void GreyOut(MemoryImage& image) {
+    uint32_t* bits = image.GetBits();
+    if (bits == nullptr) return;
+    for (int i = 0, n = image.GetWidth() * image.GetHeight(); i < n; ++i) {
+        const uint32_t p = bits[i];
+        const uint32_t grey = (((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 151 + (p & 255) * 28) >> 8;
+        const uint32_t light = 96 + grey * 5 / 8;
+        bits[i] = ((p >> 25) << 24) | light << 16 | light << 8 | light;
+    }
+    image.BitsChanged();
+}
+
 }  // namespace
 
 SimpleWidget_t::SimpleWidget_t(GameApp* app) : BaseDialogWidget(444, false), mApp(app) {
@@ -94,6 +108,7 @@ void SimpleWidget_t::RenderPage(int page) {
         // The whole board, shrunk to the card's picture.
         preview.DrawImage(mWorkImage.get(), Rect(0, 0, kPreviewWidth, kPreviewHeight),
                           Rect(0, 0, mWorkImage->GetWidth(), mWorkImage->GetHeight()));
+        if (button != nullptr && button->mDisabled) GreyOut(*mPreviews[i]);
     }
 }
 
@@ -107,6 +122,7 @@ void SimpleWidget_t::OnLevelChecked(int id, bool checked) {
     if (!checked) return;
     for (int i = 0; i < kSlots; ++i)
         if (auto* box = dynamic_cast<Checkbox*>(mLevelButtons[i])) box->mChecked = i + 1 == id;
+        else if (auto* card = dynamic_cast<RadioButton*>(mLevelButtons[i])) card->mChecked = i + 1 == id;
     StageList* list = mApp != nullptr ? mApp->CurrentStageList() : nullptr;
     const int n = mPage * kSlots + id - 1;
     const LevelEntry* entry = list != nullptr ? list->LevelAt(n) : nullptr;

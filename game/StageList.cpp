@@ -1,5 +1,6 @@
 #include "game/StageList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +59,9 @@ void Stage::Read(IniFile_t& file) {
         level->mBonusCount = section.GetInt("BonusCount", 5);
         level->mName = Trim(Value(section, "Name"));
         level->mLayout = Value(section, "Layout");
-        level->mTime = section.GetInt("Time", 20);
+        // Minutes; the board counts 6000 ticks a minute and pays a time
+        // bonus per tick left, which must stay inside an int.
+        level->mTime = std::clamp(section.GetInt("Time", 20), 1, LevelEntry::MAX_LEVEL_MINUTES);
         level->mType = section.GetInt("Type", 0);
         mLevels[0].push_back(std::move(level));
     }

@@ -19,7 +19,10 @@ struct LevelEntry {
     int mClothesCount = 3;
     int mBonusCount = 5;
     int mType = 0;  // board kind: 0 usual, 1 swap collection, 2 one collection
-    int mTime = 20;  // minutes
+    // Minutes, 1 to MAX_LEVEL_MINUTES (a time bonus of 1000 a minute left
+    // stays inside an int).
+    static constexpr int MAX_LEVEL_MINUTES = 300;
+    int mTime = 20;
 };
 
 struct StageGame {

@@ -27,6 +27,7 @@ constexpr int MAX_BOARD_COLUMNS = 38;
 // Four counts and an empty history: a board without tiles.
 constexpr size_t EMPTY_BOARD_SIZE = 20;
 constexpr size_t LEVEL_RESULT_SIZE = 13;
+constexpr size_t MAX_NAME_BYTES = 64;
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -188,7 +189,8 @@ void UsersManager::ClearUsers() {
 }
 
 bool UsersManager::IsValidName(const std::string& name) {
-    if (name.empty()) return false;
+    // Longer names would make file names some folders refuse.
+    if (name.empty() || name.size() > MAX_NAME_BYTES) return false;
     for (unsigned char c : name) {
         if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == '.' || c == '*') return false;
     }
@@ -291,9 +293,22 @@ bool UsersManager::LoadUsers(const std::string& path) {
         kept++;
     }
     mCurrentUser = newCurrent;
-    if (kept != static_cast<int>(names.size()))
+    if (kept != static_cast<int>(names.size())) {
         SetAsideDamagedFile(path, "the player name \"" + badName + "\" is not a usable name");
+        // The players kept must not depend on a later save: a game ended
+        // before it would lose them all.
+        if (kept > 0) SaveList();
+    }
     return LoadProfile();
+}
+
+void UsersManager::SaveList() {
+    if (mListPath.empty()) return;
+    Buffer list;
+    std::vector<std::string> names;
+    for (const PlayerProfile* p : mUsers) names.push_back(p->mName);
+    WriteUserList(names, mCurrentUser, list);
+    WriteSaveFile(mListPath, list);
 }
 
 bool UsersManager::LoadProfile() {
@@ -302,38 +317,37 @@ bool UsersManager::LoadProfile() {
     const std::string path = ProfilePath(*profile);
     RemoveSaveLeftovers(path);
     Buffer buffer;
+    bool read = false;
     if (!ReadSaveFile(path, buffer)) {
         // Nothing on disk to lose: the constructed values may be saved.
         profile->mFileKnown = !plat::FileExists(path);
-        return false;
-    }
-    std::string reason;
-    if (!ReadProfile(profile, buffer, &reason)) {
+    } else if (std::string reason; !ReadProfile(profile, buffer, &reason)) {
         const bool setAside = !SetAsideDamagedFile(path, reason).empty();
         PlayerProfile fresh;
         fresh.mName = profile->mName;
+        fresh.mSfxVolume = profile->mSfxVolume;
+        fresh.mMusicVolume = profile->mMusicVolume;
         *profile = fresh;
         // A damaged file that could not be renamed is not replaced either.
         profile->mFileKnown = setAside;
-        return false;
+    } else {
+        profile->mFileKnown = true;
+        read = true;
     }
-    profile->mFileKnown = true;
+    // Whatever the file held, the progress stays inside the game's lists.
+    if (auto* app = dynamic_cast<GameApp*>(gAppBase)) app->ClampProgress(*profile);
     const ModeProgress* mode = CurrentMode();
-    if (mBoardReader && mode != nullptr && mode->mSavedBoard && !mode->mBoardBytes.empty()) {
+    if (read && mBoardReader && mode != nullptr && mode->mSavedBoard && !mode->mBoardBytes.empty()) {
         Buffer board;
         board.SetData(mode->mBoardBytes.data(), static_cast<int>(mode->mBoardBytes.size()));
         mBoardReader(board);
     }
-    return true;
+    return read;
 }
 
 void UsersManager::Save() {
     if (mListPath.empty()) return;
-    Buffer list;
-    std::vector<std::string> names;
-    for (const PlayerProfile* p : mUsers) names.push_back(p->mName);
-    WriteUserList(names, mCurrentUser, list);
-    WriteSaveFile(mListPath, list);
+    SaveList();
     PlayerProfile* profile = CurrentUser();
     if (profile == nullptr) return;
     const std::string path = ProfilePath(*profile);
@@ -362,10 +376,24 @@ void UsersManager::AddUser(PlayerProfile* profile) {
     mCurrentUser = static_cast<int>(mUsers.size()) - 1;
 }
 
+bool UsersManager::AddNewPlayer(PlayerProfile* profile) {
+    if (profile == nullptr) return false;
+    AddUser(profile);
+    // A file of that name that no listed player owns belongs to a player the
+    // list lost (a deleted player's file was renamed): it is read, never
+    // replaced; a damaged one is set aside first.
+    if (!plat::FileExists(ProfilePath(*profile))) return false;
+    return LoadProfile();
+}
+
 void UsersManager::DeleteUser(int index) {
     PlayerProfile* profile = GetUser(index);
     if (profile == nullptr) return;
     if (gAppBase != nullptr && !profile->mName.empty()) gAppBase->RegistryEraseKey(profile->mName);
+    // The file stays on disk under another name, so that a player of the same
+    // name starts afresh while a file without a list entry always belongs to
+    // a player the list lost.
+    if (!profile->mName.empty()) KeepDeletedFile(ProfilePath(*profile));
     delete profile;
     mUsers.erase(mUsers.begin() + index);
     if (index == mCurrentUser) mCurrentUser = -1;

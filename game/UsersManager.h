@@ -36,9 +36,14 @@ public:
     void SaveWithoutBoard();
     // Owns the profile from now on and makes it current.
     void AddUser(PlayerProfile* profile);
+    // AddUser for a player just named by the player; when a file of that name
+    // exists (a player the list lost), it is read into the profile (true), or
+    // set aside when damaged.
+    bool AddNewPlayer(PlayerProfile* profile);
     // Deletes the profile at index (nothing outside the list); its file stays
-    // on disk. The current index follows the player it named; deleting the
-    // current player leaves none current.
+    // on disk, renamed to "<name>.dat.deleted" (".deleted2" ... when taken).
+    // The current index follows the player it named; deleting the current
+    // player leaves none current.
     void DeleteUser(int index);
     void SetCurrentUser(int index) { mCurrentUser = index; }
     int CurrentUserIndex() const { return mCurrentUser; }
@@ -58,9 +63,9 @@ public:
     // The body of "users.dat". The names are not checked here (IsValidName).
     static void WriteUserList(const std::vector<std::string>& names, int current, Buffer& out);
     static bool ReadUserList(Buffer& in, std::vector<std::string>& names, int& current, std::string* reason);
-    // A player name that names its own file in the data folder: not empty, no
-    // '/', '\', ':', '.', '*', no control characters, and neither "users" nor
-    // "scoretable" in any letter case.
+    // A player name that names its own file in the data folder: 1 to 64
+    // bytes, no '/', '\', ':', '.', '*', no control characters, and neither
+    // "users" nor "scoretable" in any letter case.
     static bool IsValidName(const std::string& name);
 
     // Refreshes the current mode's saved board before each save while that
@@ -110,6 +115,8 @@ private:
     StageList* Stages() const;
     int LevelsOfCurrentStage(const ModeProgress& mode) const;
     void ClearUsers();
+    // Writes "users.dat" alone.
+    void SaveList();
 
     std::vector<PlayerProfile*> mUsers;
     int mCurrentUser = -1;

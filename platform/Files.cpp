@@ -290,9 +290,35 @@ bool ReadWholeFile(std::string_view path, std::string& out) {
     return ok;
 }
 
+namespace {
+
+thread_local WriteFailure tLastWriteFailure = WriteFailure::None;
+
+// Records errno as the reason of a failed write; false, for the caller.
+bool WriteFailed() {
+    switch (errno) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: tLastWriteFailure = WriteFailure::DiskFull; break;
+        case EACCES:
+        case EPERM: tLastWriteFailure = WriteFailure::NoPermission; break;
+        case EROFS: tLastWriteFailure = WriteFailure::ReadOnly; break;
+        default: tLastWriteFailure = WriteFailure::Other; break;
+    }
+    return false;
+}
+
+}  // namespace
+
+WriteFailure LastWriteFailure() { return tLastWriteFailure; }
+
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
+    tLastWriteFailure = WriteFailure::None;
     const std::string target = StripTrailingSlashes(ResolvePath(path));
-    if (target.empty() || target.back() == '/') return false;
+    if (target.empty() || target.back() == '/') {
+        tLastWriteFailure = WriteFailure::Other;
+        return false;
+    }
     const std::string dir = ParentOf(target);
     const size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -301,7 +327,7 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
     std::vector<char> tmpName(tmp.begin(), tmp.end());
     tmpName.push_back('\0');
     int fd = mkostemp(tmpName.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return WriteFailed();
     // Keep the old file's permissions; new files get rw-r--r--.
     struct stat old;
     mode_t mode = (stat(target.c_str(), &old) == 0) ? (old.st_mode & 07777) : 0644;
@@ -311,8 +337,10 @@ bool WriteFileAtomic(std::string_view path, const void* data, size_t size) {
     if (close(fd) != 0) ok = false;
     ok = ok && rename(tmpName.data(), target.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         unlink(tmpName.data());
-        return false;
+        errno = error;
+        return WriteFailed();
     }
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

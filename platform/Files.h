@@ -35,6 +35,9 @@ bool ReadWholeFile(std::string_view path, std::string& out);
 // file is left as it was and false is returned.
 bool WriteFileAtomic(std::string_view path, const void* data, size_t size);
 bool WriteFileAtomic(std::string_view path, std::string_view data);
+// Why the last WriteFileAtomic of this thread failed (None after a success).
+enum class WriteFailure { None, DiskFull, NoPermission, ReadOnly, Other };
+WriteFailure LastWriteFailure();
 
 // One folder; false when it could not be made (an existing folder also gives false).
 bool MakeDir(std::string_view path);

@@ -152,8 +152,9 @@ bool NormalizePakPath(const char* path, std::string& out) {
     return out.size() <= PAK_MAX_NAME;
 }
 
-bool ReadPakDirectory(const uint8_t* data, uint64_t size, std::vector<PakDirRecord>& out) {
+bool ReadPakDirectory(const uint8_t* data, uint64_t size, std::vector<PakDirRecord>& out, size_t* dropped) {
     out.clear();
+    if (dropped != nullptr) *dropped = 0;
     if (!data || size < 8) return false;
     if (ReadU32(data) != PAK_MAGIC || ReadU32(data + 4) != PAK_VERSION) return false;
     uint64_t pos = 8;
@@ -182,7 +183,10 @@ bool ReadPakDirectory(const uint8_t* data, uint64_t size, std::vector<PakDirReco
     if (dataStart + running > 0xFFFFFFFFull) return false;
     for (PakDirRecord& rec : records) {
         rec.offset += dataStart;
-        if (rec.offset + rec.size > size) continue;  // data cut off: entry dropped
+        if (rec.offset + rec.size > size) {  // data cut off: entry dropped
+            if (dropped != nullptr) ++*dropped;
+            continue;
+        }
         out.push_back(std::move(rec));
     }
     return true;
@@ -202,15 +206,34 @@ bool PakInterface::AddPakFile(const std::string& path) {
     auto mapping = std::make_unique<PakMapping>();
     mapping->path = path;
     mapping->file = std::make_unique<plat::ReadOnlyFile>();
+    mAddError.clear();
     if (!PakDiskOpen(path.c_str(), *mapping->file)) return false;
     std::vector<PakDirRecord> records;
     {
         // The directory is read from a mapping made for this step only.
         plat::MappedFile view;
-        if (!view.Open(*mapping->file)) return false;
+        if (!view.Open(*mapping->file)) {
+            mAddError = "it cannot be read";
+            return false;
+        }
         mapping->size = view.Size();
-        if (mapping->size > 0xFFFFFFFFull) return false;
-        if (!ReadPakDirectory(view.Data(), mapping->size, records)) return false;
+        if (mapping->size == 0) {
+            mAddError = "it is empty";
+            return false;
+        }
+        if (mapping->size > 0xFFFFFFFFull) {
+            mAddError = "it is larger than an archive can be";
+            return false;
+        }
+        size_t dropped = 0;
+        if (!ReadPakDirectory(view.Data(), mapping->size, records, &dropped)) {
+            mAddError = mapping->size < 8 ? "it is too short to be an archive"
+                                          : "its header or list of files is not that of an archive";
+            return false;
+        }
+        if (dropped > 0)
+            mAddError = std::to_string(dropped) + " of its " + std::to_string(dropped + records.size()) +
+                        " files are cut off";
     }
 
     PakMapping* archive = mapping.get();

@@ -151,6 +151,10 @@ public:
     // mapped, or when its header or directory is not a valid archive; a
     // rejected archive leaves the directory as it was.
     bool AddPakFile(const std::string& path);
+    // What was wrong with the archive of the last AddPakFile, for the player
+    // ("it is empty", "3 of its 120 files are cut off"); empty when it was
+    // sound or did not exist.
+    const std::string& AddError() const { return mAddError; }
 
     const std::map<std::string, PakEntry>& Directory() const { return mDirectory; }
 
@@ -159,6 +163,7 @@ private:
 
     std::vector<std::unique_ptr<PakMapping>> mMappings;
     std::map<std::string, PakEntry> mDirectory;
+    std::string mAddError;
 };
 
 // One record of an archive's directory, as read from the plain bytes.
@@ -173,7 +178,8 @@ struct PakDirRecord {
 // stored). False for a wrong magic or version, a record cut short or data
 // offsets beyond 32 bits. Entries whose data would reach past the end of the
 // file are dropped. Never reads outside data[0 .. size).
-bool ReadPakDirectory(const uint8_t* data, uint64_t size, std::vector<PakDirRecord>& out);
+// When dropped is given it receives the number of entries dropped.
+bool ReadPakDirectory(const uint8_t* data, uint64_t size, std::vector<PakDirRecord>& out, size_t* dropped = nullptr);
 
 // Upper-cases, folds runs of '/' and '\' into one '\', resolves ".." after a
 // separator and drops a leading current-directory prefix. Returns false when

@@ -4,6 +4,7 @@
 // under an X display (scripts/contact-sheet.sh runs it under Xvfb).
 //
 //   contactsheet OUTDIR
+//   contactsheet --sheet OUT.png PICTURE.png...   (no display, no main.pak)
 //
 // Pages: both tile sets and a three-layer stack at board scale; each font on
 // dark and light; buttons in each state, frames, check box, slider, tip and
@@ -34,6 +35,7 @@
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "sound/SoundManager.h"
+#include "tools/ScreensSheet.h"
 
 using namespace Kavo;
 
@@ -346,8 +348,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--sheet") == 0)
+        return ScreensSheet::Write(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: contactsheet OUTDIR (run beside main.pak)\n");
+        std::fprintf(stderr, "usage: contactsheet OUTDIR (run beside main.pak)\n"
+                             "       contactsheet --sheet OUT.png PICTURE.png...\n");
         return 2;
     }
     const std::string out = argv[1];

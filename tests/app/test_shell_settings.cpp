@@ -489,3 +489,25 @@ TEST(Popups, OffTheMainThreadThePostedBoxesAreShownByTheMainThread) {
     }
     plat::SetMessageBoxHandler(nullptr);
 }
+
+// An error met again (a file loaded several times) is told once a run; a
+// different one is told as well. (In screen-saver mode the popups go to the
+// log, where they can be counted without a display.)
+TEST(Popups, TheSameErrorIsToldOnce) {
+    const std::string saved = Kavo::GetAppDataFolder();
+    std::random_device r;
+    const fs::path dir = fs::temp_directory_path() / ("kavo_popups_" + std::to_string(r()));
+    Kavo::SetAppDataFolder(dir.string());
+    {
+        TestApp app;
+        app.mIsScreenSaver = true;
+        for (int i = 0; i < 6; i++) app.Popup("FontError");
+        app.Popup("another");
+    }
+    std::ifstream in(dir / "ScrError.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(lines, (std::vector<std::string>{"FontError", "another"}));
+    Kavo::SetAppDataFolder(saved);
+    fs::remove_all(dir);
+}

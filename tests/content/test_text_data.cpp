@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ContentTestUtil.h"
+#include "game/ClothesCatalogue.h"
 #include "game/HelpPageBook.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
@@ -75,6 +76,38 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
         }
     }
     Kavo::TermTable::Release();
+}
+
+// The garments of the adventure come at a pace a first session reaches: the
+// board wins the first garment of a stage whose cost equals the garment
+// jewels gathered while its bar fills towards the first one not yet won, so a
+// stage lists them in rising cost (else one is won while the bar shows
+// another), each stage's first garment costs more than the jewels a stage can
+// leave over (less than its last cost), and the first costs at most two
+// levels' garment jewels.
+TEST_F(GameReaders, GarmentsComeInRisingCostAndTheFirstWithinTwoLevels) {
+    fs::current_path(PakDir());
+    Kavo::ClothesCatalogue clothes;
+    ASSERT_TRUE(clothes.Load("data/clothes.txt"));
+    Kavo::StageList stages;
+    stages.Load("stages/stages.txt");
+    ASSERT_EQ(stages.StageCount(), 4);
+    int leftOver = 0;
+    for (const auto& stage : stages.mStages) {
+        ASSERT_FALSE(stage->mClothes.empty()) << stage->mName;
+        int last = 0;
+        for (const std::string& name : stage->mClothes) {
+            const Kavo::ClothesItem* item = clothes.FindByName(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_GE(item->mJewelCost, last) << stage->mName << ": " << name;
+            if (&name == &stage->mClothes.front()) EXPECT_GT(item->mJewelCost, leftOver) << stage->mName;
+            last = item->mJewelCost;
+        }
+        leftOver = last - 1;
+    }
+    Kavo::Stage& first = *stages.mStages.front();
+    const int perLevel = first.GetLevel(0, 0)->mBonusCount;
+    EXPECT_LE(clothes.FindByName(first.mClothes.front())->mJewelCost, 2 * perLevel);
 }
 
 // The board opens help page 15 + board kind, or 18 for a board with bonus

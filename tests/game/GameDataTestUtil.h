@@ -26,6 +26,14 @@ class RecordingApp : public Kavo::GameApp {
 public:
     void Popup(const std::string& text) override { mPopups.push_back(text); }
     std::vector<std::string> mPopups;
+    // Message box 2 (a name refused) answered in place of the player.
+    bool ShowMessageBox(int kind, const std::string& subject) override {
+        mSubjects.push_back(subject);
+        mBoxes.push_back(kind);
+        return true;
+    }
+    std::vector<int> mBoxes;
+    std::vector<std::string> mSubjects;
 };
 
 inline fs::path MakeTempDir() {
@@ -48,6 +56,16 @@ inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Stages of levels without content, for the progress checks.
+inline void FillStages(Kavo::StageList& list, int stages, int levels) {
+    list.mStages.clear();
+    for (int s = 0; s < stages; s++) {
+        auto stage = std::make_unique<Kavo::Stage>();
+        for (int l = 0; l < levels; l++) stage->mLevels[0].push_back(std::make_unique<Kavo::LevelEntry>());
+        list.mStages.push_back(std::move(stage));
+    }
+}
+
 // A data folder of its own, the application that reads through it, and fresh
 // players and scores; everything is dropped afterwards.
 class GameDataTest : public ::testing::Test {
@@ -58,6 +76,9 @@ protected:
         Kavo::SetAppDataFolder(dir.string());
         plat::SetUserRegistryFile((dir / "registry.dat").string());  // deleted players' keys
         app = std::make_unique<RecordingApp>();
+        // Two stages of three levels in both modes: the progress in the
+        // test files lies inside them.
+        for (Kavo::StageList* list : {&app->mAdventureStages, &app->mSimpleStages}) FillStages(*list, 2, 3);
         Kavo::UsersManager::Release();
         Kavo::ScoreTable::Release();
     }

@@ -350,6 +350,22 @@ protected:
         screen->OnEnter();
         return screen;
     }
+    // Every level on the four-tile layout, its tiles drawn in one opaque colour.
+    void FourTileBoards(uint32_t colour) {
+        Copy("../adventure/Layouts/four.txt", "Layouts/four.txt");
+        for (auto& stage : app->mSimpleStages.mStages)
+            for (auto& level : stage->mLevels[0]) level->mLayout = "four.txt";
+        TilesetRegistry& sets = GetTilesetRegistry();
+        sets.Clear();
+        sets.Add(Tileset::MakeDefault());
+        sets.Select(0);
+        std::vector<uint32_t> opaque(58 * 69, colour);
+        for (int i = 0; i < sets.Get(0)->FaceCount(); ++i) {
+            auto face = std::make_unique<MemoryImage>();
+            face->SetBits(opaque.data(), 58, 69);
+            sets.Get(0)->Face(i)->faceImage = std::move(face);
+        }
+    }
     static std::vector<int> Slots(SimpleWidget_t& s) {  // 0 hidden, 1 locked, 2 open
         std::vector<int> out;
         for (Widget* w : s.mLevelButtons) out.push_back(!w->mVisible ? 0 : (w->mDisabled ? 1 : 2));
@@ -449,20 +465,7 @@ TEST_F(SimpleScreen, EscapeLeavesForTheMenuAndPlayClearsTheScore) {
 // A card shows the whole board shrunk to its picture: the tiles' extent in the
 // 1024 x 768 work image, scaled to 207 x 125, is where the preview is lit.
 TEST_F(SimpleScreen, ThePreviewIsTheWholeBoardShrunk) {
-    Copy("../adventure/Layouts/four.txt", "Layouts/four.txt");
-    // Every level on it: the work image keeps the last one drawn.
-    for (auto& stage : app->mSimpleStages.mStages)
-        for (auto& level : stage->mLevels[0]) level->mLayout = "four.txt";
-    TilesetRegistry& sets = GetTilesetRegistry();
-    sets.Clear();
-    sets.Add(Tileset::MakeDefault());
-    sets.Select(0);
-    std::vector<uint32_t> opaque(58 * 69, 0xFF808080);
-    for (int i = 0; i < sets.Get(0)->FaceCount(); ++i) {
-        auto face = std::make_unique<MemoryImage>();
-        face->SetBits(opaque.data(), 58, 69);
-        sets.Get(0)->Face(i)->faceImage = std::move(face);
-    }
+    FourTileBoards(0xFF808080);
     Results({{0, 100, 10, false}});
     auto s = Enter();
     // The lit extent of an image: left, top, right, bottom (exclusive).
@@ -482,5 +485,51 @@ TEST_F(SimpleScreen, ThePreviewIsTheWholeBoardShrunk) {
     const double sx = 207.0 / 1024, sy = 125.0 / 768;
     const double want[4] = {board[0] * sx, board[1] * sy, board[2] * sx, board[3] * sy};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(card[i], want[i], 2.0) << "edge " << i;
-    sets.Clear();
+    GetTilesetRegistry().Clear();
+}
+
+// A locked level's card shows its board in grey; an open one keeps the tiles'
+// colour.
+TEST_F(SimpleScreen, ALockedLevelsPictureIsGrey) {
+    FourTileBoards(0xFF3A9D7A);
+    Results({{0, 100, 10, false}});
+    auto s = Enter();
+    ASSERT_EQ(Slots(*s), (std::vector<int>{2, 1, 1, 1, 1, 1}));
+    // Counts of the lit pixels that are coloured and that are grey.
+    auto kinds = [](MemoryImage& image) {
+        int coloured = 0, grey = 0;
+        const uint32_t* bits = image.GetBits();
+        for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i) {
+            if ((bits[i] >> 24) == 0) continue;
+            const int r = (bits[i] >> 16) & 255, g = (bits[i] >> 8) & 255, b = bits[i] & 255;
+            (r == g && g == b ? grey : coloured)++;
+        }
+        return std::pair<int, int>(coloured, grey);
+    };
+    const auto open = kinds(*s->mPreviews[0]);
+    const auto locked = kinds(*s->mPreviews[1]);
+    EXPECT_GT(open.first, 100);
+    EXPECT_GT(locked.second, 100);
+    EXPECT_EQ(locked.first, 0);
+    GetTilesetRegistry().Clear();
+}
+
+// Cards that are radio buttons (the game's own cards, which have a locked
+// look): choosing one unchecks the others.
+TEST_F(SimpleScreen, RadioButtonCardsAreChosenOneAtATime) {
+    std::string ui;
+    for (int i = 1; i <= 6; ++i)
+        ui += "[CB" + std::to_string(i) + "]\nType=RadioButton\nID=" + std::to_string(i) + "\nPosition=" +
+              std::to_string(60 + (i - 1) % 3 * 317) + "," + std::to_string(90 + (i - 1) / 3 * 220) + ",270,200\n";
+    Write("UI/SimpleUI.txt", ui);
+    Results({{0, 100, 10, false}, {1, 200, 10, false}});
+    auto s = Enter();
+    auto* first = dynamic_cast<RadioButton*>(s->mLevelButtons[0]);
+    auto* second = dynamic_cast<RadioButton*>(s->mLevelButtons[1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(first->mChecked);
+    s->OnLevelChecked(2, true);
+    EXPECT_FALSE(first->mChecked);
+    EXPECT_TRUE(second->mChecked);
 }

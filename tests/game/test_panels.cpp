@@ -314,12 +314,14 @@ namespace {
 // advance; the boxes asked are logged.
 class AnsweringApp : public GameApp {
 public:
-    bool ShowMessageBox(int kind) override {
+    bool ShowMessageBox(int kind, const std::string& subject) override {
+        mSubjects.push_back(subject);
         mAsked.push_back(kind);
         return mAnswer;
     }
     bool mAnswer = true;
     std::vector<int> mAsked;
+    std::vector<std::string> mSubjects;
 };
 
 std::string FileBytes(const std::filesystem::path& path) {

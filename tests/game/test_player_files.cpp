@@ -165,12 +165,18 @@ TEST(PlayerNames, OnlyNamesThatStayInsideTheFolder) {
         {"a\x01", false},   {"a\x7F", false},   {"users", false},     {"SCORETABLE", false}, {"Users2", true},
     };
     for (const auto& c : cases) EXPECT_EQ(UsersManager::IsValidName(c.name), c.valid) << c.name;
+    // A longer name would make a file name some folders refuse: its saves
+    // would fail without a word.
+    EXPECT_TRUE(UsersManager::IsValidName(std::string(64, 'a')));
+    EXPECT_FALSE(UsersManager::IsValidName(std::string(65, 'a')));
+    EXPECT_FALSE(UsersManager::IsValidName(std::string(256, 'a')));
 }
 
 using PlayerFiles = GameDataTest;
 
 // Damaged lists and player files: nothing crashes, the file is renamed to
-// ".bad", one message names it, and the defaults are used.
+// ".bad", one warning names it and its new name by their leaf names, and the
+// defaults are used. A list that kept players is written again at once.
 TEST_F(PlayerFiles, DamagedFilesAreSetAsideWithOneMessage) {
     const Bytes good = ProfileFile("Anna", false, true, 2);
     auto cut = [&](const std::string& mark) {
@@ -213,13 +219,17 @@ TEST_F(PlayerFiles, DamagedFilesAreSetAsideWithOneMessage) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "users.dat", UserList({"Anna", "Bo"}, 0).b);
         WriteFile(dir / "Anna.dat", c.profile);
-        app->mPopups.clear();
+        app->mFileNotices.clear();
         UsersManager::Release();
         UsersManager& users = UsersManager::Instance();
         EXPECT_FALSE(users.LoadUsers(Path("users.dat")));
         ASSERT_EQ(users.UserCount(), 2);
-        ASSERT_EQ(app->mPopups.size(), 1u);
-        EXPECT_NE(app->mPopups[0].find("Anna.dat.bad"), std::string::npos) << app->mPopups[0];
+        const std::vector<std::string> notices = app->PendingFileNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("\"Anna.dat\" is damaged"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("kept as \"Anna.dat.bad\""), std::string::npos) << notices[0];
+        EXPECT_EQ(notices[0].find(dir.string()), std::string::npos) << notices[0];
+        EXPECT_TRUE(app->mPopups.empty());  // a warning, not the fatal-error box
         EXPECT_TRUE(Exists("Anna.dat.bad"));
         EXPECT_FALSE(Exists("Anna.dat"));
         EXPECT_EQ(ReadFile(dir / "Anna.dat.bad"), c.profile);
@@ -256,18 +266,21 @@ TEST_F(PlayerFiles, DamagedFilesAreSetAsideWithOneMessage) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "users.dat", c.list);
         fs::remove(dir / "Anna.dat");
-        app->mPopups.clear();
+        app->mFileNotices.clear();
         UsersManager::Release();
         UsersManager& users = UsersManager::Instance();
         EXPECT_FALSE(users.LoadUsers(Path("users.dat")));
-        ASSERT_EQ(app->mPopups.size(), 1u);
-        EXPECT_NE(app->mPopups[0].find("users.dat.bad"), std::string::npos) << app->mPopups[0];
+        const std::vector<std::string> notices = app->PendingFileNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("kept as \"users.dat.bad\""), std::string::npos) << notices[0];
         EXPECT_EQ(ReadFile(dir / "users.dat.bad"), c.list);
-        EXPECT_FALSE(Exists("users.dat"));
         std::vector<std::string> names;
         for (int i = 0; i < users.UserCount(); i++) names.push_back(users.GetUser(i)->mName);
         EXPECT_EQ(names, c.kept);
         EXPECT_EQ(users.CurrentUserIndex(), c.current);
+        // The players kept are on disk before anything else happens.
+        if (c.kept.empty()) EXPECT_FALSE(Exists("users.dat"));
+        else EXPECT_EQ(ReadFile(dir / "users.dat"), UserList(c.kept, c.current).b);
         fs::remove(dir / "users.dat.bad");
     }
 }
@@ -292,7 +305,7 @@ TEST_F(PlayerFiles, LoadAndSaveKeepsTheBytesAndClearsLeftovers) {
     WriteFile(dir / ".Bo.dat.tmpXyZ987", {2});
     UsersManager& users = UsersManager::Instance();
     ASSERT_TRUE(users.LoadUsers(Path("users.dat")));
-    EXPECT_TRUE(app->mPopups.empty());
+    EXPECT_TRUE(app->PendingFileNotices().empty());
     EXPECT_FALSE(Exists(".users.dat.tmpAbC123"));
     EXPECT_FALSE(Exists(".Bo.dat.tmpXyZ987"));
     users.Save();
@@ -302,8 +315,9 @@ TEST_F(PlayerFiles, LoadAndSaveKeepsTheBytesAndClearsLeftovers) {
 }
 
 // Three players, the second current: deleting the first keeps the second
-// current, deleting the current one leaves none; no other player's file is
-// touched through the saves.
+// current, deleting the current one leaves none; a deleted player's file is
+// kept as ".deleted" (never replacing an earlier one) and no other player's
+// file is touched through the saves.
 TEST_F(PlayerFiles, DeletingPlayersNeverOverwritesAnotherPlayersFile) {
     const Bytes a = ProfileFile("Anna", false, true, 1), b = ProfileFile("Bo", true, false, 2),
                 c = ProfileFile("Cy", false, false, 3);
@@ -311,6 +325,7 @@ TEST_F(PlayerFiles, DeletingPlayersNeverOverwritesAnotherPlayersFile) {
     WriteFile(dir / "Anna.dat", a.b);
     WriteFile(dir / "Bo.dat", b.b);
     WriteFile(dir / "Cy.dat", c.b);
+    WriteFile(dir / "Anna.dat.deleted", {7});  // an Anna deleted before
     ASSERT_TRUE(app->RegistryWriteInteger("Anna\\Hints", 3));
     ASSERT_TRUE(app->RegistryWriteInteger("Bo\\Hints", 4));
     UsersManager& users = UsersManager::Instance();
@@ -326,8 +341,11 @@ TEST_F(PlayerFiles, DeletingPlayersNeverOverwritesAnotherPlayersFile) {
     EXPECT_EQ(users.CurrentUserIndex(), -1);
     EXPECT_EQ(users.CurrentMode(), nullptr);
     users.Save();
-    EXPECT_EQ(ReadFile(dir / "Anna.dat"), a.b);
-    EXPECT_EQ(ReadFile(dir / "Bo.dat"), b.b);
+    EXPECT_FALSE(Exists("Anna.dat"));
+    EXPECT_FALSE(Exists("Bo.dat"));
+    EXPECT_EQ(ReadFile(dir / "Anna.dat.deleted"), std::vector<uint8_t>{7});
+    EXPECT_EQ(ReadFile(dir / "Anna.dat.deleted2"), a.b);
+    EXPECT_EQ(ReadFile(dir / "Bo.dat.deleted"), b.b);
     EXPECT_EQ(ReadFile(dir / "Cy.dat"), c.b);
     EXPECT_EQ(ReadFile(dir / "users.dat"), UserList({"Cy"}, -1).b);
 
@@ -360,7 +378,7 @@ TEST_F(PlayerFiles, NewAndFilelessPlayersAreSaved) {
     UsersManager::Release();
     UsersManager& again = UsersManager::Instance();
     EXPECT_FALSE(again.LoadUsers(Path("users.dat")));  // Fay has no file yet
-    EXPECT_TRUE(app->mPopups.empty());
+    EXPECT_TRUE(app->PendingFileNotices().empty());
     again.Save();
     EXPECT_TRUE(Exists("Fay.dat"));
 }
@@ -389,4 +407,141 @@ TEST_F(PlayerFiles, BoardWriterRefreshesOnlyTheCurrentMode) {
     ASSERT_TRUE(third.LoadUsers(Path("users.dat")));
     EXPECT_FALSE(third.CurrentUser()->mModes[1].mSavedBoard);
     EXPECT_TRUE(third.CurrentUser()->mModes[1].mBoardBytes.empty());
+}
+
+// Sets a 4-byte field of a file built by ProfileFile: the field at byte
+// offset `at` of mode record `mode`.
+void SetModeField(Bytes& f, int mode, size_t at, int value) {
+    size_t start = f.marks.at("volumes") + 8;
+    if (mode == 1) start = f.marks.at("0.end");
+    for (int k = 0; k < 4; k++) f.b[start + at + size_t(k)] = static_cast<uint8_t>(uint32_t(value) >> (8 * k));
+}
+
+// The list lost (cut inside a name and set aside): the player types their
+// own name again and gets their progress back; their file is read, never
+// replaced. A damaged file of that name is set aside first; a player deleted
+// on purpose starts afresh.
+TEST_F(PlayerFiles, ALostListNeverCostsAPlayerTheirProgress) {
+    const Bytes anna = ProfileFile("Anna", false, true, 2);
+    const std::vector<uint8_t> cutList = [] {
+        Bytes f = UserList({"Bo", "Anna"}, 1);
+        f.b.resize(f.b.size() - 2);
+        return f.b;
+    }();
+    for (const char* typed : {"Anna", "anna"}) {
+        SCOPED_TRACE(typed);
+        WriteFile(dir / "users.dat", cutList);
+        WriteFile(dir / "Anna.dat", anna.b);
+        UsersManager::Release();
+        UsersManager& users = UsersManager::Instance();
+        EXPECT_FALSE(users.LoadUsers(Path("users.dat")));
+        ASSERT_EQ(users.UserCount(), 0);
+        ASSERT_TRUE(app->CreatePlayer(typed));
+        // The file is the player's, with the name as typed now.
+        Bytes expected = anna;
+        expected.b[2] = static_cast<uint8_t>(typed[0]);
+        EXPECT_EQ(ReadFile(dir / "Anna.dat"), expected.b);
+        const PlayerProfile* p = users.CurrentUser();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->mModes[1].mScore, 5001);
+        EXPECT_EQ(p->mModes[1].mStage, 1);
+        EXPECT_EQ(p->mModes[1].mLevel, 2);
+        EXPECT_EQ(p->mModes[1].mBoardBytes, BoardBytes());
+        EXPECT_EQ(ReadFile(dir / "users.dat"), UserList({typed}, 0).b);
+        fs::remove(dir / "users.dat.bad");
+        fs::remove(dir / "users.dat");
+    }
+
+    // A damaged file of that name: set aside, then the new player starts.
+    std::vector<uint8_t> damaged = anna.b;
+    damaged.resize(40);
+    WriteFile(dir / "Anna.dat", damaged);
+    UsersManager::Release();
+    app->mFileNotices.clear();
+    UsersManager& users = UsersManager::Instance();
+    EXPECT_FALSE(users.LoadUsers(Path("users.dat")));  // no list at all
+    ASSERT_TRUE(app->CreatePlayer("Anna"));
+    EXPECT_EQ(ReadFile(dir / "Anna.dat.bad"), damaged);
+    EXPECT_EQ(app->PendingFileNotices().size(), 1u);
+    EXPECT_EQ(users.CurrentUser()->mModes[1], ModeProgress());
+    users.AddScore(12);
+    users.Save();
+
+    // Deleted on purpose: the same name starts afresh, the old file stays.
+    const std::vector<uint8_t> before = ReadFile(dir / "Anna.dat");
+    ASSERT_FALSE(before.empty());
+    users.DeleteUser(0);
+    ASSERT_TRUE(app->CreatePlayer("Anna"));
+    EXPECT_EQ(users.CurrentUser()->mModes[0].mScore, 0);
+    EXPECT_EQ(ReadFile(dir / "Anna.dat.deleted"), before);
+    EXPECT_TRUE(app->mBoxes.empty());
+    // A name in the list in any letter case is refused with box 2.
+    EXPECT_FALSE(app->CreatePlayer("aNNA"));
+    EXPECT_EQ(app->mBoxes, std::vector<int>{2});
+}
+
+// Progress values from a player file stay inside the stage lists (stage,
+// level) and at or above 0 (score, pearls), at start-up and at a player
+// change; the counts that follow from them then cannot overflow.
+TEST_F(PlayerFiles, ProgressFromAFileIsKeptInRange) {
+    Bytes wild = ProfileFile("Anna", false, false, 1);
+    for (int mode = 0; mode < 2; mode++) {
+        SetModeField(wild, mode, 0, INT32_MIN);   // pearls
+        SetModeField(wild, mode, 6, INT32_MAX);   // stage
+        SetModeField(wild, mode, 10, -5);         // score
+        SetModeField(wild, mode, 14, INT32_MAX);  // level
+    }
+    Bytes low = ProfileFile("Bo", false, false, 1);
+    SetModeField(low, 1, 6, -3);
+    SetModeField(low, 1, 14, -7);
+    SetModeField(low, 1, 10, INT32_MAX);
+    WriteFile(dir / "users.dat", UserList({"Anna", "Bo"}, 0).b);
+    WriteFile(dir / "Anna.dat", wild.b);
+    WriteFile(dir / "Bo.dat", low.b);
+    app->mAdventureStages.mStages.pop_back();  // one stage of three levels
+    UsersManager& users = UsersManager::Instance();
+    ASSERT_TRUE(users.LoadUsers(Path("users.dat")));
+    const PlayerProfile* anna = users.CurrentUser();
+    EXPECT_EQ(anna->mModes[0].mStage, 1);
+    EXPECT_EQ(anna->mModes[1].mStage, 0);
+    for (const ModeProgress& m : anna->mModes) {
+        EXPECT_EQ(m.mLevel, 2);
+        EXPECT_EQ(m.mScore, 0);
+        EXPECT_EQ(m.mPearls, 0);
+    }
+    users.mCurrentMode = 1;
+    app->mGameMode = 1;
+    EXPECT_EQ(users.AdvanceLevel(), 2);  // the last level of the last stage
+
+    // A player change loads the next file the same way.
+    users.SetCurrentUser(1);
+    ASSERT_TRUE(users.LoadProfile());
+    const ModeProgress& bo = users.CurrentUser()->mModes[1];
+    EXPECT_EQ(bo.mStage, 0);
+    EXPECT_EQ(bo.mLevel, 0);
+    EXPECT_EQ(bo.mScore, INT32_MAX);
+    users.AddScore(1000);  // stops at the end of the range
+    EXPECT_EQ(bo.mScore, INT32_MAX);
+}
+
+// The first failed save of a run is told to the player once, with the
+// reason; the old file stays.
+TEST_F(PlayerFiles, AFailedSaveIsToldOnce) {
+    WriteFile(dir / "users.dat", UserList({"Anna"}, 0).b);
+    const Bytes anna = ProfileFile("Anna", false, false, 1);
+    WriteFile(dir / "Anna.dat", anna.b);
+    UsersManager& users = UsersManager::Instance();
+    ASSERT_TRUE(users.LoadUsers(Path("users.dat")));
+    // The list now lives in a "folder" that is a file: every save fails.
+    WriteFile(dir / "blocked", {1});
+    users.mListPath = (dir / "blocked" / "users.dat").string();
+    fs::remove(dir / "Anna.dat");
+    fs::create_directories(dir / "Anna.dat");  // the player file cannot be replaced
+    users.Save();
+    users.AddScore(5);
+    users.Save();
+    const std::vector<std::string> notices = app->PendingFileNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("could not be saved"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("the file could not be written"), std::string::npos) << notices[0];
 }

@@ -90,7 +90,7 @@ TEST_F(SaveKill, FilesSurviveAKillAtAnyMoment) {
         EXPECT_TRUE(users.LoadUsers(folder + "users.dat"));
         ScoreTable scores;
         scores.Load(folder + "scoretable.dat");
-        ASSERT_TRUE(app->mPopups.empty()) << app->mPopups.front();
+        ASSERT_TRUE(app->PendingFileNotices().empty()) << app->PendingFileNotices().front();
         // Loading removed whatever temporary the kill left.
         for (const auto& entry : fs::directory_iterator(dir))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();

@@ -103,11 +103,11 @@ TEST_F(Scores_, FileReadAndWrittenBackIdentical) {
     WriteFile(dir / "scoretable.dat", file.b);
     ScoreTable::Release();
     ScoreTable::Instance().Load(Path("scoretable.dat"));
-    EXPECT_TRUE(app->mPopups.empty());
+    EXPECT_TRUE(app->PendingFileNotices().empty());
 }
 
 // A file of fewer than ten whole records, a name past the end: the file is
-// set aside with one message and the defaults are used (written later).
+// set aside with one warning and the defaults are used (written later).
 TEST_F(Scores_, DamagedFilesGiveTheDefaults) {
     const Bytes full = ScoreFile(10);
     const struct {
@@ -122,11 +122,13 @@ TEST_F(Scores_, DamagedFilesGiveTheDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(dir / "scoretable.dat", c.bytes);
-        app->mPopups.clear();
+        app->mFileNotices.clear();
         ScoreTable::Release();
         ScoreTable& t = ScoreTable::Instance();
         EXPECT_TRUE(t.Load(Path("scoretable.dat")));
-        EXPECT_EQ(app->mPopups.size(), 1u);
+        const std::vector<std::string> notices = app->PendingFileNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("kept as \"scoretable.dat.bad\""), std::string::npos) << notices[0];
         EXPECT_EQ(ReadFile(dir / "scoretable.dat.bad"), c.bytes);
         EXPECT_FALSE(Exists("scoretable.dat"));
         EXPECT_EQ(t.GetEntry(0)->mName, "User0");

@@ -100,10 +100,13 @@ TEST(WriteFileAtomic, FailedWriteLeavesTheOldFileIntact) {
     setrlimit(RLIMIT_FSIZE, &small);
     const std::string big(4096, 'n');
     const bool ok = plat::WriteFileAtomic(f, big);
+    const plat::WriteFailure why = plat::LastWriteFailure();
     setrlimit(RLIMIT_FSIZE, &old);
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(ok);
+    // No room to grow reads to the player as a full disk.
+    EXPECT_EQ(why, plat::WriteFailure::DiskFull);
     EXPECT_EQ(ReadText(f), "old contents");
     std::vector<plat::DirEntry> all;
     ASSERT_TRUE(plat::ListDir(tmp / "*", all));

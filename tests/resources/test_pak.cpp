@@ -270,6 +270,38 @@ TEST_F(PakTest, LaterArchiveWinsAndBadArchivesLeaveNoTrace) {
     pak.Close(h);
 }
 
+// An empty, a foreign and a cut archive each say what is wrong with them, so
+// that the game can name the archive instead of the first file it lacks; a
+// sound or missing archive says nothing.
+TEST_F(PakTest, DamagedArchivesSayWhatIsWrong) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(BuildPakArchive({Entry("a", "first"), Entry("b", std::string(100, 'b'))}, bytes));
+    std::vector<uint8_t> cut = bytes, foreign = bytes;
+    cut.resize(cut.size() - 50);
+    foreign[0] ^= 1;
+    WriteFile(Path("cut.pak"), cut);
+    WriteFile(Path("empty.pak"), std::vector<uint8_t>{});
+    WriteFile(Path("short.pak"), std::vector<uint8_t>{1, 2, 3});
+    WriteFile(Path("foreign.pak"), foreign);
+    WriteFile(Path("whole.pak"), bytes);
+    const struct {
+        const char* file;
+        bool added;
+        const char* error;
+    } cases[] = {
+        {"cut.pak", true, "1 of its 2 files are cut off"},
+        {"empty.pak", false, "it is empty"},
+        {"short.pak", false, "it is too short to be an archive"},
+        {"foreign.pak", false, "its header or list of files is not that of an archive"},
+        {"whole.pak", true, ""},
+        {"missing.pak", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pak.AddPakFile(Path(c.file)), c.added) << c.file;
+        EXPECT_EQ(pak.AddError(), c.error) << c.file;
+    }
+}
+
 // Plain archive bytes, scrambled on the way out.
 std::vector<uint8_t> Scramble(std::vector<uint8_t> plain) {
     for (uint8_t& b : plain) b ^= PakScrambleByte;

@@ -36,3 +36,13 @@ TEST(GameBoard, AnAdventureLevelPlaysByHandToItsEndAndTimeUpLoses) {
                                           << ReadFile(run.Work() / "timeup.game.txt");
     EXPECT_NE(result.find("exit 0\nok the time ran out"), std::string::npos) << result;
 }
+
+// The test-board hook on a content whose free-play stage list is empty: the
+// board cannot start, and the game goes on to the main menu instead of
+// crashing on the title screen whose images it released.
+TEST(GameBoard, TheTestHookWithoutAStageListGoesOnToTheMenu) {
+    ScriptRun run("run_board_nolist.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "ok menu\n") << ReadFile(run.Work() / "game.txt");
+}

@@ -10,6 +10,7 @@
 #include "resources/ImageLib.h"
 
 namespace fs = std::filesystem;
+using tooltest::Has;
 using tooltest::ReadFile;
 using tooltest::ScriptRun;
 
@@ -85,4 +86,25 @@ TEST(MenuProgram, FirstStartMakesAPlayerAndTheSecondKeepsItsSettings) {
         const int sx = wx + x * ww / 1024, sy = wy + y * wh / 768;
         EXPECT_GT(LitShare(*shot, sx, sy, w * ww / 1024, h * wh / 768), 0.9) << name;
     }
+}
+
+// A player list cut inside a name and a damaged score table are set aside and
+// told in one warning box; the player types her name again and her file, with
+// its progress, is read instead of being replaced; after a kill the next start
+// still has her progress.
+TEST(MenuProgram, ALostPlayerListCostsNoProgress) {
+    ScriptRun run("run_saves.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
+    EXPECT_EQ(ReadFile(work / "result.txt"),
+              "ok made Anna\nok the list was set aside\nok Anna's progress is back\nok kept after a kill\n")
+        << ReadFile(work / "game2.txt");
+    const std::string files = ReadFile(work / "files2.txt");
+    EXPECT_TRUE(Has(files, "users.dat.bad")) << files;
+    EXPECT_TRUE(Has(files, "scoretable.dat.bad")) << files;
+    const std::string player = ReadFile(work / "player.txt");
+    EXPECT_NE(player.find("name Anna\n"), std::string::npos) << player;
+    const std::string log = ReadFile(work / "game2.txt");
+    EXPECT_EQ(log.find("FATAL ERROR"), std::string::npos) << log;
 }

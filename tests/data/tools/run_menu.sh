@@ -16,31 +16,8 @@ WORK=$2
 export QUILLORY_STATE_DUMP=$WORK/state.json SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 
-# q EXPR: evaluates a Python expression over the dump d (false while no dump).
-q() { python3 - "$QUILLORY_STATE_DUMP" "$1" <<'PY' 2>/dev/null
-import json, sys
-try:
-    d = json.load(open(sys.argv[1]))
-except Exception:
-    print(""); sys.exit(1)
-c = {x["name"]: x for x in d["controls"]}
-v = eval(sys.argv[2])
-print(v if not isinstance(v, bool) else int(v))
-PY
-}
 # until EXPR: waits (up to 120 s) until the expression holds.
 until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
-# click NAME [DX]: clicks the control of that name (its centre, or DX from its
-# left), through the window's place and its presentation rectangle.
-click() {
-    local x y w X=0 Y=0
-    # The rectangle is in window pixels: add the window's place on the screen.
-    w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-    [ -n "$w" ] && eval "$(xdotool getwindowgeometry --shell "$w")"
-    x=$(q "int($X + d['window']['rect'][0] + (c['$1']['rect'][0] + ${2:-c['$1']['rect'][2] // 2}) * d['window']['rect'][2] / 1024)")
-    y=$(q "int($Y + d['window']['rect'][1] + (c['$1']['rect'][1] + c['$1']['rect'][3] // 2) * d['window']['rect'][3] / 768)")
-    xdotool mousemove "$x" "$y" click 1
-}
 
 rm -f "$QUILLORY_STATE_DUMP"
 ./quillory > "$WORK/game1.txt" 2>&1 &
