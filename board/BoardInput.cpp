@@ -396,8 +396,7 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
     };
     auto restart = [&] {
         users.Save();
-        StartLevel(true);
-        ShowLevelName();
+        if (StartLevel(true)) ShowLevelName();
     };
     switch (dialogId) {
         case kDlgNoMoreMoves: ShowLosePanel(); break;
@@ -420,8 +419,7 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
             } else if (mAdvanceResult == 1) {
                 fadeShadow();
                 mState = 9;
-                StartLevel(true);
-                if (mState != 13) ShowLevelName();
+                if (StartLevel(true) && mState != 13) ShowLevelName();
             } else {
                 users.ClearSavedGame();
                 if (PlayerProfile* player = users.CurrentUser()) {
@@ -499,6 +497,7 @@ void BoardWidjet_t::DialogButtonClicked(int dialogId, int buttonId) {
         case kDlgHelp:
             if (mPauseCount > 0) --mPauseCount;
             break;
+        case kDlgLayoutError: LeaveRefusedLevel(); break;
         case kDlgLevelName:
             mTickCounter = 0;
             mState = 1;

@@ -63,7 +63,7 @@ void BoardWidjet_t::DeleteBonusModeEffect() { mBonusModeEffect.reset(); }
 // ---- the end of a move ----
 
 void BoardWidjet_t::CheckBoardState() {
-    if (LevelOver()) return;
+    if (LevelOver() || !mLayoutError.empty()) return;
     Layout_t& model = GetLayout();
     if (model.IsCleared()) {
         mTimerFrozen = true;

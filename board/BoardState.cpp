@@ -7,6 +7,7 @@
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
 #include "board/Tileset.h"
+#include "game/FlyWidget.h"
 #include "game/GameApp.h"
 #include "game/GameMenuWidjet.h"
 #include "game/HighScoresDialog.h"
@@ -14,6 +15,7 @@
 #include "game/PauseDialog.h"
 #include "game/StageList.h"
 #include "game/StateDump.h"
+#include "game/TermTable.h"
 #include "game/TitleScreen.h"
 #include "game/UsersManager.h"
 #include "graphics/MemoryImage.h"
@@ -173,6 +175,12 @@ public:
         table->mDialogListener = listener;
         table->OnEnter();
         return table;
+    }
+    Dialog* MakeDataError(DialogListener* listener, const std::string& text) override {
+        auto* box = new MessageDialog("UI/messagebox.txt", TermTable::Instance()->GetText("LevelDataError"), text);
+        box->mId = BoardWidjet_t::kDlgLayoutError;
+        box->mDialogListener = listener;
+        return box;
     }
 };
 

@@ -135,6 +135,7 @@ BoardWidjet_t::BoardWidjet_t(GameApp* app) : BaseDialogWidget(1, false), mApp(ap
 }
 
 BoardWidjet_t::~BoardWidjet_t() {
+    RemoveBoardWriter();
     if (gMusicBoard.load() == this) gMusicBoard = nullptr;
     for (Layout_t* model : {&GetBoardModel(), static_cast<Layout_t*>(&GetOneCollBoardModel()),
                             static_cast<Layout_t*>(&GetSwapCollBoardModel())}) {
@@ -162,7 +163,7 @@ int BoardWidjet_t::PlaySound(const std::string& name) { return mPlaySound ? mPla
 
 // ---- level start ----
 
-void BoardWidjet_t::StartLevel(bool newLevel) {
+bool BoardWidjet_t::StartLevel(bool newLevel) {
     UsersManager& users = UsersManager::Instance();
     mStagingModel.ClearTiles();
     mDisplayedTime = 0;
@@ -219,8 +220,17 @@ void BoardWidjet_t::StartLevel(bool newLevel) {
     }
 
     mSkipDialogButton->SetVisible(false);
-    if (mLevel != nullptr && !model.Load(mLevel->mLayout))
-        OutputDebug("Layout \"%s\": %s\r\n", mLevel->mLayout.c_str(), model.GetLoadError().c_str());
+    mLayoutError.clear();
+    if (mLevel == nullptr)
+        mLayoutError = StrFormat("stage %d has no level %d", stageIndex + 1, users.CurrentLayoutIndex() + 1);
+    else if (!model.Load(mLevel->mLayout))
+        mLayoutError = model.GetLoadError();
+    else if (model.CountPlayable() == 0)
+        mLayoutError = "Layouts/" + mLevel->mLayout + ": no tiles to play";
+    if (!mLayoutError.empty()) {
+        RefuseLevel(model);
+        return false;
+    }
     model.Shuffle(true);
 
     const int minutes = mLevel != nullptr ? mLevel->mTime : 20;
@@ -307,8 +317,43 @@ void BoardWidjet_t::StartLevel(bool newLevel) {
     mClothesBar.SetValue(mClothesCost > 0 ? points / float(mClothesCost) : 0.0f, true);
 
     mJewelTipPending = false;
+    InstallBoardWriter();
     users.Save();
+    return true;
 }
+
+void BoardWidjet_t::RefuseLevel(Layout_t& model) {
+    // A level whose layout cannot be read is not played: no tiles, no score,
+    // no progress; the player is told why and goes back.
+    OutputDebug("Level not played: %s\r\n", mLayoutError.c_str());
+    model.ClearTiles();
+    mState = 2;
+    mTickCounter = 0;
+    Dialog* message = mPanels->MakeDataError(this, mLayoutError);
+    if (message != nullptr && mApp != nullptr) {
+        mApp->AddDialogObject(message);
+        if (mApp->mWidgetManager != nullptr) mApp->mWidgetManager->SetFocus(message);
+    } else {
+        LeaveRefusedLevel();
+    }
+}
+
+void BoardWidjet_t::LeaveRefusedLevel() {
+    if (mApp == nullptr) return;
+    // Back the way the player came; a start straight onto the board (the
+    // test board) goes to the main menu.
+    const int back = mEnteredBy == 15 ? 14 : mEnteredBy == 20 ? 21 : 8;
+    mApp->StopMusic();
+    mApp->SwitchScreen(back);
+}
+
+void BoardWidjet_t::InstallBoardWriter() {
+    // The level in play is what a save writes after the mode record while
+    // its saved-board flag is set.
+    UsersManager::Instance().SetBoardWriter([this](Buffer& board) { GetLayout().SaveState(board); });
+}
+
+void BoardWidjet_t::RemoveBoardWriter() { UsersManager::Instance().SetBoardWriter(nullptr); }
 
 bool BoardWidjet_t::IsObtainable(const ClothesItem* item) const {
     if (item == nullptr || !item->mAvailable || item->mJewelCost <= 0) return false;
@@ -430,8 +475,10 @@ void BoardWidjet_t::OnEnter() {
     PlayBoardMusic();
     if (mLeftForClothes) {
         mLeftForClothes = false;
+        if (mLayoutError.empty()) InstallBoardWriter();
         return;
     }
+    mEnteredBy = mApp != nullptr ? mApp->mLastTransition : 0;
     mLevel = nullptr;
     GetLayout().StartFade(2);
     mShadow.reset();
@@ -448,6 +495,7 @@ void BoardWidjet_t::OnEnter() {
 }
 
 void BoardWidjet_t::OnLeave() {
+    RemoveBoardWriter();
     if (gMusicBoard.load() == this) gMusicBoard = nullptr;
     if (mApp != nullptr) mApp->FadeOutEffects();
 }

@@ -63,6 +63,8 @@ public:
     virtual Dialog* MakeGameMenu(DialogListener* listener) = 0;
     // The high-score table with that row highlighted (dialog 111).
     virtual Dialog* MakeHighScores(DialogListener* listener, int row) = 0;
+    // Why a level cannot be played, with one answer (dialog 307).
+    virtual Dialog* MakeDataError(DialogListener* listener, const std::string& text) = 0;
 };
 
 // The game's panels.
@@ -96,6 +98,7 @@ public:
         kDlgHighScores = 111,
         kDlgLose = 305,
         kDlgDeadEnd = 306,
+        kDlgLayoutError = 307,
         kDlgHelp = 333,
         kDlgLevelName = 444,
         kDlgEndWithScore = 999,
@@ -132,7 +135,16 @@ public:
     void DialogButtonClicked(int dialogId, int buttonId) override;
 
     // ---- level ----
-    void StartLevel(bool newLevel);
+    // False when the level's layout cannot be loaded: the level is refused
+    // (RefuseLevel) and nothing of it starts.
+    bool StartLevel(bool newLevel);
+    // The player is told why the level cannot be played (dialog 307); its
+    // close, or at once without a panel, goes back to the screen before.
+    void RefuseLevel(Layout_t& model);
+    void LeaveRefusedLevel();
+    // The saved board a save writes: the model in play, while a level runs.
+    void InstallBoardWriter();
+    void RemoveBoardWriter();
     void ShowLevelName();
     void UpdateTimeLabel(int ticks);
     void UpdateButtons();
@@ -323,6 +335,11 @@ public:
     BoardJewels mJewels;
     GameBoardArt mArt;
     bool mLeftForClothes = false;
+    // The transition that brought the screen in (not the clothes screen's
+    // return); a refused level goes back the same way.
+    int mEnteredBy = 0;
+    // Why the current level could not be started; empty while it plays.
+    std::string mLayoutError;
     MemoryImage* mComboImage = nullptr;
     MemoryImage* mShadeImage = nullptr;
     std::unique_ptr<BoardPanels> mPanels;

@@ -123,7 +123,31 @@ void Layout_t::SetCellsOccupied(int t, int value) {
     for (const CellRecord& cell : mTiles[size_t(t)].cell)
         if (cell.layer >= 0 && cell.layer < kMaxLayers && cell.row >= 0 && cell.row < kMaxRows &&
             cell.column >= 0 && cell.column < kMaxCols)
-            mGrid[cell.layer][cell.row][cell.column] = value;
+            mGrid[cell.layer][cell.row][cell.column] =
+                value != 0 || OtherPresentTileCovers(t, cell.layer, cell.row, cell.column) ? 1 : 0;
+}
+
+bool Layout_t::OtherPresentTileCovers(int t, int layer, int row, int column) const {
+    // A layout may lay two tiles of a layer over the same cells: a cell
+    // stays taken while any present tile lies on it.
+    return AnyTilePlacedIn(layer, row - 1, row, column - 1, column,
+                           [&](int other) { return other != t && C(other).present; });
+}
+
+int Layout_t::PresentTileAt(int layer, int row, int column) const {
+    // The tiles whose first, second or third cell is this one; the lowest
+    // index wins, as in FindTileAt, but only among the present ones.
+    int best = -1;
+    auto consider = [&](int r, int c) {
+        AnyTilePlacedIn(layer, r, r, c, c, [&](int t) {
+            if (C(t).present && C(t).row == r && C(t).column == c && (best < 0 || t < best)) best = t;
+            return false;
+        });
+    };
+    consider(row, column);
+    if (column > 0) consider(row, column - 1);
+    if (row > 0) consider(row - 1, column);
+    return best;
 }
 
 void Layout_t::PlacePicture(int t) {
@@ -418,8 +442,8 @@ int Layout_t::TileAt(int x, int y) const {
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 if (!mGrid[l][r][c]) continue;
-                int t = FindTileAt(l, r, c);
-                if (t < 0 || !C(t).present) continue;
+                int t = PresentTileAt(l, r, c);
+                if (t < 0) continue;
                 const CellRecord& cell = C(t);
                 if (cell.layer < 0 || cell.layer >= kMaxLayers || cell.row < 0 || cell.row >= kMaxRows ||
                     cell.column < 0 || cell.column >= kMaxCols)

@@ -268,12 +268,22 @@ protected:
     static bool LooseMatchKinds(int ka, int kb);
     // Sets the tile's position in all four cells (cells stay unoccupied).
     void SetTilePosition(int t, int layer, int row, int column);
+    // Value 1 takes the tile's four cells; 0 frees those no other present
+    // tile covers.
     void SetCellsOccupied(int t, int value);
+    bool OtherPresentTileCovers(int t, int layer, int row, int column) const;
+    // The present tile whose first, second or third cell is this one (lowest
+    // index), -1 none.
+    int PresentTileAt(int layer, int row, int column) const;
     void PlacePicture(int t);
     void ResetAllTileRecords();
     void EmptyPending();
     void PushStep();
     void RecountPresent();
+    // Deals the list pairwise from deck position n on (n advances): each
+    // tile with the first later tile not near it, which leaves the list. Of
+    // an odd list the last tile then left gets no kind (it keeps its own).
+    void DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n);
     void ShowHoverHighlight(int t);
     void SetSpecial(int t, int special);
     void AdvanceShuffleEffects();

@@ -160,24 +160,17 @@ void Layout_t::Shuffle(bool ensureMove) {
         for (auto& list : lists) RandomOrder(list);
         const std::vector<std::vector<int>> dealt = lists;
         int n = 0;
+        // A group with an odd number of tiles keeps its last one back. Play
+        // may pair tiles across groups, so two groups can each hold one
+        // tile of a kind whose partners are gone: those leftovers are dealt
+        // together as one more list, and no kind is left without a partner.
+        std::vector<int> leftovers;
         for (auto& list : lists) {
-            for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
-                int kind = deck[size_t(n % kDeckSize)];
-                int e = list[k - 1];
-                SetTileKind(e, kind);
-                size_t partnerPos = k;
-                if (list.size() > 2) {
-                    for (size_t p = k; p < list.size(); ++p)
-                        if (!TilesNear(e, list[p])) {
-                            partnerPos = p;
-                            break;
-                        }
-                }
-                SetTileKind(list[partnerPos], kind);
-                list.erase(list.begin() + std::ptrdiff_t(partnerPos));
-                ++n;
-            }
+            const bool odd = list.size() % 2 == 1;
+            DealPairs(list, deck, n);
+            if (odd) leftovers.push_back(list.back());
         }
+        DealPairs(leftovers, deck, n);
         SeparateStackedMatches(dealt);
         FindRemovablePairs();
         if (!ensureMove || !mPairs.empty() || attempt >= 11) break;
@@ -221,6 +214,25 @@ bool Layout_t::ShuffleCanFreeAPair() {
     for (int t = 0; t < mItemsCount && free < 2; ++t)
         if (C(t).present && C(t).special == 0 && IsTileFree(t)) ++free;
     return free >= 2;
+}
+
+void Layout_t::DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n) {
+    for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
+        int kind = deck[size_t(n % kDeckSize)];
+        int e = list[k - 1];
+        SetTileKind(e, kind);
+        size_t partnerPos = k;
+        if (list.size() > 2) {
+            for (size_t p = k; p < list.size(); ++p)
+                if (!TilesNear(e, list[p])) {
+                    partnerPos = p;
+                    break;
+                }
+        }
+        SetTileKind(list[partnerPos], kind);
+        list.erase(list.begin() + std::ptrdiff_t(partnerPos));
+        ++n;
+    }
 }
 
 // ---- shuffle and re-deal effects ----

@@ -112,6 +112,9 @@ GameApp::GameApp() {
     mDebugKeysEnabled = false;
     mImagesManager = new ImagesManager(this);
     SpriteCache::SetImagesManager(mImagesManager);
+    // A player file read with the current mode's saved-board flag set gives
+    // its saved board to the plain board model (a level start deals anew).
+    UsersManager::Instance().SetBoardReader([](Buffer& board) { GetBoardModel().LoadState(board); });
 }
 
 GameApp::~GameApp() {

@@ -336,6 +336,12 @@ bool UsersManager::LoadProfile() {
     }
     // Whatever the file held, the progress stays inside the game's lists.
     if (auto* app = dynamic_cast<GameApp*>(gAppBase)) app->ClampProgress(*profile);
+    const ModeProgress* mode = CurrentMode();
+    if (read && mBoardReader && mode != nullptr && mode->mSavedBoard && !mode->mBoardBytes.empty()) {
+        Buffer board;
+        board.SetData(mode->mBoardBytes.data(), static_cast<int>(mode->mBoardBytes.size()));
+        mBoardReader(board);
+    }
     return read;
 }
 

@@ -71,6 +71,10 @@ public:
     // Refreshes the current mode's saved board before each save while that
     // mode's saved-board flag is set (the board installs it).
     void SetBoardWriter(std::function<void(Buffer&)> writer) { mBoardWriter = std::move(writer); }
+    // Takes the current mode's saved board each time a player file with that
+    // mode's saved-board flag set has been read (the game hands it to its
+    // board model).
+    void SetBoardReader(std::function<void(Buffer&)> reader) { mBoardReader = std::move(reader); }
     // Where the level counts come from; the application's current stage list
     // unless set.
     void SetStageSource(std::function<StageList*()> source) { mStageSource = std::move(source); }
@@ -117,6 +121,7 @@ private:
     std::vector<PlayerProfile*> mUsers;
     int mCurrentUser = -1;
     std::function<void(Buffer&)> mBoardWriter;
+    std::function<void(Buffer&)> mBoardReader;
     std::function<StageList*()> mStageSource;
 };
 

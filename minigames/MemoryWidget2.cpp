@@ -45,6 +45,15 @@ bool MemoryWidget2::SetLevel(int level) {
                                     .c_str());
         return false;
     }
+    // Pairs leave the board two by two: an odd number of tiles never ends,
+    // and a board without tiles would be won at once.
+    const int tiles = layout.CountPlayable();
+    if (tiles == 0 || tiles % 2 != 0) {
+        plat::OutputDebugString(
+            StrFormat("Memory game: layout %s has %d tiles, needs an even number above 0\n", name.c_str(), tiles)
+                .c_str());
+        return false;
+    }
     layout.Shuffle(true);
     cleared = false;
     tipShown = false;

@@ -23,7 +23,8 @@ public:
     MemoryWidget2();
     ~MemoryWidget2() override;
 
-    // Deals "Layouts/mem00<level + 1>.lay"; false when it cannot be read.
+    // Deals "Layouts/mem00<level + 1>.lay"; false when it cannot be read or
+    // cannot be cleared (no tiles, or an odd number).
     bool SetLevel(int level);
 
     void OnEnter() override;

@@ -4,8 +4,9 @@
 // Reads "Layouts/LAYOUT" below DIR (or DIR/main.pak), seeds the generator,
 // deals and plays the first hint with two clicks until the board is cleared
 // or no pair is left, then deals again up to N times. Exit 0 cleared, 2
-// stuck, 1 bad input. --check lists what is legal but unwise in the layout;
-// --png draws the dealt board.
+// stuck (with the tiles no deal can pair: "without a partner"), 1 bad
+// input. --check lists what is legal but unwise in the layout; --png draws
+// the dealt board.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,27 @@ bool ClickOn(Layout_t& m, int t) {
     }
     m.SetHovered(t);
     return m.Click(0, 0);
+}
+
+// Tiles left that no deal can pair: per kind (tiles that match), one when an
+// odd number of its tiles is on the board.
+int LoneTiles(Layout_t& m) {
+    auto playable = [&](int t) {
+        const CellRecord* c = m.Tile(t);
+        return c->present && (c->special == 0 || c->special == kSpecialGold);
+    };
+    auto pairs = [&](int a, int b) { return m.Tile(a)->special == m.Tile(b)->special && m.TilesMatch(a, b); };
+    int lone = 0;
+    for (int t = 0; t < m.GetItemsCount(); ++t) {
+        if (!playable(t)) continue;
+        bool seen = false;
+        for (int o = 0; o < t && !seen; ++o) seen = playable(o) && pairs(t, o);
+        if (seen) continue;
+        int n = 1;
+        for (int o = t + 1; o < m.GetItemsCount(); ++o) n += playable(o) && pairs(t, o) ? 1 : 0;
+        lone += n % 2;
+    }
+    return lone;
 }
 
 std::string JsonString(const std::string& s) {
@@ -273,17 +295,19 @@ int main(int argc, char** argv) {
     }
     bool cleared = m.IsCleared();
     int left = m.CountPlayable();
+    int lone = cleared ? 0 : LoneTiles(m);
     if (o.json) {
         std::string w;
         for (const std::string& s : warnings) w += (w.empty() ? "" : ",") + JsonString(s);
         std::printf("{\"layout\":%s,\"name\":%s,\"type\":%d,\"seed\":%u,\"tiles\":%d,\"moves\":[%s],\"deals\":%d,"
-                    "\"result\":\"%s\",\"tilesLeft\":%d,\"check\":[%s]}\n",
+                    "\"result\":\"%s\",\"tilesLeft\":%d,\"lone\":%d,\"check\":[%s]}\n",
                     JsonString(o.layout).c_str(), JsonString(m.GetLayoutName()).c_str(), o.type, o.seed,
-                    m.GetItemsCount(), movesJson.c_str(), deals, cleared ? "cleared" : "stuck", left, w.c_str());
+                    m.GetItemsCount(), movesJson.c_str(), deals, cleared ? "cleared" : "stuck", left, lone, w.c_str());
     } else if (cleared) {
         std::printf("cleared in %d moves after %d extra deals\n", moves, deals);
     } else {
-        std::printf("stuck after %d moves and %d extra deals: %d tiles left, no pair\n", moves, deals, left);
+        std::printf("stuck after %d moves and %d extra deals: %d tiles left, no pair, %d without a partner\n", moves,
+                    deals, left, lone);
     }
     return cleared ? 0 : 2;
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/Buffer.h"
+#include "app/Common.h"
 #include "board/Backgrounds.h"
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
@@ -20,6 +22,7 @@
 #include "game/ClothesCatalogue.h"
 #include "game/FlyWidget.h"
 #include "game/GameApp.h"
+#include "game/GameFiles.h"
 #include "game/StageList.h"
 #include "game/UsersManager.h"
 #include "graphics/Graphics.h"
@@ -47,6 +50,7 @@ public:
 struct StandInPanels : public BoardPanels {
     int* mLevelComplete;
     int* mPause;
+    std::string mDataError;  // the text of the last data-error panel
     StandInPanels(int* levelComplete, int* pause) : mLevelComplete(levelComplete), mPause(pause) {}
     Dialog* MakeLevelComplete(DialogListener*, const int*, const std::string&, bool) override {
         ++*mLevelComplete;
@@ -58,6 +62,10 @@ struct StandInPanels : public BoardPanels {
     }
     Dialog* MakeGameMenu(DialogListener*) override { return new StandInPanel(55); }
     Dialog* MakeHighScores(DialogListener*, int) override { return new StandInPanel(111); }
+    Dialog* MakeDataError(DialogListener*, const std::string& text) override {
+        mDataError = text;
+        return new StandInPanel(BoardWidjet_t::kDlgLayoutError);
+    }
 };
 
 MemoryImage* SolidImage(int w, int h, uint32_t colour) {
@@ -77,6 +85,7 @@ struct BoardFixture {
     std::vector<std::string> mSounds;
     int mLevelCompletePanels = 0;
     int mPausePanels = 0;
+    StandInPanels* mPanels = nullptr;
 
     explicit BoardFixture(bool adventure, int levelIndex = 0) {
         char pattern[] = "/tmp/quillory-board-XXXXXX";
@@ -115,7 +124,9 @@ struct BoardFixture {
         // Help pages and tips seen: they would cover the board.
         for (bool& shown : users.CurrentMode()->mTipsShown) shown = true;
         mBoard = new BoardWidjet_t(mApp.get());
-        mBoard->mPanels = std::make_unique<StandInPanels>(&mLevelCompletePanels, &mPausePanels);
+        auto panels = std::make_unique<StandInPanels>(&mLevelCompletePanels, &mPausePanels);
+        mPanels = panels.get();
+        mBoard->mPanels = std::move(panels);
         mBoard->mPlaySound = [this](const std::string& name) {
             mSounds.push_back(name);
             return int(mSounds.size());
@@ -1069,4 +1080,117 @@ TEST(BoardScreenStates, TimeUpBringsTheLosePanel) {
     f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLose, 1);
     EXPECT_EQ(f.mBoard->mState, 0);
     EXPECT_EQ(f.mBoard->mTimer, 6050);
+}
+
+// ---- the saved board ----
+
+// The player files of the fixture's player go to a folder of its own.
+struct SavingFixture : BoardFixture {
+    SavingFixture() : BoardFixture(true) {
+        fs::create_directories(mDir / "appdata");
+        SetAppDataFolder((mDir / "appdata").string());
+        UsersManager::Instance().mListPath = GetAppDataFolder() + "users.dat";
+    }
+    ~SavingFixture() { SetAppDataFolder(""); }
+    // The board bytes of the adventure record in the player file on disk.
+    std::vector<uint8_t> BoardInFile() {
+        Buffer file;
+        EXPECT_TRUE(ReadSaveFile(GetAppDataFolder() + "Tess.dat", file));
+        PlayerProfile read;
+        EXPECT_TRUE(UsersManager::ReadProfile(&read, file));
+        return read.mModes[1].mBoardBytes;
+    }
+    static std::vector<uint8_t> Saved(const Layout_t& model) {
+        Buffer b;
+        model.SaveState(b);
+        return std::vector<uint8_t>(b.GetBytes(), b.GetBytes() + b.GetByteSize());
+    }
+};
+
+TEST(BoardScreenSavedBoard, ASaveDuringPlayWritesTheModelsTilesAndALoadRestoresThem) {
+    SavingFixture f;
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    ASSERT_TRUE(f.Progress().mSavedBoard);
+    ASSERT_FALSE(f.Model().GetPairs().empty());
+    const TilePair p = f.Model().GetPairs()[0];
+    f.TakePair(p.first, p.second);
+    const std::vector<uint8_t> played = SavingFixture::Saved(f.Model());
+    // The pair is saved as it is reported: its tiles are off the board (the
+    // step that holds it is written by the next save).
+    const size_t tileBytes = 16 + 16 * 6;
+    const std::vector<uint8_t> atPair = f.BoardInFile();
+    ASSERT_GE(atPair.size(), tileBytes);
+    EXPECT_TRUE(std::equal(played.begin(), played.begin() + long(tileBytes), atPair.begin()));
+    UsersManager::Instance().Save();
+    EXPECT_EQ(f.BoardInFile(), played);
+
+    // Read back, the player file puts the level into the board model.
+    std::vector<int> kinds;
+    for (int t = 0; t < 16; ++t) kinds.push_back(f.Model().Tile(t)->present ? f.Model().Tile(t)->kind : 0);
+    f.Model().ClearTiles();
+    ASSERT_TRUE(UsersManager::Instance().LoadProfile());
+    EXPECT_EQ(f.Model().GetTilesPresent(), 14);
+    for (int t = 0; t < 16; ++t)
+        EXPECT_EQ(f.Model().Tile(t)->present ? f.Model().Tile(t)->kind : 0, kinds[size_t(t)]) << "tile " << t;
+    ASSERT_EQ(f.Model().GetHistory().size(), 1u);
+    f.Model().Undo();
+    EXPECT_EQ(f.Model().GetTilesPresent(), 16);
+
+    // Once the screen is left, a save no longer reads the board: the bytes
+    // of the level stay as they were.
+    f.mBoard->OnLeave();
+    f.Model().ClearTiles();
+    UsersManager::Instance().Save();
+    EXPECT_EQ(f.BoardInFile(), played);
+}
+
+// ---- a level that cannot be played ----
+
+TEST(BoardScreenRefusedLevel, AMissingLayoutIsToldAndLeftWithoutScoreOrProgress) {
+    BoardFixture f(true);
+    fs::remove(f.mDir / "Layouts" / "board16.txt");
+    auto* map = new StandInPanel(2);
+    f.mApp->mMapScreen = map;
+    f.mApp->mBoardScreen = f.mBoard;
+    f.mApp->mLastTransition = 15;  // in from the map
+    const ModeProgress before = f.Progress();
+    f.mBoard->OnEnter();
+    EXPECT_EQ(f.mBoard->mState, 2);
+    EXPECT_NE(f.mPanels->mDataError.find("Layouts/board16.txt"), std::string::npos) << f.mPanels->mDataError;
+    EXPECT_NE(f.mPanels->mDataError.find("missing"), std::string::npos) << f.mPanels->mDataError;
+    EXPECT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgLayoutError), nullptr);
+    f.Tick(600);
+    EXPECT_EQ(f.mBoard->mState, 2);
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgLevelName), nullptr);
+    EXPECT_FALSE(f.mBoard->mLevelEnded);
+    f.mBoard->CheckBoardState();
+    EXPECT_FALSE(f.mBoard->mLevelEnded);
+    EXPECT_FALSE(f.Heard("LevelComplete"));
+    EXPECT_EQ(f.Progress().mScore, before.mScore);
+    EXPECT_EQ(f.Progress().mLevel, before.mLevel);
+    EXPECT_EQ(f.Progress().mLevelOrder, before.mLevelOrder);
+    EXPECT_EQ(f.Progress().mSavedBoard, before.mSavedBoard);
+    // Its Ok goes back to the map.
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLayoutError, 1);
+    EXPECT_EQ(f.mApp->mLastTransition, 14);
+    EXPECT_EQ(f.mApp->mIncoming, map);
+    f.mApp->mMapScreen = nullptr;
+    f.mApp->mBoardScreen = nullptr;
+    f.mApp->mWidgetManager->RemoveWidget(map);
+    delete map;
+}
+
+TEST(BoardScreenRefusedLevel, ALayoutWithoutTilesIsRefusedAndReplayDoesNotStartIt) {
+    BoardFixture f(false);
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    std::ofstream(f.mDir / "Layouts" / "board16.txt") << "[info]\nLAYOUTNAME=Empty\nITEMSCOUNT=0\nLAYERCOUNT=1\n";
+    f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgLose, 1);  // replay
+    EXPECT_EQ(f.mBoard->mState, 2);
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgLevelName), nullptr);
+    EXPECT_NE(f.mPanels->mDataError.find("no tiles"), std::string::npos) << f.mPanels->mDataError;
+    f.Tick(600);
+    EXPECT_FALSE(f.mBoard->mLevelEnded);
+    EXPECT_EQ(f.Progress().mScore, 0);
 }

@@ -50,7 +50,7 @@ TEST_F(BoardPlayTest, PlaysTheBoardClearOrSaysItIsStuck) {
         int exit;
         const char* says;
     } cases[] = {
-        {"--seed 1 five144.lay", 2, "stuck after 23 moves"},
+        {"--seed 1 five144.lay", 2, "stuck after 23 moves and 0 extra deals: 98 tiles left, no pair, 0 without"},
         {"--seed 1 --shuffles 10 five144.lay", 0, "cleared in 72 moves"},
         {"--type 1 --seed 1 --shuffles 5 five144.lay", 0, "cleared"},
         {"--type 2 --seed 1 five144.lay", 0, "cleared in 5 moves"},
@@ -88,7 +88,7 @@ TEST_F(BoardPlayTest, CheckJsonAndPicture) {
     EXPECT_NE(r.out.find("check: deal group 1 has 3 tiles"), std::string::npos) << r.out;
     r = Play("--json --seed 2 six.lay");
     EXPECT_EQ(r.out, "{\"layout\":\"six.lay\",\"name\":\"Six\",\"type\":0,\"seed\":2,\"tiles\":6,\"moves\":[[4,5]],"
-                     "\"deals\":0,\"result\":\"stuck\",\"tilesLeft\":4,\"check\":[]}\n");
+                     "\"deals\":0,\"result\":\"stuck\",\"tilesLeft\":4,\"lone\":0,\"check\":[]}\n");
     const std::string png = (fs::temp_directory_path() / "boardplay_test.png").string();
     r = Play("--png " + png + " --seed 1 six.lay");
     std::unique_ptr<ImageLib::Image> image(ImageLib::ReadPngImage(png));

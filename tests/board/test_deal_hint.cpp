@@ -33,7 +33,7 @@ std::vector<int> OracleDeal(std::vector<DealTile> tiles, std::vector<int> kinds,
             return std::abs(tiles[size_t(a)].column - tiles[size_t(b)].column) <= 1 &&
                    std::abs(tiles[size_t(a)].row - tiles[size_t(b)].row) <= 1;
         };
-        for (auto& l : lists) {
+        auto deal = [&](std::vector<int>& l) {
             for (size_t k = 1; k < l.size(); ++k) {
                 int kind = deck[size_t(n % 144)];
                 int e = l[k - 1];
@@ -49,7 +49,15 @@ std::vector<int> OracleDeal(std::vector<DealTile> tiles, std::vector<int> kinds,
                 l.erase(l.begin() + long(p));
                 ++n;
             }
+        };
+        // The last tile of each odd group waits; those are dealt together.
+        std::vector<int> leftovers;
+        for (auto& l : lists) {
+            const bool odd = l.size() % 2 == 1;
+            deal(l);
+            if (odd) leftovers.push_back(l.back());
         }
+        deal(leftovers);
         // Matching tiles lying one on the other: the upper or lower one trades
         // kinds with the first tile of its group that leaves neither stacked
         // on a match.
@@ -176,6 +184,52 @@ TEST_F(DealTest, ADeadEndNoShuffleMendsIsToldApart) {
         ASSERT_TRUE(m.Load("end.lay")) << c.what;
         EXPECT_EQ(m.ShuffleCanFreeAPair(), c.mendable) << c.what;
     }
+}
+
+// Play may pair tiles across deal groups. Groups {5 5 9 9} and {5 5}: after
+// the pair 5 + 5 across them, each group is odd; a shuffle that left each
+// group's last tile its kind could leave a lone 9 and a lone 5 for good.
+TEST_F(DealTest, AShuffleAfterAPairAcrossGroupsLeavesNoKindWithoutItsPartner) {
+    UseTempDir();
+    WriteLayout("two_groups.lay", LayoutText(2, 4, 20,
+                                             {{0, 0, 0, 1, 0},
+                                              {0, 0, 3, 1, 0},
+                                              {0, 0, 6, 1, 0},
+                                              {0, 0, 9, 1, 0},
+                                              {0, 0, 12, 1, 1},
+                                              {0, 0, 15, 1, 1}}));
+    Layout_t m;
+    Prepare(m);
+    RecordingListener listener;
+    m.SetListener(&listener);
+    int unclearable = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        ASSERT_TRUE(m.Load("two_groups.lay"));
+        const int kinds[6] = {5, 5, 9, 9, 5, 5};
+        for (int t = 0; t < 6; ++t) m.SetTileKind(t, kinds[t]);
+        m.FindRemovablePairs();
+        ClickTile(m, 0);
+        ClickTile(m, 4);
+        ASSERT_EQ(m.GetTilesPresent(), 4) << "the pair across the groups is legal";
+        plat::CrtSrand(seed);
+        bool lone = false;
+        for (int shuffle = 0; shuffle < 5; ++shuffle) {
+            m.Shuffle(true);
+            std::map<int, int> count;
+            for (int t = 0; t < 6; ++t)
+                if (m.Tile(t)->present) ++count[m.Tile(t)->kind];
+            for (const auto& [kind, n] : count)
+                if (n % 2 != 0) lone = true;
+        }
+        // Every tile lies free: the board clears when every kind is paired.
+        for (int guard = 0; guard < 4 && !m.IsCleared() && !m.GetPairs().empty(); ++guard) {
+            const TilePair p = m.GetPairs()[0];
+            ClickTile(m, p.first);
+            ClickTile(m, p.second);
+        }
+        if (lone || !m.IsCleared()) ++unclearable;
+    }
+    EXPECT_EQ(unclearable, 0) << "of 40 seeds";
 }
 
 TEST_F(DealTest, DealWithSeedOneIsPinned) {

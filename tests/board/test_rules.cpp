@@ -44,6 +44,39 @@ TEST_F(RulesTest, CoverAndFreeSidesFollowTheCellsAround) {
     }
 }
 
+// Two tiles of layer 1 lie on the same cells over tile 0. Taking one of them
+// leaves the other on the cells: the tile below stays covered, and the one
+// left is the tile the pointer finds there.
+TEST_F(RulesTest, OverlappingTilesKeepTheirSharedCellsTakenWhileOneIsLeft) {
+    UseTempDir();
+    WriteLayout("overlap.lay", LayoutText(2, 4, 18, {{0, 0, 2}, {1, 0, 2}, {1, 0, 2}, {0, 0, 10}, {0, 0, 14}}));
+    Layout_t m;
+    Prepare(m);
+    RecordingListener listener;
+    m.SetListener(&listener);
+    ASSERT_TRUE(m.Load("overlap.lay")) << m.GetLoadError();
+    const int kinds[5] = {7, 3, 4, 3, 4};
+    for (int t = 0; t < 5; ++t) m.SetTileKind(t, kinds[t]);
+    m.FindRemovablePairs();
+    ClickTile(m, 1);
+    ClickTile(m, 3);
+    ASSERT_FALSE(m.Tile(1)->present);
+    EXPECT_TRUE(m.Occupied(1, 0, 2));
+    EXPECT_FALSE(m.IsUncovered(0)) << "tile 2 still lies on tile 0";
+    EXPECT_FALSE(m.IsTileFree(0));
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointOf(m, 2, x, y)) << "the tile left on the cells can be pointed at";
+    EXPECT_EQ(m.TileAt(int(m.Tile(0)->x), int(m.Tile(0)->y)), 2);
+    ClickTile(m, 2);
+    ClickTile(m, 4);
+    ASSERT_FALSE(m.Tile(2)->present);
+    EXPECT_FALSE(m.Occupied(1, 0, 2));
+    EXPECT_TRUE(m.IsTileFree(0));
+    m.Undo();
+    EXPECT_TRUE(m.Occupied(1, 0, 2));
+    EXPECT_FALSE(m.IsUncovered(0));
+}
+
 TEST_F(RulesTest, NineCellsAboveHideATileUnlessAtColumnZero) {
     UseTempDir();
     WriteLayout("hide.lay", LayoutText(2, 6, 8,

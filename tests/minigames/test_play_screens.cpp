@@ -2,6 +2,9 @@
 // sounds, the pointer, input routing, the finishing shows and the one report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 
 #include "MinigameTestUtil.h"
@@ -365,6 +368,35 @@ TEST_F(MemoryScreenTest, TypesTwelveToFifteenDealTheirOwnLayouts) {
     std::unique_ptr<MiniGame> missing(MinigameFactory::Create(15));
     std::filesystem::rename("Layouts/mem004.off", "Layouts/mem004.lay");
     EXPECT_EQ(missing, nullptr);
+}
+
+// A memory board is cleared pair by pair: a layout with an odd number of
+// tiles, or with none to pair, makes no game.
+TEST_F(MemoryScreenTest, LayoutsThatCannotBeClearedMakeNoGame) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quillory_mg_mem_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Layouts");
+    std::filesystem::current_path(dir);
+    const struct {
+        const char* what;
+        const char* tiles;
+        bool plays;
+    } cases[] = {
+        {"five tiles", "0=0;0;0;1;0\n1=0;0;3;1;0\n2=0;0;6;1;0\n3=0;3;0;1;0\n4=0;3;3;1;0\n", false},
+        {"no tiles", "", false},
+        {"two bonus tiles only", "0=0;0;0;2;0\n1=0;0;3;2;0\n", false},
+        {"four tiles", "0=0;0;0;1;0\n1=0;0;3;1;0\n2=0;3;0;1;0\n3=0;3;3;1;0\n", true},
+    };
+    for (const auto& c : cases) {
+        int count = 0;
+        for (const char* p = c.tiles; *p; ++p) count += *p == '\n';
+        std::ofstream(dir / "Layouts" / "mem001.lay")
+            << "[info]\nLAYOUTNAME=M\nITEMSCOUNT=" << count << "\nLAYERCOUNT=1\nROWCOUNT=6\nCOLCOUNT=9\n"
+            << c.tiles;
+        std::unique_ptr<MiniGame> game(MinigameFactory::Create(12));
+        EXPECT_EQ(game != nullptr, c.plays) << c.what;
+    }
+    std::filesystem::current_path(mgtest::kDataDir);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MemoryScreenTest, OnlyASingleLeftClickTurnsATile) {
