@@ -169,17 +169,8 @@ PY
     GAME_PID=
 }
 
-# windowed_registry: the game's ScreenMode 0 only, so it starts in a window.
-windowed_registry() {
-    mkdir -p "$XDG_CONFIG_HOME/kavo"
-    python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
-}
+# windowed_registry, as the X drivers have it.
+. "$ROOT/tests/data/tools/x_helpers.sh"
 
 echo "screen $SCREEN, $SECONDS_EACH s each, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 cd "$BUILD"

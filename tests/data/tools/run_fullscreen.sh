@@ -19,21 +19,11 @@ command -v xdotool >/dev/null || exit 77
 if [ -x /usr/bin/python3 ]; then
     python3() { /usr/bin/python3 "$@"; }
 fi
+# q EXPR over the state dump.
+. "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 
-# q EXPR: a Python expression over the dump d ("" while there is none).
-q() { python3 - "$QUILLORY_STATE_DUMP" "$1" <<'PY' 2>/dev/null
-import json, sys
-try:
-    d = json.load(open(sys.argv[1]))
-except Exception:
-    print(""); sys.exit(1)
-c = {x["name"]: x for x in d["controls"]}
-v = eval(sys.argv[2])
-print(v if not isinstance(v, bool) else int(v))
-PY
-}
 # until_true EXPR: waits up to 120 s; false on a timeout.
 until_true() {
     for i in $(seq 1200); do

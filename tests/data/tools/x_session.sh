@@ -64,33 +64,11 @@ if [ -x /usr/bin/python3 ]; then
     python3() { /usr/bin/python3 "$@"; }
 fi
 
-# windowed_registry: the programs' registry under XDG_CONFIG_HOME holds the
-# game's ScreenMode 0 only, so the game starts in a window.
-windowed_registry() {
-    mkdir -p "$XDG_CONFIG_HOME/kavo"
-    python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
-import struct, sys
-key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
-body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
-body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
-open(sys.argv[1], "wb").write(body)
-PY
-}
+# q EXPR and windowed_registry.
+. "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 
 # For the drivers of the game's state dump (QUILLORY_STATE_DUMP) with the
 # game's process in $pid:
-# q EXPR: evaluates a Python expression over the dump d (false while no dump).
-q() { python3 - "$QUILLORY_STATE_DUMP" "$1" <<'PY' 2>/dev/null
-import json, sys
-try:
-    d = json.load(open(sys.argv[1]))
-except Exception:
-    print(""); sys.exit(1)
-c = {x["name"]: x for x in d["controls"]}
-v = eval(sys.argv[2])
-print(v if not isinstance(v, bool) else int(v))
-PY
-}
 # click NAME [DX]: clicks the control of that name (its centre, or DX from its
 # left), through the window's place and its presentation rectangle.
 click() {

@@ -1,0 +1,30 @@
+# Shell helpers of the X drivers and scripts that read the game's state dump
+# or prepare its registry; sourced, it runs nothing itself.
+
+# q EXPR: evaluates a Python expression over the state dump d (the file
+# $QUILLORY_STATE_DUMP) with the controls by name in c; prints "" and fails
+# while there is no dump.
+q() { python3 - "$QUILLORY_STATE_DUMP" "$1" <<'PY' 2>/dev/null
+import json, sys
+try:
+    d = json.load(open(sys.argv[1]))
+except Exception:
+    print(""); sys.exit(1)
+c = {x["name"]: x for x in d["controls"]}
+v = eval(sys.argv[2])
+print(v if not isinstance(v, bool) else int(v))
+PY
+}
+
+# windowed_registry: the programs' registry under XDG_CONFIG_HOME holds the
+# game's ScreenMode 0 only, so the game starts in a window.
+windowed_registry() {
+    mkdir -p "$XDG_CONFIG_HOME/kavo"
+    python3 - "$XDG_CONFIG_HOME/kavo/registry.dat" <<'PY'
+import struct, sys
+key, name = b"SOFTWARE\\Tessaroy", b"ScreenMode"
+body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key + struct.pack("<I", 1)
+body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
+open(sys.argv[1], "wb").write(body)
+PY
+}
