@@ -20,6 +20,11 @@ bool ReadSaveFile(const std::string& path, Buffer& out) {
     return true;
 }
 
+bool SaveFileExists(const std::string& path) {
+    if (gAppBase != nullptr) return gAppBase->FileExists(path);
+    return plat::FileExists(path);
+}
+
 bool WriteSaveFile(const std::string& path, Buffer& data) {
     bool ok;
     if (gAppBase != nullptr) {
@@ -81,7 +86,9 @@ std::string SetAsideDamagedFile(const std::string& path, const std::string& reas
 }
 
 bool KeepDeletedFile(const std::string& path) {
-    if (!plat::FileExists(path)) return false;
+    if (!SaveFileExists(path)) return false;
+    // A replayed demo changes no file.
+    if (gAppBase != nullptr && gAppBase->mPlayingDemo) return true;
     const std::string target = FreeAsideName(path, ".deleted");
     return !target.empty() && plat::RenameFile(path, target);
 }

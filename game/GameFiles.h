@@ -12,6 +12,10 @@ class Buffer;
 
 // Reads the whole file; false when it is missing or cannot be read.
 bool ReadSaveFile(const std::string& path, Buffer& out);
+// Whether the save file is there, asked through the application when one
+// runs, so that a demo records the answer and its replay is given the same
+// one (the files a recording left behind must not steer the replay).
+bool SaveFileExists(const std::string& path);
 // Writes the file whole (the old one stays when the save fails) and opens it
 // to every user of the machine.
 bool WriteSaveFile(const std::string& path, Buffer& data);

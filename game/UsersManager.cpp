@@ -320,7 +320,7 @@ bool UsersManager::LoadProfile() {
     bool read = false;
     if (!ReadSaveFile(path, buffer)) {
         // Nothing on disk to lose: the constructed values may be saved.
-        profile->mFileKnown = !plat::FileExists(path);
+        profile->mFileKnown = !SaveFileExists(path);
     } else if (std::string reason; !ReadProfile(profile, buffer, &reason)) {
         const bool setAside = !SetAsideDamagedFile(path, reason).empty();
         PlayerProfile fresh;
@@ -352,7 +352,7 @@ void UsersManager::Save() {
     if (profile == nullptr) return;
     const std::string path = ProfilePath(*profile);
     // A profile that was never read must not replace its file with defaults.
-    if (!profile->mFileKnown && plat::FileExists(path)) return;
+    if (!profile->mFileKnown && SaveFileExists(path)) return;
     ModeProgress* mode = CurrentMode();
     if (mBoardWriter && mode != nullptr && mode->mSavedBoard) {
         Buffer board;
@@ -382,7 +382,7 @@ bool UsersManager::AddNewPlayer(PlayerProfile* profile) {
     // A file of that name that no listed player owns belongs to a player the
     // list lost (a deleted player's file was renamed): it is read, never
     // replaced; a damaged one is set aside first.
-    if (!plat::FileExists(ProfilePath(*profile))) return false;
+    if (!SaveFileExists(ProfilePath(*profile))) return false;
     return LoadProfile();
 }
 
