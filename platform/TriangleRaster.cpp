@@ -1,8 +1,10 @@
 #include "platform/TriangleRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -218,6 +220,22 @@ inline uint32_t Tinted(const Pipeline& p, uint32_t texel, uint32_t flat) {
     return ch(24, p.mAlphaArg) | ch(16, p.mColorArg) | ch(8, p.mColorArg) | ch(0, p.mColorArg);
 }
 
+// Source colour t (ARGB) onto an XRGB pixel, opaque or alpha-blended; a
+// clear source leaves the pixel as it is.
+template <int Blend>
+inline void PutXRGB(uint32_t& o, uint32_t t) {
+    if constexpr (Blend == BL_OFF) {
+        o = t & 0xFFFFFF;
+    } else {
+        const uint32_t a = t >> 24;
+        if (a == 255) {
+            o = t & 0xFFFFFF;
+        } else if (a != 0) {
+            o = BlendXRGB(t, o, a);
+        }
+    }
+}
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
 // palette indices when Pal) under a white diffuse colour, or one colour when
 // Tint, opaque or alpha-blended, two channels at a time.
@@ -226,18 +244,7 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
                    Rasteriser::Span s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
-    auto put = [&](int i, uint32_t t) {
-        if constexpr (Blend == BL_OFF) {
-            out[i] = t & 0xFFFFFF;
-        } else {
-            const uint32_t a = t >> 24;
-            if (a == 255) {
-                out[i] = t & 0xFFFFFF;
-            } else if (a != 0) {
-                out[i] = BlendXRGB(t, out[i], a);
-            }
-        }
-    };
+    auto put = [&](int i, uint32_t t) { PutXRGB<Blend>(out[i], t); };
     // The texel at index i of texture row r.
     auto rowStart = [&](int r) { return size_t(r) * size_t(p.mTexWidth); };
     auto texel = [&](size_t i) -> uint32_t {
@@ -279,6 +286,90 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
     }
 }
 
+#if defined(__SSE2__)
+// Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy) of texels a b (row above) and c d
+// (row below), given as [a, c, b, d]; one channel to each sixteen-bit lane
+// of lanes 0-3 (blue, green, red, alpha). Every product and sum is below
+// 65536 and each shift is the one Lerp makes, so the result is Lerp's.
+inline __m128i Bilinear16(__m128i acbd, uint32_t fx, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ac = _mm_unpacklo_epi8(acbd, zero), bd = _mm_unpackhi_epi8(acbd, zero);
+    const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(ac, _mm_set1_epi16(short(256 - fx))),
+                                                   _mm_mullo_epi16(bd, _mm_set1_epi16(short(fx)))),
+                                     8);
+    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(h, _mm_set1_epi16(short(256 - fy))),
+                                    _mm_mullo_epi16(_mm_srli_si128(h, 8), _mm_set1_epi16(short(fy))));
+    return _mm_srli_epi16(v, 8);
+}
+#endif
+
+// A filtered texture (ARGB, or palette indices when Pal) on an X8R8G8B8
+// target under a white diffuse colour, or one colour when Tint, opaque or
+// alpha-blended. The coordinates being linear along the span, the pixels
+// whose four texels all lie inside the texture form one run: it is filtered
+// without clamping, the pixels before and after it through Fetch's clamps.
+template <int Blend, bool Pal, bool Tint>
+void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
+                    Rasteriser::Span s) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
+    const int w = p.mTexWidth, wMax = w - 1, hMax = p.mTexHeight - 1;
+    // Fetch's sample point: its integer part is the top-left texel, bits
+    // 8-15 the weights.
+    const int64_t u0 = s.u - 32768, v0 = s.v - 32768;
+    auto inside = [&](int i) {
+        const int64_t tx = (u0 + i * s.du) >> 16, ty = (v0 + i * s.dv) >> 16;
+        return tx >= 0 && tx < wMax && ty >= 0 && ty < hMax;
+    };
+    auto clamped = [&](int i) {
+        uint32_t t = Fetch<Pal ? TEX_LINEAR_PAL : TEX_LINEAR>(p, s.u + i * s.du, s.v + i * s.dv);
+        if constexpr (Tint) t = Tinted(p, t, flat);
+        PutXRGB<Blend>(out[i], t);
+    };
+    int first = 0, end = n;
+    while (first < n && !inside(first)) clamped(first++);
+    while (end > first && !inside(end - 1)) clamped(--end);
+
+    auto texel = [&](size_t i) -> uint32_t { return Pal ? p.mPaletteARGB[p.mIndices[i]] : p.mTexels[i]; };
+    int64_t uu = u0 + first * s.du, vv = v0 + first * s.dv;
+#if defined(__SSE2__)
+    // Tinted on sixteen-bit lanes: (t * mul >> 8) + add, with mul d + 1 for
+    // the product, 256 for the texture's channel, 0 (add d) for the colour's.
+    __m128i mul = _mm_setzero_si128(), add = _mm_setzero_si128();
+    if constexpr (Tint) {
+        uint16_t m[8] = {}, a[8] = {};
+        for (int k = 0; k < 4; k++) {
+            const int arg = k == 3 ? p.mAlphaArg : p.mColorArg;
+            const uint16_t d = uint16_t((flat >> (8 * k)) & 255);
+            m[k] = arg == 1 ? 256 : arg == 2 ? 0 : uint16_t(d + 1);
+            a[k] = arg == 2 ? d : 0;
+        }
+        std::memcpy(&mul, m, sizeof m);
+        std::memcpy(&add, a, sizeof a);
+    }
+#endif
+    for (int i = first; i < end; i++, uu += s.du, vv += s.dv) {
+        const size_t at = size_t(vv >> 16) * size_t(w) + size_t(uu >> 16);
+        const uint32_t fx = uint32_t(uu >> 8) & 255, fy = uint32_t(vv >> 8) & 255;
+#if defined(__SSE2__)
+        __m128i acbd;
+        if constexpr (Pal) {
+            acbd = _mm_setr_epi32(int(texel(at)), int(texel(at + size_t(w))), int(texel(at + 1)),
+                                  int(texel(at + size_t(w) + 1)));
+        } else {
+            acbd = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.mTexels + at)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.mTexels + at + w)));
+        }
+        __m128i c = Bilinear16(acbd, fx, fy);
+        if constexpr (Tint) c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, mul), 8), add);
+        const uint32_t t = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
+#else
+        uint32_t t = Lerp(Lerp(texel(at), texel(at + 1), fx), Lerp(texel(at + w), texel(at + w + 1), fx), fy);
+        if constexpr (Tint) t = Tinted(p, t, flat);
+#endif
+        PutXRGB<Blend>(out[i], t);
+    }
+}
+
 // An untextured span of one colour (the flat diffuse, ARGB) on an X8R8G8B8
 // target, opaque or alpha-blended: the screen fades and shades.
 template <int Blend>
@@ -303,6 +394,21 @@ void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, i
 }
 
 using SpanFn = Rasteriser::SpanFn;
+
+// The textured XRGB loops, indexed by 8 filtered, 4 palette, 2 tinted,
+// 1 alpha-blended.
+template <int Index>
+constexpr SpanFn TexturedXRGB() {
+    constexpr int kBlend = (Index & 1) != 0 ? BL_ALPHA : BL_OFF;
+    constexpr bool kTint = (Index & 2) != 0, kPal = (Index & 4) != 0;
+    if constexpr ((Index & 8) != 0) return &SpanLinearXRGB<kBlend, kPal, kTint>;
+    else return &SpanPointXRGB<kBlend, kPal, kTint>;
+}
+template <size_t... I>
+constexpr std::array<SpanFn, sizeof...(I)> TexturedXRGBTable(std::index_sequence<I...>) {
+    return {TexturedXRGB<int(I)>()...};
+}
+constexpr auto kTexturedXRGB = TexturedXRGBTable(std::make_index_sequence<16>());
 
 template <int Tex, int Col, int Blend>
 SpanFn PickDst(int dst) {
@@ -355,16 +461,12 @@ SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int c
                       target.mMask[1] == 0xFF0000 && target.mMask[2] == 0xFF00 && target.mMask[3] == 0xFF;
     if (xrgb && tex == TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA))
         return blend == BL_OFF ? &SpanFlatXRGB<BL_OFF> : &SpanFlatXRGB<BL_ALPHA>;
-    if (xrgb && (tex == TEX_POINT || tex == TEX_POINT_PAL) && (blend == BL_OFF || blend == BL_ALPHA)) {
-        const bool pal = tex == TEX_POINT_PAL, off = blend == BL_OFF;
-        if (col == COL_WHITE && pipeline.mColorArg != 2 && pipeline.mAlphaArg != 2) {
-            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, false> : &SpanPointXRGB<BL_ALPHA, true, false>;
-            return off ? &SpanPointXRGB<BL_OFF, false, false> : &SpanPointXRGB<BL_ALPHA, false, false>;
-        }
-        if (col == COL_FLAT) {
-            if (pal) return off ? &SpanPointXRGB<BL_OFF, true, true> : &SpanPointXRGB<BL_ALPHA, true, true>;
-            return off ? &SpanPointXRGB<BL_OFF, false, true> : &SpanPointXRGB<BL_ALPHA, false, true>;
-        }
+    if (xrgb && tex != TEX_NONE && col != COL_GOURAUD && (blend == BL_OFF || blend == BL_ALPHA)) {
+        // A white diffuse colour taken as the colour's channel is a tint too.
+        const bool tint = col == COL_FLAT || pipeline.mColorArg == 2 || pipeline.mAlphaArg == 2;
+        const bool linear = tex == TEX_LINEAR || tex == TEX_LINEAR_PAL;
+        const bool pal = tex == TEX_POINT_PAL || tex == TEX_LINEAR_PAL;
+        return kTexturedXRGB[(linear ? 8 : 0) | (pal ? 4 : 0) | (tint ? 2 : 0) | (blend == BL_ALPHA ? 1 : 0)];
     }
     return PickSpan(tex, col, blend,
                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);

@@ -32,9 +32,10 @@ struct Pipeline {
     int mColorArg = 0, mAlphaArg = 0;
     bool mBlend = false;
     uint32_t mSrcBlend = BLEND_ONE, mDestBlend = BLEND_ZERO;
-    // Span loops made for common cases (XRGB targets, one colour, filtered
-    // textures drawn unscaled on texel centres). Off, every span takes the
-    // general loop; both give the same pixels.
+    // Span loops made for common cases (XRGB targets, one colour, opaque or
+    // alpha-blended, point-sampled or filtered textures; filtered textures
+    // drawn unscaled on texel centres point-sampled). Off, every span takes
+    // the general loop; both give the same pixels.
     bool mFastSpans = true;
 };
 

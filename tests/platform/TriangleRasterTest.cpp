@@ -2,6 +2,8 @@
 // texture, colour, blend and target they must write the same pixels.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -73,6 +75,8 @@ const Pipe kPipes[] = {
      {0xA0C0A060u, 0xA0C0A060u, 0xA0C0A060u, 0xA0C0A060u}},
     {"alpha colour's colour, texture's alpha", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 2, 1,
      {0x20C0A060u, 0x20C0A060u, 0x20C0A060u, 0x20C0A060u}},
+    {"alpha white colour's alpha", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 2, {~0u, ~0u, ~0u, ~0u}},
+    {"alpha white colour, texture's alpha", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 2, 1, {~0u, ~0u, ~0u, ~0u}},
     {"alpha gouraud", true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0,
      {0xFFFFFFFFu, 0x40FF0000u, 0xC000FF80u, 0x10203040u}},
     {"additive alpha", true, BLEND_SRCALPHA, BLEND_ONE, 0, 0, {~0u, ~0u, ~0u, ~0u}},
@@ -105,9 +109,24 @@ Scene MakeScene(uint32_t seed) {
     return s;
 }
 
+// A quad's corners in strip order: position in pixels, texture in texels.
+struct Corner {
+    float mX, mY, mU, mV;
+};
+using Quad = std::array<Corner, 4>;
+
+Quad Corners(const Placement& q) {
+    auto corner = [&](float x, float y, float u, float v) {
+        if (q.mSwapUV) std::swap(u, v);
+        return Corner{x, y, u, v};
+    };
+    return {corner(q.mX, q.mY, q.mU0, q.mV0), corner(q.mX + q.mW, q.mY, q.mU1, q.mV0),
+            corner(q.mX, q.mY + q.mH, q.mU0, q.mV1), corner(q.mX + q.mW, q.mY + q.mH, q.mU1, q.mV1)};
+}
+
 // Draws the quad as a strip into a copy of the background.
-std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe, const Placement& q,
-                          Tex tex, bool linear, bool fast) {
+std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe, const Quad& q, Tex tex,
+                          bool linear, bool fast) {
     std::vector<uint8_t> pixels = scene.mBackground;
     Target t;
     t.mPixels = pixels.data();
@@ -141,13 +160,8 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     p.mSrcBlend = pipe.mSrc;
     p.mDestBlend = pipe.mDest;
     p.mFastSpans = fast;
-    auto vertex = [&](int corner, float x, float y, float u, float v) {
-        if (q.mSwapUV) std::swap(u, v);
-        return TLVertex{x, y, 0, 1, pipe.mDiffuse[corner], 0, u / kTex, v / kTex};
-    };
-    const TLVertex v[4] = {vertex(0, q.mX, q.mY, q.mU0, q.mV0), vertex(1, q.mX + q.mW, q.mY, q.mU1, q.mV0),
-                           vertex(2, q.mX, q.mY + q.mH, q.mU0, q.mV1),
-                           vertex(3, q.mX + q.mW, q.mY + q.mH, q.mU1, q.mV1)};
+    TLVertex v[4];
+    for (int k = 0; k < 4; k++) v[k] = TLVertex{q[k].mX, q[k].mY, 0, 1, pipe.mDiffuse[k], 0, q[k].mU / kTex, q[k].mV / kTex};
     Rasteriser r(t, p, v, 4);
     r.Triangle(v[0], v[1], v[2]);
     r.Triangle(v[1], v[2], v[3]);
@@ -162,8 +176,8 @@ TEST(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
                 for (const Placement& q : kPlacements) {
                     for (Tex tex : {Tex::Argb, Tex::Palette}) {
                         for (bool linear : {false, true}) {
-                            const auto general = Draw(scene, f, pipe, q, tex, linear, false);
-                            const auto fast = Draw(scene, f, pipe, q, tex, linear, true);
+                            const auto general = Draw(scene, f, pipe, Corners(q), tex, linear, false);
+                            const auto fast = Draw(scene, f, pipe, Corners(q), tex, linear, true);
                             ASSERT_EQ(general, fast) << seed << " " << f.mName << " " << pipe.mName << " "
                                                      << q.mName << " palette " << (tex == Tex::Palette) << " linear "
                                                      << linear;
@@ -171,13 +185,46 @@ TEST(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
                             if (!linear || q.mSampling == Sampling::Either) continue;
                             // Filtering on texel centres returns the texels;
                             // anywhere else it mixes neighbours.
-                            const auto point = Draw(scene, f, pipe, q, tex, false, true);
+                            const auto point = Draw(scene, f, pipe, Corners(q), tex, false, true);
                             if (q.mSampling == Sampling::Centred)
                                 EXPECT_EQ(fast, point) << f.mName << " " << pipe.mName << " " << q.mName;
                             else
                                 EXPECT_NE(fast, point) << f.mName << " " << pipe.mName << " " << q.mName;
                         }
                     }
+                }
+            }
+        }
+    }
+}
+
+// Pictures turned by any angle, scaled up or down, at any sub-pixel place,
+// their texture coordinates sometimes past the texture's edges: filtered
+// samples fall anywhere between texels, inside the texture and clamped at
+// its edges.
+TEST(TriangleRasterTest, TurnedAndScaledPicturesWriteWhatTheGeneralLoopWrites) {
+    std::mt19937 rng(11);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const Scene scene = MakeScene(5);
+    for (int round = 0; round < 60; round++) {
+        const float angle = uniform(0, 6.2832f), scale = uniform(0.4f, 3), cx = uniform(2, kW - 2),
+                    cy = uniform(2, kH - 2);
+        const float past = round % 2 == 0 ? 0 : uniform(-2, 2);
+        const float c = std::cos(angle) * scale, sn = std::sin(angle) * scale, half = kTex / 2.0f;
+        Quad q;
+        const float corners[4][2] = {{0, 0}, {kTex, 0}, {0, kTex}, {kTex, kTex}};
+        for (int k = 0; k < 4; k++) {
+            const float dx = corners[k][0] - half, dy = corners[k][1] - half;
+            q[k] = {cx + c * dx - sn * dy, cy + sn * dx + c * dy, corners[k][0] + (k % 2 == 0 ? -past : past),
+                    corners[k][1] + (k < 2 ? -past : past)};
+        }
+        for (const Pipe& pipe : kPipes) {
+            for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                for (bool linear : {false, true}) {
+                    const auto general = Draw(scene, kFormats[0], pipe, q, tex, linear, false);
+                    ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, linear, true))
+                        << "round " << round << " " << pipe.mName << " palette " << (tex == Tex::Palette)
+                        << " linear " << linear;
                 }
             }
         }
@@ -194,8 +241,8 @@ TEST(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
                 const uint32_t c = alpha << 24 | 0x3080C0u;
                 const Pipe pipe{"fill", blend, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0, 0, {c, c, c, c}};
                 for (const Placement& q : {kPlacements[1], kPlacements[2], kPlacements[6]}) {
-                    const auto general = Draw(scene, f, pipe, q, Tex::None, false, false);
-                    EXPECT_EQ(general, Draw(scene, f, pipe, q, Tex::None, false, true))
+                    const auto general = Draw(scene, f, pipe, Corners(q), Tex::None, false, false);
+                    EXPECT_EQ(general, Draw(scene, f, pipe, Corners(q), Tex::None, false, true))
                         << f.mName << " " << alpha << " " << blend << " " << q.mName;
                     if (alpha >= 128 || !blend) EXPECT_NE(general, scene.mBackground) << q.mName;
                 }
