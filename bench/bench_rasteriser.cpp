@@ -3,7 +3,9 @@
 // a 128 x 128 ARGB image with alpha, rotated by 30 degrees or scaled by 1.7,
 // composited (over) into a 1024 x 768 32-bit buffer, nearest and bilinear.
 // "pixels/s" counts the destination pixels the image covers, the same for
-// both sides.
+// both sides. The 3D mode's rasteriser (the triangle device's) draws the same
+// image and its palette twin, its span loops for the common cases beside its
+// general loop.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "graphics/rasteriser/Rasteriser.h"
+#include "platform/TriangleRaster.h"
 
 using namespace Kavo;
 
@@ -297,7 +300,86 @@ void PixmanSolidTriangles(benchmark::State& state, bool translucent) {
     state.counters["pixels/s"] = benchmark::Counter(512.0 * 512.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The round sprite as palette indices: opaque colours in the middle, a rim
+// of translucent entries, a clear one outside.
+struct PaletteSprite {
+    std::vector<uint8_t> mIndices;
+    uint32_t mPalette[256];
+};
+const PaletteSprite& PaletteTexture() {
+    static const PaletteSprite sprite = [] {
+        PaletteSprite p;
+        for (int y = 0; y < kTex; ++y)
+            for (int x = 0; x < kTex; ++x) {
+                const double d = std::hypot(x - 63.5, y - 63.5);
+                p.mIndices.push_back(uint8_t(d < 48 ? (x + y) & 127 : d < 64 ? 128 + int((64 - d) * 7.9) : 255));
+            }
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t a = i < 128 ? 255 : i == 255 ? 0 : (i - 128) * 2;
+            p.mPalette[i] = a << 24 | (i * 2 & 255) << 16 | (255 - i) << 8 | (i * 5 & 255);
+        }
+        return p;
+    }();
+    return sprite;
+}
+
+// The image through the triangle device's rasteriser into an X8R8G8B8
+// target, filtered: alpha-blended under white or a colour of alpha 128
+// (tinted), or opaque; fast span loops or the general one.
+void Device3DImage(benchmark::State& state, Placement placement, bool palette, bool tinted, bool blend,
+                   bool fast) {
+    std::vector<uint32_t> dest = Destination();
+    plat::raster3d::Target t;
+    t.mPixels = reinterpret_cast<uint8_t*>(dest.data());
+    t.mPitch = kDestW * 4;
+    t.mBytesPerPixel = 4;
+    const uint32_t masks[4] = {0, 0xFF0000, 0xFF00, 0xFF};
+    const int shifts[4] = {0, 16, 8, 0};
+    for (int k = 0; k < 4; ++k) t.mMask[k] = masks[k], t.mShift[k] = shifts[k], t.mBits[k] = k == 0 ? 0 : 8;
+    t.mClipRight = kDestW;
+    t.mClipBottom = kDestH;
+    plat::raster3d::Pipeline p;
+    if (palette) {
+        p.mIndices = PaletteTexture().mIndices.data();
+        std::copy(std::begin(PaletteTexture().mPalette), std::end(PaletteTexture().mPalette), p.mPaletteARGB);
+    } else {
+        p.mTexels = Texture().data();
+    }
+    p.mTexWidth = p.mTexHeight = kTex;
+    p.mLinear = true;
+    p.mBlend = blend;
+    p.mSrcBlend = plat::BLEND_SRCALPHA;
+    p.mDestBlend = plat::BLEND_INVSRCALPHA;
+    p.mFastSpans = fast;
+    std::vector<plat::TLVertex> v;
+    for (const TriVertex& c : Strip(placement))
+        v.push_back({c.x, c.y, 0, 1, tinted ? 0x80FFE0C0u : 0xFFFFFFFFu, 0, c.u, c.v});
+    plat::raster3d::Rasteriser r(t, p, v.data(), 4);
+    for (auto _ : state) {
+        r.Triangle(v[0], v[1], v[2]);
+        r.Triangle(v[1], v[2], v[3]);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
+
+// The 3D mode's filtered pictures: span loops for the common cases, then the
+// general loop on the same work.
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Fast, kRotate30, false, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_General, kRotate30, false, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_Fast, kRotate30, true, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_General, kRotate30, true, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_Fast, kScale17, false, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_General, kScale17, false, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Fast, kScale17, true, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_General, kScale17, true, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_Fast, kRotate30, false, true, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_General, kRotate30, false, true, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_Fast, kScale17, true, false, false, true);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_General, kScale17, true, false, false, false);
 
 // Into the 32-bit back buffer (0x888).
 BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_888, kRotate30, false, RASTER_888);
