@@ -236,6 +236,19 @@ inline void PutXRGB(uint32_t& o, uint32_t t) {
     }
 }
 
+// Four source colours onto four XRGB pixels as PutXRGB puts each: opaque
+// runs (backgrounds) copied, clear ones skipped, the rest blended together.
+template <int Blend>
+inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
+    const uint32_t all = t4[0] & t4[1] & t4[2] & t4[3];
+    const uint32_t any = t4[0] | t4[1] | t4[2] | t4[3];
+    if (Blend == BL_OFF || (all >> 24) == 255) {
+        for (int k = 0; k < 4; k++) out[k] = t4[k] & 0xFFFFFF;
+    } else if ((any >> 24) != 0) {
+        BlendFourXRGB(t4, out);
+    }
+}
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
 // palette indices when Pal) under a white diffuse colour, or one colour when
 // Tint, opaque or alpha-blended, two channels at a time.
@@ -265,13 +278,7 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
                 for (; i + 4 <= n; i += 4) {
                     uint32_t t4[4];
                     for (int k = 0; k < 4; k++) t4[k] = texel(start + size_t(i + k));
-                    const uint32_t all = t4[0] & t4[1] & t4[2] & t4[3];
-                    const uint32_t any = t4[0] | t4[1] | t4[2] | t4[3];
-                    if ((all >> 24) == 255) {
-                        for (int k = 0; k < 4; k++) out[i + k] = t4[k] & 0xFFFFFF;
-                    } else if ((any >> 24) != 0) {
-                        BlendFourXRGB(t4, out + i);
-                    }
+                    PutFourXRGB<Blend>(t4, out + i);
                 }
             }
             for (; i < n; i++) put(i, texel(start + size_t(i)));
@@ -301,7 +308,102 @@ inline __m128i Bilinear16(__m128i acbd, uint32_t fx, uint32_t fy) {
                                     _mm_mullo_epi16(_mm_srli_si128(h, 8), _mm_set1_epi16(short(fy))));
     return _mm_srli_epi16(v, 8);
 }
+
+// The weights of Tinted on sixteen-bit lanes, two pixels to a register:
+// the channel is (t * mul >> 8) + add, with mul d + 1 for the product, 256
+// for the texture's channel, 0 (add d) for the colour's.
+struct Tint16 {
+    __m128i mMul, mAdd;
+};
+inline Tint16 MakeTint16(const Pipeline& p, uint32_t flat) {
+    uint16_t m[8] = {}, a[8] = {};
+    for (int k = 0; k < 8; k++) {
+        const int arg = k % 4 == 3 ? p.mAlphaArg : p.mColorArg;
+        const uint16_t d = uint16_t((flat >> (8 * (k % 4))) & 255);
+        m[k] = arg == 1 ? 256 : arg == 2 ? 0 : uint16_t(d + 1);
+        a[k] = arg == 2 ? d : 0;
+    }
+    Tint16 t;
+    std::memcpy(&t.mMul, m, sizeof m);
+    std::memcpy(&t.mAdd, a, sizeof a);
+    return t;
+}
+inline __m128i ApplyTint16(__m128i c, const Tint16& t) {
+    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, t.mMul), 8), t.mAdd);
+}
 #endif
+
+// The filtered run of an unscaled texture row (one texel per pixel, the
+// weights fx, fy the same at every pixel): pixel i filters texels at + i,
+// at + i + 1 and the two below them, all inside the texture. A palette
+// texture's rows are looked up a piece at a time, then filtered as ARGB
+// rows are; with fy 0 the row below has no weight and is not read.
+template <int Blend, bool Pal, bool Tint>
+void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_t at, uint32_t fx,
+                   uint32_t fy) {
+    const size_t w = size_t(p.mTexWidth);
+    constexpr int kPiece = 64;
+    uint32_t above[kPiece + 1], below[kPiece + 1];
+    auto filtered = [&](const uint32_t* t0, const uint32_t* t1) {
+        uint32_t t = Lerp(t0[0], t0[1], fx);
+        if (fy != 0) t = Lerp(t, Lerp(t1[0], t1[1], fx), fy);
+        if constexpr (Tint) t = Tinted(p, t, flat);
+        return t;
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gx = _mm_set1_epi16(short(256 - fx)), wx = _mm_set1_epi16(short(fx));
+    const __m128i gy = _mm_set1_epi16(short(256 - fy)), wy = _mm_set1_epi16(short(fy));
+    const Tint16 tint = Tint ? MakeTint16(p, flat) : Tint16{zero, zero};
+    // Two pixels' channels of a row: Lerp(t[k], t[k + 1], fx) for k = 0, 1.
+    auto across = [&](__m128i left, __m128i right) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, gx), _mm_mullo_epi16(right, wx)), 8);
+    };
+#endif
+    for (int done = 0; done < n;) {
+        const int m = std::min(kPiece, n - done);
+        const uint32_t* t0;
+        const uint32_t* t1;
+        if constexpr (Pal) {
+            const uint8_t* i0 = p.mIndices + at + size_t(done);
+            for (int k = 0; k <= m; k++) above[k] = p.mPaletteARGB[i0[k]];
+            if (fy != 0)
+                for (int k = 0; k <= m; k++) below[k] = p.mPaletteARGB[i0[w + size_t(k)]];
+            t0 = above;
+            t1 = below;
+        } else {
+            t0 = p.mTexels + at + size_t(done);
+            t1 = t0 + w;
+        }
+        uint32_t* o = out + done;
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 4 <= m; k += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + k + 1));
+            __m128i lo = across(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            __m128i hi = across(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            if (fy != 0) {
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + k));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + k + 1));
+                const __m128i lo1 = across(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero));
+                const __m128i hi1 = across(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero));
+                lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, gy), _mm_mullo_epi16(lo1, wy)), 8);
+                hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, gy), _mm_mullo_epi16(hi1, wy)), 8);
+            }
+            if constexpr (Tint) {
+                lo = ApplyTint16(lo, tint);
+                hi = ApplyTint16(hi, tint);
+            }
+            uint32_t t4[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t4), _mm_packus_epi16(lo, hi));
+            PutFourXRGB<Blend>(t4, o + k);
+        }
+#endif
+        for (; k < m; k++) PutXRGB<Blend>(o[k], filtered(t0 + k, t1 + k));
+        done += m;
+    }
+}
 
 // A filtered texture (ARGB, or palette indices when Pal) on an X8R8G8B8
 // target under a white diffuse colour, or one colour when Tint, opaque or
@@ -331,21 +433,14 @@ void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* ro
 
     auto texel = [&](size_t i) -> uint32_t { return Pal ? p.mPaletteARGB[p.mIndices[i]] : p.mTexels[i]; };
     int64_t uu = u0 + first * s.du, vv = v0 + first * s.dv;
-#if defined(__SSE2__)
-    // Tinted on sixteen-bit lanes: (t * mul >> 8) + add, with mul d + 1 for
-    // the product, 256 for the texture's channel, 0 (add d) for the colour's.
-    __m128i mul = _mm_setzero_si128(), add = _mm_setzero_si128();
-    if constexpr (Tint) {
-        uint16_t m[8] = {}, a[8] = {};
-        for (int k = 0; k < 4; k++) {
-            const int arg = k == 3 ? p.mAlphaArg : p.mColorArg;
-            const uint16_t d = uint16_t((flat >> (8 * k)) & 255);
-            m[k] = arg == 1 ? 256 : arg == 2 ? 0 : uint16_t(d + 1);
-            a[k] = arg == 2 ? d : 0;
-        }
-        std::memcpy(&mul, m, sizeof m);
-        std::memcpy(&add, a, sizeof a);
+    if (s.du == 65536 && s.dv == 0 && end > first) {
+        RowLinearXRGB<Blend, Pal, Tint>(p, flat, out + first, end - first,
+                                        size_t(vv >> 16) * size_t(w) + size_t(uu >> 16), uint32_t(uu >> 8) & 255,
+                                        uint32_t(vv >> 8) & 255);
+        return;
     }
+#if defined(__SSE2__)
+    const Tint16 tint = Tint ? MakeTint16(p, flat) : Tint16{_mm_setzero_si128(), _mm_setzero_si128()};
 #endif
     for (int i = first; i < end; i++, uu += s.du, vv += s.dv) {
         const size_t at = size_t(vv >> 16) * size_t(w) + size_t(uu >> 16);
@@ -360,7 +455,7 @@ void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* ro
                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.mTexels + at + w)));
         }
         __m128i c = Bilinear16(acbd, fx, fy);
-        if constexpr (Tint) c = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, mul), 8), add);
+        if constexpr (Tint) c = ApplyTint16(c, tint);
         const uint32_t t = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(c, c)));
 #else
         uint32_t t = Lerp(Lerp(texel(at), texel(at + 1), fx), Lerp(texel(at + w), texel(at + w + 1), fx), fy);

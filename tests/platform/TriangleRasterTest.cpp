@@ -87,13 +87,14 @@ const Pipe kPipes[] = {
 enum class Tex { None, Argb, Palette };
 
 struct Scene {
+    int mW = kW, mH = kH, mTexW = kTex, mTexH = kTex;  // target, texture
     std::vector<uint32_t> mTexels;
     std::vector<uint8_t> mIndices;
     uint32_t mPalette[256];
     std::vector<uint8_t> mBackground;
 };
 
-Scene MakeScene(uint32_t seed) {
+Scene MakeScene(uint32_t seed, int w = kW, int h = kH, int texW = kTex, int texH = kTex) {
     std::mt19937 rng(seed);
     // Alpha mostly at the ends, where the loops take their shortcuts.
     auto alpha = [&] {
@@ -102,10 +103,11 @@ Scene MakeScene(uint32_t seed) {
     };
     auto argb = [&] { return alpha() << 24 | (rng() & 0xFFFFFF); };
     Scene s;
-    for (int i = 0; i < kTex * kTex; i++) s.mTexels.push_back(argb());
-    for (int i = 0; i < kTex * kTex; i++) s.mIndices.push_back(uint8_t(rng()));
+    s.mW = w, s.mH = h, s.mTexW = texW, s.mTexH = texH;
+    for (int i = 0; i < texW * texH; i++) s.mTexels.push_back(argb());
+    for (int i = 0; i < texW * texH; i++) s.mIndices.push_back(uint8_t(rng()));
     for (uint32_t& p : s.mPalette) p = argb();
-    for (int i = 0; i < kW * kH * 4; i++) s.mBackground.push_back(uint8_t(rng()));
+    for (int i = 0; i < w * h * 4; i++) s.mBackground.push_back(uint8_t(rng()));
     return s;
 }
 
@@ -131,7 +133,7 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     Target t;
     t.mPixels = pixels.data();
     t.mBytesPerPixel = f.mBytes;
-    t.mPitch = kW * f.mBytes;
+    t.mPitch = scene.mW * f.mBytes;
     for (int k = 0; k < 4; k++) {
         t.mMask[k] = f.mMask[k];
         int shift = 0, bits = 0;
@@ -143,8 +145,8 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     }
     t.mClipLeft = 1;
     t.mClipTop = 1;
-    t.mClipRight = kW - 2;
-    t.mClipBottom = kH - 1;
+    t.mClipRight = scene.mW - 2;
+    t.mClipBottom = scene.mH - 1;
     Pipeline p;
     if (tex == Tex::Palette) {
         p.mIndices = scene.mIndices.data();
@@ -152,7 +154,8 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     } else if (tex == Tex::Argb) {
         p.mTexels = scene.mTexels.data();
     }
-    p.mTexWidth = p.mTexHeight = kTex;
+    p.mTexWidth = scene.mTexW;
+    p.mTexHeight = scene.mTexH;
     p.mLinear = linear;
     p.mColorArg = pipe.mColorArg;
     p.mAlphaArg = pipe.mAlphaArg;
@@ -161,7 +164,8 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     p.mDestBlend = pipe.mDest;
     p.mFastSpans = fast;
     TLVertex v[4];
-    for (int k = 0; k < 4; k++) v[k] = TLVertex{q[k].mX, q[k].mY, 0, 1, pipe.mDiffuse[k], 0, q[k].mU / kTex, q[k].mV / kTex};
+    for (int k = 0; k < 4; k++) v[k] = TLVertex{q[k].mX, q[k].mY, 0, 1, pipe.mDiffuse[k], 0, q[k].mU / scene.mTexW,
+                            q[k].mV / scene.mTexH};
     Rasteriser r(t, p, v, 4);
     r.Triangle(v[0], v[1], v[2]);
     r.Triangle(v[1], v[2], v[3]);
@@ -225,6 +229,30 @@ TEST(TriangleRasterTest, TurnedAndScaledPicturesWriteWhatTheGeneralLoopWrites) {
                     ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, linear, true))
                         << "round " << round << " " << pipe.mName << " palette " << (tex == Tex::Palette)
                         << " linear " << linear;
+                }
+            }
+        }
+    }
+}
+
+// Long unscaled rows (pictures moved by a fraction of a pixel), across and
+// down, inside the texture and past its edges: one weight for the whole row.
+TEST(TriangleRasterTest, LongRowsMovedByAFractionWriteWhatTheGeneralLoopWrites) {
+    const Scene scene = MakeScene(9, 300, 12, 260, 6);
+    for (float dx : {0.0f, 0.25f, 0.75f, 1.0f / 1024}) {
+        for (float dy : {0.0f, 0.25f, 0.75f}) {
+            for (float past : {0.0f, 3.0f}) {
+                // One texel to a pixel.
+                const float x0 = 5.5f + dx, y0 = 2.5f + dy, x1 = x0 + 260 + 2 * past, y1 = y0 + 6 + 2 * past;
+                const Quad q = {Corner{x0, y0, -past, -past}, Corner{x1, y0, 260 + past, -past},
+                                Corner{x0, y1, -past, 6 + past}, Corner{x1, y1, 260 + past, 6 + past}};
+                for (const Pipe& pipe : kPipes) {
+                    for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                        const auto general = Draw(scene, kFormats[0], pipe, q, tex, true, false);
+                        ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, true, true))
+                            << dx << " " << dy << " past " << past << " " << pipe.mName << " palette "
+                            << (tex == Tex::Palette);
+                    }
                 }
             }
         }
