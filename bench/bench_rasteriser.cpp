@@ -65,7 +65,7 @@ std::vector<uint32_t> Destination() {
     return d;
 }
 
-enum Placement { kRotate30 = 0, kScale17 = 1 };
+enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2 };
 
 // Forward transform of the image about its centre, placed at the middle of
 // the destination: a 2 x 2 matrix.
@@ -73,12 +73,14 @@ void Matrix(Placement p, double m[4]) {
     if (p == kRotate30) {
         const double a = 30 * M_PI / 180;
         m[0] = std::cos(a), m[1] = -std::sin(a), m[2] = std::sin(a), m[3] = std::cos(a);
-    } else {
+    } else if (p == kScale17) {
         m[0] = 1.7, m[1] = 0, m[2] = 0, m[3] = 1.7;
+    } else {
+        m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
     }
 }
 
-double CoveredPixels(Placement p) { return p == kRotate30 ? kTex * kTex : kTex * kTex * 1.7 * 1.7; }
+double CoveredPixels(Placement p) { return p == kScale17 ? kTex * kTex * 1.7 * 1.7 : kTex * kTex; }
 
 // The strip the image blits hand to the rasteriser: the corners around the
 // origin, transformed, moved to the position minus half a pixel.
@@ -90,7 +92,9 @@ std::vector<TriVertex> Strip(Placement p) {
     std::vector<TriVertex> strip(4);
     for (int i = 0; i < 4; ++i) {
         const double x = corners[i][0], y = corners[i][1];
-        strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5);
+        // Unscaled, a quarter of a pixel right of the texel centres.
+        const double shift = p == kShiftQuarter ? 0.25 : 0;
+        strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5 + shift);
         strip[size_t(i)].y = float(m[2] * x + m[3] * y + cy - 0.5);
         strip[size_t(i)].u = float(corners[i][2]);
         strip[size_t(i)].v = float(corners[i][3]);
@@ -376,6 +380,10 @@ BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_Fast, kScale17, false, false, true
 BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_General, kScale17, false, false, true, false);
 BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Fast, kScale17, true, false, true, true);
 BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_General, kScale17, true, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Fast, kShiftQuarter, false, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_General, kShiftQuarter, false, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_Fast, kShiftQuarter, true, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_General, kShiftQuarter, true, false, true, false);
 BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_Fast, kRotate30, false, true, true, true);
 BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_General, kRotate30, false, true, true, false);
 BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_Fast, kScale17, true, false, false, true);
