@@ -77,7 +77,8 @@ inline uint32_t Factor(uint32_t f, uint32_t sc, uint32_t sa, uint32_t dc, uint32
 
 template <int Tex, int Col, int Blend, int Dst>
 void SpanLoop(const Target& t, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
-              Rasteriser::Span s) {
+              const Rasteriser::Span& span) {
+    Rasteriser::Span s = span;
     constexpr int kBytes = DstBytes(Dst);
     uint8_t* out = row + size_t(x) * size_t(kBytes);
     const bool hasDstAlpha = t.mMask[0] != 0;
@@ -254,7 +255,8 @@ inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
 // Tint, opaque or alpha-blended, two channels at a time.
 template <int Blend, bool Pal, bool Tint>
 void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
-                   Rasteriser::Span s) {
+                   const Rasteriser::Span& span) {
+    Rasteriser::Span s = span;
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int wMax = p.mTexWidth - 1, hMax = p.mTexHeight - 1;
     auto put = [&](int i, uint32_t t) { PutXRGB<Blend>(out[i], t); };
@@ -412,7 +414,7 @@ void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_
 // without clamping, the pixels before and after it through Fetch's clamps.
 template <int Blend, bool Pal, bool Tint>
 void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
-                    Rasteriser::Span s) {
+                    const Rasteriser::Span& s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const int w = p.mTexWidth, wMax = w - 1, hMax = p.mTexHeight - 1;
     // Fetch's sample point: its integer part is the top-left texel, bits
@@ -468,7 +470,8 @@ void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* ro
 // An untextured span of one colour (the flat diffuse, ARGB) on an X8R8G8B8
 // target, opaque or alpha-blended: the screen fades and shades.
 template <int Blend>
-void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, int x, int n, Rasteriser::Span) {
+void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, int x, int n,
+                  const Rasteriser::Span&) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
     const uint32_t a = flat >> 24, rgb = flat & 0xFFFFFF;
     if (Blend == BL_OFF || a == 255) {

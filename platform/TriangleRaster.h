@@ -54,7 +54,7 @@ public:
         int64_t c[4], dc[4];  // alpha, red, green, blue
     };
     using SpanFn = void (*)(const Target&, const Pipeline&, uint32_t flatColor, uint8_t* row,
-                            int x, int n, Span s);
+                            int x, int n, const Span& s);
 
 private:
     const Target& mTarget;
