@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Cp1252.h"
+#include "platform/FramePresenter.h"
 #include "platform/ScreenCapture.h"
 #include "platform/SdlWindow.h"
 #include "platform/SingleInstance.h"
@@ -30,10 +31,17 @@ struct Timer {
 class Window {
 public:
     SDL_Window* sdl = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0, textureH = 0;
-    SDL_ScaleMode textureScale = SDL_ScaleModeNearest;
+    // The window's pixels as last fetched from SDL, and their size: another
+    // surface (a resize) needs the whole frame again.
+    SDL_Surface* surface = nullptr;
+    int surfaceW = 0, surfaceH = 0;
+    // The windowing system lost what the window showed (exposed, resized).
+    bool exposed = false;
+    // The frame as the window shows it, and where it was placed.
+    FrameDiff shown;
+    ScreenRect placed;
+    // The scaled frame for a window whose pixels are not 0x00RRGGBB words.
+    std::vector<uint32_t> scratch;
     WindowProc proc = nullptr;
     void* userData = nullptr;
     bool invisible = false;
@@ -97,11 +105,10 @@ void Wake() {
 }
 
 void ReleaseSurfaces(Window* w) {
-    if (w->texture) SDL_DestroyTexture(w->texture);
-    if (w->renderer) SDL_DestroyRenderer(w->renderer);
-    w->texture = nullptr;
-    w->renderer = nullptr;
-    w->textureW = w->textureH = 0;
+    // The surface itself belongs to the SDL window.
+    w->surface = nullptr;
+    w->surfaceW = w->surfaceH = 0;
+    w->shown.Forget();
 }
 
 void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
@@ -177,7 +184,11 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
             }
             break;
         case SDL_WINDOWEVENT_CLOSE: in.kind = RawInput::Close; break;
-        case SDL_WINDOWEVENT_EXPOSED: in.kind = RawInput::Exposed; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            w->exposed = true;
+            in.kind = RawInput::Exposed;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: w->exposed = true; return;
         default: return;
         }
         break;
@@ -229,6 +240,10 @@ bool InitVideo() {
     // Windows counts a double click only when the second press lies in a
     // 4 x 4 box around the first (SM_CXDOUBLECLK); SDL's own radius is 32.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    // Frames are scaled here and only their changed parts sent: straight to
+    // the window system's own buffer where it has one (X shared memory),
+    // without a trial GL window to choose.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     // A server that ends while the connection is being set up ends the
     // program the same way as one that ends later.
@@ -604,8 +619,8 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
     int cw = width, ch = height;
     if (!GetClientSize(w, cw, ch) || width <= 0 || height <= 0) return {0, 0, width, height};
     int dw = cw, dh = ch;
-    if (w->sdl && !GetNativeWindowSize(w->sdl, dw, dh) && w->renderer &&
-        SDL_GetRendererOutputSize(w->renderer, &dw, &dh) != 0) {
+    if (w->sdl && !GetNativeWindowSize(w->sdl, dw, dh)) SDL_GetWindowSizeInPixels(w->sdl, &dw, &dh);
+    if (dw <= 0 || dh <= 0) {
         dw = cw;
         dh = ch;
     }
@@ -615,46 +630,69 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
 bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int pitch,
                    const ScreenRect* area) {
     if (!IsWindow(w) || !w->sdl || !pixels || width <= 0 || height <= 0) return false;
-    // The renderer's library does not survive a call on a connection whose
-    // server has gone: the program ends as the event pump would end it.
+    // No call may reach a connection whose server has gone: the program ends
+    // as the event pump would end it.
     if (DisplayConnectionGone()) EndForLostDisplay();
-    if (!w->renderer) {
-        w->renderer = SDL_CreateRenderer(w->sdl, -1, 0);
-        if (!w->renderer) w->renderer = SDL_CreateRenderer(w->sdl, -1, SDL_RENDERER_SOFTWARE);
-        if (!w->renderer) return false;
+    // The window's own pixels (shared memory with the X server where it
+    // offers it): only what changed is scaled into them and sent.
+    SDL_Surface* s = SDL_GetWindowSurface(w->sdl);
+    if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
+    const ScreenRect placed = GetPresentationRect(w, width, height);
+    const bool whole = s != w->surface || s->w != w->surfaceW || s->h != w->surfaceH || w->exposed ||
+                       placed.x != w->placed.x || placed.y != w->placed.y || placed.width != w->placed.width ||
+                       placed.height != w->placed.height;
+    if (whole) w->shown.Forget();
+    const std::vector<ScreenRect> changes = w->shown.Changes(pixels, width, height, pitch, whole ? nullptr : area);
+    if (!whole && changes.empty()) return true;
+
+    const SDL_PixelFormat* f = s->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    uint32_t* target = static_cast<uint32_t*>(s->pixels);
+    int targetPitch = s->pitch;
+    if (!direct) {
+        w->scratch.resize(size_t(s->w) * size_t(s->h));
+        target = w->scratch.data();
+        targetPitch = s->w * 4;
     }
-    if (!w->texture || w->textureW != width || w->textureH != height) {
-        if (w->texture) SDL_DestroyTexture(w->texture);
-        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB888,
-                                       SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!w->texture) return false;
-        w->textureW = width;
-        w->textureH = height;
-        w->textureScale = SDL_ScaleModeNearest;
-        area = nullptr;  // a new texture needs every pixel
+    std::vector<SDL_Rect> rects;
+    if (whole) {
+        for (int y = 0; y < s->h; y++)
+            std::memset(reinterpret_cast<uint8_t*>(target) + size_t(y) * size_t(targetPitch), 0, size_t(s->w) * 4);
+        ScaleFrame(pixels, width, height, pitch, target, s->w, s->h, targetPitch, placed, placed);
+        rects.push_back({0, 0, s->w, s->h});
+    } else {
+        for (const ScreenRect& c : changes) {
+            ScreenRect d = ScaledArea(c, width, height, placed);
+            const int x1 = std::min(d.x + d.width, s->w), y1 = std::min(d.y + d.height, s->h);
+            d.x = std::max(d.x, 0);
+            d.y = std::max(d.y, 0);
+            if (x1 <= d.x || y1 <= d.y) continue;
+            d.width = x1 - d.x;
+            d.height = y1 - d.y;
+            ScaleFrame(pixels, width, height, pitch, target, s->w, s->h, targetPitch, placed, d);
+            rects.push_back({d.x, d.y, d.width, d.height});
+        }
     }
-    SDL_Rect src{0, 0, width, height};
-    if (area) {
-        const int x0 = std::clamp(area->x, 0, width), y0 = std::clamp(area->y, 0, height);
-        const int x1 = std::clamp(area->x + area->width, 0, width);
-        const int y1 = std::clamp(area->y + area->height, 0, height);
-        src = {x0, y0, x1 - x0, y1 - y0};
+    if (!direct) {
+        for (const SDL_Rect& r : rects)
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888,
+                              reinterpret_cast<const uint8_t*>(target) + size_t(r.y) * size_t(targetPitch) + size_t(r.x) * 4,
+                              targetPitch, f->format,
+                              static_cast<uint8_t*>(s->pixels) + size_t(r.y) * size_t(s->pitch) +
+                                  size_t(r.x) * f->BytesPerPixel,
+                              s->pitch);
     }
-    if (src.w > 0 && src.h > 0) {
-        const auto* base = reinterpret_cast<const uint8_t*>(pixels) +
-                           static_cast<size_t>(src.y) * pitch + static_cast<size_t>(src.x) * 4;
-        if (SDL_UpdateTexture(w->texture, &src, base, pitch) != 0) return false;
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (!rects.empty() && SDL_UpdateWindowSurfaceRects(w->sdl, rects.data(), int(rects.size())) != 0) {
+        w->surface = nullptr;  // the whole frame again next time
+        return false;
     }
-    const ScreenRect r = GetPresentationRect(w, width, height);
-    const SDL_Rect dst{r.x, r.y, r.width, r.height};
-    // A frame shown larger or smaller than it is drawn is filtered smoothly;
-    // one shown at its own size keeps its pixels.
-    const SDL_ScaleMode scale = r.width == width && r.height == height ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    if (w->textureScale != scale && SDL_SetTextureScaleMode(w->texture, scale) == 0) w->textureScale = scale;
-    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w->renderer);
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
-    SDL_RenderPresent(w->renderer);
+    w->surface = s;
+    w->surfaceW = s->w;
+    w->surfaceH = s->h;
+    w->placed = placed;
+    w->exposed = false;
     return true;
 }
 

@@ -179,3 +179,39 @@ TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
     EXPECT_GT(blue, 0);
     DestroyWindow(w);
 }
+
+// Only what changed is sent to the window after the first frame; a window
+// shown again gets the whole frame back.
+TEST(VideoWindow, ChangedPartsReachTheScreenAndAShownWindowIsWhole) {
+    if (!InitVideo()) GTEST_SKIP() << "no display";
+    WindowStyle style;
+    style.visible = true;
+    style.caption = false;
+    constexpr int W = 64, H = 48, X = 100, Y = 80;
+    Window* w = CreateWindow("Quillory changes", X, Y, W, H, style, Ignore);
+    ASSERT_NE(w, nullptr);
+    std::vector<uint32_t> pixels(size_t(W) * H, 0x0000C000);
+    // What the screen shows where the window is, once it shows `pixels`.
+    auto shows = [&] {
+        std::vector<uint32_t> shot;
+        for (int attempt = 0; attempt < 40; attempt++) {
+            Msg m;
+            while (PeekMessage(m)) DispatchMessage(m);
+            if (!PresentPixels(w, pixels.data(), W, H, W * 4)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (!CaptureDesktopArea(X, Y, W, H, shot)) return false;
+            bool same = true;
+            for (size_t i = 0; i < shot.size() && same; i++) same = (shot[i] & 0xFFFFFF) == (pixels[i] & 0xFFFFFF);
+            if (same) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows());
+    for (int y = 10; y < 14; y++)
+        for (int x = 30; x < 34; x++) pixels[size_t(y * W + x)] = 0x00FF00FF;
+    EXPECT_TRUE(shows());
+    ShowWindow(w, SW_HIDE);
+    ShowWindow(w, SW_SHOW);
+    EXPECT_TRUE(shows());
+    DestroyWindow(w);
+}

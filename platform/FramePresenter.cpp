@@ -1,0 +1,215 @@
+#include "platform/FramePresenter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat {
+
+namespace {
+
+ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+int64_t Area(const ScreenRect& r) { return int64_t(r.width) * r.height; }
+
+// a and b mixed f/256 of the way to b, two channels at a time.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    const uint32_t g = 256 - f;
+    const uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    const uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
+    return rb | (ag << 8);
+}
+
+// Where destination pixel d of a run of `to` pixels samples a run of `from`
+// source pixels: the two source pixels it mixes and the share of the second.
+struct Tap {
+    int a = 0, b = 0;
+    uint32_t f = 0;
+};
+
+Tap TapAt(int d, int from, int to) {
+    // The centre of pixel d, in 16.16 source pixels, less half a pixel.
+    const int64_t s = ((int64_t(2 * d + 1) * from) << 16) / (2 * int64_t(to)) - 32768;
+    const int64_t i = s >> 16;
+    Tap t;
+    t.a = int(std::clamp<int64_t>(i, 0, from - 1));
+    t.b = int(std::clamp<int64_t>(i + 1, 0, from - 1));
+    t.f = uint32_t(s >> 8) & 255;
+    return t;
+}
+
+// Source row `src` sampled at each of n taps.
+void ScaleRow(const uint32_t* src, const Tap* taps, int n, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: each channel of a and b in sixteen bits,
+    // a * (256 - f) + b * f fits there (at most 255 * 256).
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+    for (; i + 4 <= n; i += 4) {
+        const Tap* t = taps + i;
+        const __m128i a = _mm_setr_epi32(int(src[t[0].a]), int(src[t[1].a]), int(src[t[2].a]), int(src[t[3].a]));
+        const __m128i b = _mm_setr_epi32(int(src[t[0].b]), int(src[t[1].b]), int(src[t[2].b]), int(src[t[3].b]));
+        const __m128i flo = _mm_unpacklo_epi64(_mm_set1_epi16(short(t[0].f)), _mm_set1_epi16(short(t[1].f)));
+        const __m128i fhi = _mm_unpacklo_epi64(_mm_set1_epi16(short(t[2].f)), _mm_set1_epi16(short(t[3].f)));
+        auto half = [&](__m128i aw, __m128i bw, __m128i f) {
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(aw, _mm_sub_epi16(c256, f)), _mm_mullo_epi16(bw, f));
+            return _mm_srli_epi16(x, 8);
+        };
+        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), flo),
+                                           half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), fhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    for (; i < n; i++) out[i] = Lerp(src[taps[i].a], src[taps[i].b], taps[i].f);
+}
+
+// Rows a and b mixed f/256 of the way to b.
+void MixRows(const uint32_t* a, const uint32_t* b, uint32_t f, int n, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), fb = _mm_set1_epi16(short(f)), fa = _mm_set1_epi16(short(256 - f));
+    auto half = [&](__m128i aw, __m128i bw) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(aw, fa), _mm_mullo_epi16(bw, fb)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                           half(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+    }
+#endif
+    for (; i < n; i++) out[i] = Lerp(a[i], b[i], f);
+}
+
+const uint32_t* Row(const uint32_t* base, int pitch, int y) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(base) + size_t(y) * size_t(pitch));
+}
+uint32_t* Row(uint32_t* base, int pitch, int y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base) + size_t(y) * size_t(pitch));
+}
+
+}  // namespace
+
+std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, int height, int pitch,
+                                           const ScreenRect* within) {
+    std::vector<ScreenRect> out;
+    if (pixels == nullptr || width <= 0 || height <= 0) return out;
+    if (width != mWidth || height != mHeight) {
+        mLast.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; y++)
+            std::memcpy(&mLast[size_t(y) * size_t(width)], Row(pixels, pitch, y), size_t(width) * 4);
+        mWidth = width;
+        mHeight = height;
+        out.push_back({0, 0, width, height});
+        return out;
+    }
+    ScreenRect area{0, 0, width, height};
+    if (within != nullptr) area = Intersect(area, *within);
+    if (area.width <= 0 || area.height <= 0) return out;
+    const int x0 = area.x, n = area.width, yEnd = area.y + area.height;
+    for (int top = area.y; top < yEnd; top += kBand) {
+        const int bandEnd = std::min(top + kBand, yEnd);
+        int left = INT_MAX, right = -1, first = -1, last = -1;
+        for (int y = top; y < bandEnd; y++) {
+            const uint32_t* cur = Row(pixels, pitch, y) + x0;
+            uint32_t* old = &mLast[size_t(y) * size_t(width)] + x0;
+            if (std::memcmp(cur, old, size_t(n) * 4) == 0) continue;
+            int l = 0, r = n - 1;
+            while (cur[l] == old[l]) l++;
+            while (cur[r] == old[r]) r--;
+            std::memcpy(old + l, cur + l, size_t(r - l + 1) * 4);
+            left = std::min(left, x0 + l);
+            right = std::max(right, x0 + r);
+            if (first < 0) first = y;
+            last = y;
+        }
+        if (right < 0) continue;
+        const ScreenRect band{left, first, right - left + 1, last - first + 1};
+        if (!out.empty()) {
+            // A change that goes on from the band above joins its rectangle
+            // when that costs little more than two would.
+            ScreenRect& above = out.back();
+            if (above.y + above.height == band.y) {
+                const int ux0 = std::min(above.x, band.x);
+                const int ux1 = std::max(above.x + above.width, band.x + band.width);
+                const ScreenRect joined{ux0, above.y, ux1 - ux0, above.height + band.height};
+                if (Area(joined) * 4 <= (Area(above) + Area(band)) * 5) {
+                    above = joined;
+                    continue;
+                }
+            }
+        }
+        out.push_back(band);
+    }
+    return out;
+}
+
+ScreenRect ScaledArea(const ScreenRect& changed, int srcWidth, int srcHeight, const ScreenRect& placed) {
+    if (srcWidth <= 0 || srcHeight <= 0 || placed.width <= 0 || placed.height <= 0) return {0, 0, 0, 0};
+    if (placed.width == srcWidth && placed.height == srcHeight)
+        return Intersect({placed.x + changed.x, placed.y + changed.y, changed.width, changed.height}, placed);
+    // A destination pixel mixes the source pixels at floor(s) and floor(s) + 1,
+    // s = (d + 1/2) * from / to - 1/2; the ranges below hold every d whose
+    // pair meets the changed span, with a pixel to spare for the rounding.
+    auto span = [](int start, int length, int from, int to, int& d0, int& d1) {
+        const int64_t end = int64_t(start) + length;
+        d0 = int((int64_t(2 * start - 1) * to) / (2 * int64_t(from))) - 2;
+        d1 = int(((2 * end + 1) * to + 2 * int64_t(from) - 1) / (2 * int64_t(from))) + 2;
+    };
+    int dx0 = 0, dx1 = 0, dy0 = 0, dy1 = 0;
+    span(changed.x, changed.width, srcWidth, placed.width, dx0, dx1);
+    span(changed.y, changed.height, srcHeight, placed.height, dy0, dy1);
+    return Intersect({placed.x + dx0, placed.y + dy0, dx1 - dx0, dy1 - dy0}, placed);
+}
+
+void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, uint32_t* dest,
+                int destWidth, int destHeight, int destPitch, const ScreenRect& placed,
+                const ScreenRect& clip) {
+    if (src == nullptr || dest == nullptr || srcWidth <= 0 || srcHeight <= 0) return;
+    const ScreenRect r = Intersect(Intersect(clip, placed), {0, 0, destWidth, destHeight});
+    if (r.width <= 0 || r.height <= 0) return;
+    if (placed.width == srcWidth && placed.height == srcHeight) {
+        for (int y = r.y; y < r.y + r.height; y++)
+            std::memcpy(Row(dest, destPitch, y) + r.x, Row(src, srcPitch, y - placed.y) + (r.x - placed.x),
+                        size_t(r.width) * 4);
+        return;
+    }
+    // The columns once; each source row is scaled across once, into one of
+    // two lines, and each destination row mixes the two lines it lies between.
+    std::vector<Tap> cols(static_cast<size_t>(r.width));
+    for (int i = 0; i < r.width; i++) cols[size_t(i)] = TapAt(r.x + i - placed.x, srcWidth, placed.width);
+    std::vector<uint32_t> lines(size_t(r.width) * 2);
+    int lineRow[2] = {-1, -1};
+    // The line of source row sy, made in the slot that does not hold `keep`.
+    auto line = [&](int sy, int keep) -> const uint32_t* {
+        for (int k = 0; k < 2; k++)
+            if (lineRow[k] == sy) return &lines[size_t(k) * size_t(r.width)];
+        const int k = lineRow[0] == keep ? 1 : 0;
+        uint32_t* out = &lines[size_t(k) * size_t(r.width)];
+        ScaleRow(Row(src, srcPitch, sy), cols.data(), r.width, out);
+        lineRow[k] = sy;
+        return out;
+    };
+    for (int y = r.y; y < r.y + r.height; y++) {
+        const Tap t = TapAt(y - placed.y, srcHeight, placed.height);
+        uint32_t* out = Row(dest, destPitch, y) + r.x;
+        const uint32_t* top = line(t.a, t.b);
+        if (t.f == 0 || t.b == t.a) {
+            std::memcpy(out, top, size_t(r.width) * 4);
+            continue;
+        }
+        const uint32_t* bottom = line(t.b, t.a);
+        MixRows(top, bottom, t.f, r.width, out);
+    }
+}
+
+}  // namespace plat

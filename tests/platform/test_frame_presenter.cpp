@@ -1,0 +1,184 @@
+#include "platform/FramePresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using plat::FrameDiff;
+using plat::ScaledArea;
+using plat::ScaleFrame;
+using plat::ScreenRect;
+
+namespace {
+
+std::vector<uint32_t> Noise(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (uint32_t& p : px) p = 0xFF000000u | (rng() & 0xFFFFFF);
+    return px;
+}
+
+bool Inside(const ScreenRect& r, int x, int y) {
+    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+}
+
+}  // namespace
+
+TEST(FrameDiff, FindsWhatChangedBandByBand) {
+    constexpr int W = 64, H = 48;
+    FrameDiff diff;
+    std::vector<uint32_t> frame = Noise(W, H, 1);
+    // The first frame is new everywhere; the same frame again changes nothing.
+    std::vector<ScreenRect> c = diff.Changes(frame.data(), W, H, W * 4);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].width, W);
+    EXPECT_EQ(c[0].height, H);
+    EXPECT_TRUE(diff.Changes(frame.data(), W, H, W * 4).empty());
+
+    // Two pixels far apart in one band make one rectangle; one in a band
+    // further down makes another.
+    frame[size_t(3 * W + 5)] ^= 1;
+    frame[size_t(9 * W + 40)] ^= 1;
+    frame[size_t(40 * W + 20)] ^= 1;
+    c = diff.Changes(frame.data(), W, H, W * 4);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].x, 5);
+    EXPECT_EQ(c[0].y, 3);
+    EXPECT_EQ(c[0].width, 36);
+    EXPECT_EQ(c[0].height, 7);
+    EXPECT_EQ(c[1].x, 20);
+    EXPECT_EQ(c[1].y, 40);
+    EXPECT_EQ(c[1].width, 1);
+    EXPECT_EQ(c[1].height, 1);
+    EXPECT_TRUE(diff.Changes(frame.data(), W, H, W * 4).empty());
+
+    // A change running on across bands is one rectangle.
+    for (int y = 10; y < 30; y++) frame[size_t(y * W + 8)] ^= 2;
+    c = diff.Changes(frame.data(), W, H, W * 4);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].y, 10);
+    EXPECT_EQ(c[0].height, 20);
+
+    // Only the area the caller names is looked at; the rest is seen later.
+    frame[size_t(2 * W + 2)] ^= 4;
+    frame[size_t(30 * W + 30)] ^= 4;
+    const ScreenRect within{0, 0, 16, 16};
+    c = diff.Changes(frame.data(), W, H, W * 4, &within);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].x, 2);
+    c = diff.Changes(frame.data(), W, H, W * 4);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].x, 30);
+
+    // A frame of another size, or after Forget, is new everywhere.
+    std::vector<uint32_t> small = Noise(W / 2, H, 2);
+    c = diff.Changes(small.data(), W / 2, H, W * 2);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].width, W / 2);
+    diff.Forget();
+    EXPECT_EQ(diff.Changes(small.data(), W / 2, H, W * 2).size(), 1u);
+}
+
+TEST(FrameDiff, ReadsRowsThroughThePitch) {
+    // A frame inside a wider buffer: the padding is not part of it.
+    constexpr int W = 10, H = 20, Pitch = 16;
+    std::vector<uint32_t> buffer(size_t(Pitch) * H, 7);
+    FrameDiff diff;
+    diff.Changes(buffer.data(), W, H, Pitch * 4);
+    for (int y = 0; y < H; y++) buffer[size_t(y * Pitch + 12)] = 9;
+    EXPECT_TRUE(diff.Changes(buffer.data(), W, H, Pitch * 4).empty());
+    buffer[size_t(19 * Pitch + 9)] = 9;
+    const std::vector<ScreenRect> c = diff.Changes(buffer.data(), W, H, Pitch * 4);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].x, 9);
+    EXPECT_EQ(c[0].y, 19);
+}
+
+TEST(ScaleFrame, CopiesUnscaledAndWritesOnlyInsideTheClip) {
+    constexpr int W = 20, H = 10, DW = 32, DH = 16;
+    const std::vector<uint32_t> src = Noise(W, H, 3);
+    std::vector<uint32_t> dest(size_t(DW) * DH, 0x12345678);
+    const ScreenRect placed{6, 3, W, H}, clip{0, 5, 30, 4};
+    ScaleFrame(src.data(), W, H, W * 4, dest.data(), DW, DH, DW * 4, placed, clip);
+    for (int y = 0; y < DH; y++)
+        for (int x = 0; x < DW; x++) {
+            const uint32_t got = dest[size_t(y * DW + x)];
+            if (Inside(placed, x, y) && Inside(clip, x, y))
+                EXPECT_EQ(got, src[size_t((y - 3) * W + x - 6)]) << x << "," << y;
+            else
+                EXPECT_EQ(got, 0x12345678u) << x << "," << y;
+        }
+}
+
+// Scaled up, down and unevenly, every pixel is the bilinear mix of the four
+// source pixels around its centre (edges repeated), to within rounding.
+TEST(ScaleFrame, MixesTheFourNearestPixels) {
+    struct Case {
+        int w, h, dw, dh;
+    };
+    const Case cases[] = {{256, 192, 320, 240}, {64, 48, 40, 30}, {33, 17, 100, 61}, {50, 50, 50, 77}, {7, 5, 1, 1}};
+    for (const Case& k : cases) {
+        const std::vector<uint32_t> src = Noise(k.w, k.h, unsigned(k.w * k.dh));
+        std::vector<uint32_t> dest(size_t(k.dw) * size_t(k.dh), 0);
+        const ScreenRect placed{0, 0, k.dw, k.dh};
+        ScaleFrame(src.data(), k.w, k.h, k.w * 4, dest.data(), k.dw, k.dh, k.dw * 4, placed, placed);
+        int worst = 0;
+        for (int y = 0; y < k.dh; y++)
+            for (int x = 0; x < k.dw; x++) {
+                const double sx = (x + 0.5) * k.w / k.dw - 0.5, sy = (y + 0.5) * k.h / k.dh - 0.5;
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                const double fx = sx - x0, fy = sy - y0;
+                auto at = [&](int xx, int yy, int shift) {
+                    xx = std::clamp(xx, 0, k.w - 1);
+                    yy = std::clamp(yy, 0, k.h - 1);
+                    return double((src[size_t(yy * k.w + xx)] >> shift) & 255);
+                };
+                for (int shift : {0, 8, 16}) {
+                    const double want = (at(x0, y0, shift) * (1 - fx) + at(x0 + 1, y0, shift) * fx) * (1 - fy) +
+                                        (at(x0, y0 + 1, shift) * (1 - fx) + at(x0 + 1, y0 + 1, shift) * fx) * fy;
+                    const int got = int((dest[size_t(y * k.dw + x)] >> shift) & 255);
+                    worst = std::max(worst, std::abs(got - int(std::lround(want))));
+                }
+            }
+        EXPECT_LE(worst, 3) << k.w << "x" << k.h << " -> " << k.dw << "x" << k.dh;
+    }
+}
+
+// Redoing only ScaledArea of a changed source area gives the picture a whole
+// scale of the changed frame gives.
+TEST(ScaleFrame, TheScaledAreaHoldsEveryPixelAChangeReaches) {
+    struct Case {
+        int w, h;
+        ScreenRect placed;
+        int dw, dh;
+    };
+    // The ratios of 1024 x 768 shown at 1280 x 960, 1440 x 1080 and 800 x 600.
+    const Case cases[] = {{256, 192, {0, 8, 320, 240}, 320, 256},
+                          {256, 192, {35, 0, 360, 270}, 430, 270},
+                          {256, 192, {0, 0, 200, 150}, 200, 150},
+                          {40, 30, {5, 5, 40, 30}, 50, 40},
+                          {37, 23, {1, 2, 91, 47}, 95, 50}};
+    std::mt19937 rng(5);
+    for (const Case& k : cases) {
+        std::vector<uint32_t> src = Noise(k.w, k.h, 7);
+        std::vector<uint32_t> shown(size_t(k.dw) * size_t(k.dh), 0), whole(shown.size(), 0);
+        ScaleFrame(src.data(), k.w, k.h, k.w * 4, shown.data(), k.dw, k.dh, k.dw * 4, k.placed, k.placed);
+        for (int round = 0; round < 20; round++) {
+            ScreenRect c;
+            c.x = int(rng() % unsigned(k.w));
+            c.y = int(rng() % unsigned(k.h));
+            c.width = 1 + int(rng() % unsigned(std::min(9, k.w - c.x)));
+            c.height = 1 + int(rng() % unsigned(std::min(9, k.h - c.y)));
+            for (int y = c.y; y < c.y + c.height; y++)
+                for (int x = c.x; x < c.x + c.width; x++) src[size_t(y * k.w + x)] = 0xFF000000u | (rng() & 0xFFFFFF);
+            const ScreenRect d = ScaledArea(c, k.w, k.h, k.placed);
+            ScaleFrame(src.data(), k.w, k.h, k.w * 4, shown.data(), k.dw, k.dh, k.dw * 4, k.placed, d);
+            ScaleFrame(src.data(), k.w, k.h, k.w * 4, whole.data(), k.dw, k.dh, k.dw * 4, k.placed, k.placed);
+            ASSERT_EQ(shown, whole) << "round " << round << " of " << k.w << "x" << k.h << " in " << k.placed.width
+                                    << "x" << k.placed.height;
+        }
+    }
+}
