@@ -65,7 +65,7 @@ std::vector<uint32_t> Destination() {
     return d;
 }
 
-enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2 };
+enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2, kUnscaled = 3 };
 
 // Forward transform of the image about its centre, placed at the middle of
 // the destination: a 2 x 2 matrix.
@@ -93,7 +93,7 @@ std::vector<TriVertex> Strip(Placement p) {
     for (int i = 0; i < 4; ++i) {
         const double x = corners[i][0], y = corners[i][1];
         // Unscaled, a quarter of a pixel right of the texel centres.
-        const double shift = p == kShiftQuarter ? 0.25 : 0;
+        const double shift = p == kShiftQuarter ? 0.25 : 0;  // kUnscaled: on them
         strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5 + shift);
         strip[size_t(i)].y = float(m[2] * x + m[3] * y + cy - 0.5);
         strip[size_t(i)].u = float(corners[i][2]);
@@ -331,7 +331,7 @@ const PaletteSprite& PaletteTexture() {
 // target, filtered: alpha-blended under white or a colour of alpha 128
 // (tinted), or opaque; fast span loops or the general one.
 void Device3DImage(benchmark::State& state, Placement placement, bool palette, bool tinted, bool blend,
-                   bool fast) {
+                   bool fast, bool opaque = false) {
     std::vector<uint32_t> dest = Destination();
     plat::raster3d::Target t;
     t.mPixels = reinterpret_cast<uint8_t*>(dest.data());
@@ -347,7 +347,7 @@ void Device3DImage(benchmark::State& state, Placement placement, bool palette, b
         p.mIndices = PaletteTexture().mIndices.data();
         std::copy(std::begin(PaletteTexture().mPalette), std::end(PaletteTexture().mPalette), p.mPaletteARGB);
     } else {
-        p.mTexels = Texture().data();
+        p.mTexels = opaque ? OpaqueTexture().data() : Texture().data();
     }
     p.mTexWidth = p.mTexHeight = kTex;
     p.mLinear = true;
@@ -384,6 +384,12 @@ BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Fast, kShiftQuarter, false, f
 BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_General, kShiftQuarter, false, false, true, false);
 BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_Fast, kShiftQuarter, true, false, true, true);
 BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_General, kShiftQuarter, true, false, true, false);
+// Unscaled on the texel centres (filtering reads as point sampling), with
+// alpha blending on: a picture with a translucent rim, an opaque one.
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Fast, kUnscaled, false, false, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_General, kUnscaled, false, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_Fast, kUnscaled, false, false, true, true, true);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_General, kUnscaled, false, false, true, false, true);
 BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_Fast, kRotate30, false, true, true, true);
 BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_General, kRotate30, false, true, true, false);
 BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_Fast, kScale17, true, false, false, true);
