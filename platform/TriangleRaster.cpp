@@ -241,6 +241,16 @@ inline void PutXRGB(uint32_t& o, uint32_t t) {
 // runs (backgrounds) copied, clear ones skipped, the rest blended together.
 template <int Blend>
 inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
+#if defined(__SSE2__)
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t4));
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i alpha = _mm_and_si128(t, alphaMask);
+    if (Blend == BL_OFF || _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(t, _mm_set1_epi32(0x00FFFFFF)));
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) != 0xFFFF) {
+        BlendFourXRGB(t4, out);
+    }
+#else
     const uint32_t all = t4[0] & t4[1] & t4[2] & t4[3];
     const uint32_t any = t4[0] | t4[1] | t4[2] | t4[3];
     if (Blend == BL_OFF || (all >> 24) == 255) {
@@ -248,6 +258,7 @@ inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
     } else if ((any >> 24) != 0) {
         BlendFourXRGB(t4, out);
     }
+#endif
 }
 
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
@@ -278,9 +289,13 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
                 // Four pixels at a time: opaque runs (backgrounds) copied,
                 // clear ones skipped, the rest blended together.
                 for (; i + 4 <= n; i += 4) {
-                    uint32_t t4[4];
-                    for (int k = 0; k < 4; k++) t4[k] = texel(start + size_t(i + k));
-                    PutFourXRGB<Blend>(t4, out + i);
+                    if constexpr (!Pal && !Tint) {
+                        PutFourXRGB<Blend>(p.mTexels + start + size_t(i), out + i);
+                    } else {
+                        uint32_t t4[4];
+                        for (int k = 0; k < 4; k++) t4[k] = texel(start + size_t(i + k));
+                        PutFourXRGB<Blend>(t4, out + i);
+                    }
                 }
             }
             for (; i < n; i++) put(i, texel(start + size_t(i)));
@@ -653,7 +668,15 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
         return double(p->x) + (y - double(p->y)) * (double(q->x) - double(p->x)) /
                                   (double(q->y) - double(p->y));
     };
-    Span s{};
+    // The steps are the same on every row. The centred span is set field by
+    // field: copied whole, its wide loads would wait on the fields just stored.
+    Span s{}, centred{};
+    if (mTextured) {
+        s.du = centred.du = Fix(ddx[0]);
+        s.dv = centred.dv = Fix(ddx[1]);
+    }
+    if (mGouraud)
+        for (int k = 0; k < 4; k++) s.dc[k] = centred.dc[k] = Fix(ddx[2 + k]);
     for (int y = int(yFirst); y < int(yLast); y++) {
         const double yc = y;
         const double xLong = edgeX(top, bot, yc);
@@ -667,21 +690,16 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
         if (mTextured) {
             s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy);
             s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy);
-            s.du = Fix(ddx[0]);
-            s.dv = Fix(ddx[1]);
         }
-        if (mGouraud) {
-            for (int k = 0; k < 4; k++) {
-                s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
-                s.dc[k] = Fix(ddx[2 + k]);
-            }
-        }
+        if (mGouraud)
+            for (int k = 0; k < 4; k++) s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
         uint8_t* row = t.mPixels + size_t(y) * size_t(t.mPitch);
         if (mCentredSpan != nullptr && OnTexelCentres(s)) {
             // The filter's top-left texel is the one under u - 1/2, v - 1/2.
-            Span centred = s;
-            centred.u -= 32768;
-            centred.v -= 32768;
+            centred.u = s.u - 32768;
+            centred.v = s.v - 32768;
+            if (mGouraud)
+                for (int k = 0; k < 4; k++) centred.c[k] = s.c[k];
             mCentredSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, centred);
         } else {
             mSpan(t, mPipe, mFlat, row, ix, int(xe) - ix, s);
