@@ -640,6 +640,17 @@ bool DisplayDevice::WindowClientRect(WindowHandle window, int& x, int& y, int& w
     return true;
 }
 
+bool DisplayDevice::ReadFront(const std::function<void(const uint32_t*, int, int, int)>& use) {
+    std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+    Surface* p = mPrimary;
+    if (!p || p->mWidth <= 0 || p->mHeight <= 0) return false;
+    const PixelFormat& f = p->mFormat;
+    if (!(f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 && f.mBlueMask == 0xFF))
+        return false;
+    use(reinterpret_cast<const uint32_t*>(p->Row(0)), p->mWidth, p->mHeight, p->Pitch());
+    return true;
+}
+
 void DisplayDevice::FrontSize(int& w, int& h) {
     std::lock_guard<std::recursive_mutex> front(mFrontMutex);
     w = mPrimary ? mPrimary->mWidth : 0;

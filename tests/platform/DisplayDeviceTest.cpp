@@ -218,6 +218,8 @@ TEST_F(DisplayDeviceTest, FlipChainExchangesBuffersAndNeedsExclusiveMode) {
     uint32_t frame[4];
     ASSERT_TRUE(mDevice->CopyFront(frame, 2, 0, 0, 2, 2));
     EXPECT_EQ(frame[0], 0xFFFF0000u);  // 5-6-5 red widened to 8 bits
+    // Pixels of another kind are only copied out.
+    EXPECT_FALSE(mDevice->ReadFront([](const uint32_t*, int, int, int) { FAIL(); }));
 
     std::shared_ptr<Surface> second;
     EXPECT_EQ(mDevice->CreateSurface(pd, second), DDERR_PRIMARYSURFACEALREADYEXISTS);
@@ -234,6 +236,19 @@ TEST_F(DisplayDeviceTest, CopyFrontIgnoresTheTopByteOf32BitPixels) {
     ASSERT_TRUE(mDevice->CopyFront(out, 2, 0, 0, 2, 1));
     EXPECT_EQ(out[0], 0xFF405060u);
     EXPECT_EQ(out[1], 0xFF102030u);
+
+    // The same pixels read in place: what the window is shown without a copy.
+    int seen = 0;
+    ASSERT_TRUE(mDevice->ReadFront([&](const uint32_t* px, int w, int h, int pitch) {
+        EXPECT_EQ(w, primary->Width());
+        EXPECT_EQ(h, primary->Height());
+        EXPECT_EQ(pitch, primary->Pitch());
+        EXPECT_EQ(px[0] & 0xFFFFFF, 0x405060u);
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px) + pitch)[1] & 0xFFFFFF,
+                  0x102030u);
+        seen++;
+    }));
+    EXPECT_EQ(seen, 1);
 }
 
 TEST_F(DisplayDeviceTest, DisplayModesAndLostSurfaces) {
