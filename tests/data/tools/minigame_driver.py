@@ -18,6 +18,8 @@ import os
 import subprocess
 import time
 
+from game_driver import read
+
 
 class Fault(Exception):
     pass
@@ -43,19 +45,11 @@ class Session:
 
     # ---- reading the dumps
 
-    @staticmethod
-    def _read(path):
-        try:
-            with open(path) as f:
-                return json.load(f)
-        except Exception:
-            return None
-
     def state(self):
-        return self._read(self.dump)
+        return read(self.dump)
 
     def board(self):
-        return self._read(self.board_dump) if self.board_dump else None
+        return read(self.board_dump) if self.board_dump else None
 
     def game(self, d=None):
         d = d if d is not None else self.state()
