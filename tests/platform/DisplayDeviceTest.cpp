@@ -153,6 +153,37 @@ TEST_F(DisplayDeviceTest, StretchIsNearestNeighbourAndArithStretchYIsSmooth) {
     EXPECT_EQ(Pixel(*tall, 0, 3), 0xFF00u);
 }
 
+// 32-bit pixels take a word-wide way through a stretch; 24-bit ones the
+// pixel-by-pixel one. Both give the same colours, scaled up, down, unevenly
+// and clipped, smooth in y or not.
+TEST_F(DisplayDeviceTest, StretchedBltsGiveTheSameColoursAtEveryPixelSize) {
+    struct Case {
+        int sw, sh, dw, dh;
+        uint32_t flags;
+    } cases[] = {{40, 30, 57, 43, BLT_ARITHSTRETCHY}, {40, 30, 57, 43, 0}, {64, 48, 90, 67, BLT_ARITHSTRETCHY},
+                 {33, 21, 20, 13, BLT_ARITHSTRETCHY}, {16, 8, 16, 19, BLT_ARITHSTRETCHY}};
+    for (const Case& c : cases) {
+        std::shared_ptr<Surface> src[2], dst[2];
+        const PixelFormat formats[2] = {PixelFormat::X8R8G8B8(), PixelFormat::R8G8B8()};
+        for (int k = 0; k < 2; k++) {
+            GetDisplayConfig().mDesktopFormat = formats[k];
+            src[k] = Offscreen(c.sw, c.sh);
+            dst[k] = Offscreen(c.dw + 6, c.dh + 4);
+            Fill(*src[k], [](int x, int y) {
+                return uint32_t((x * 37 + y * 11) & 255) << 16 | uint32_t((x * y * 7) & 255) << 8 |
+                       uint32_t((255 - y * 9) & 255);
+            });
+            Fill(*dst[k], [](int, int) { return 0x00123456u; });
+            const DDRect to{3, 2, 3 + c.dw, 2 + c.dh};
+            ASSERT_EQ(dst[k]->Blt(&to, src[k].get(), nullptr, BLT_WAIT | c.flags), DD_OK);
+        }
+        for (int y = 0; y < c.dh + 4; ++y)
+            for (int x = 0; x < c.dw + 6; ++x)
+                ASSERT_EQ(Pixel(*dst[0], x, y) & 0xFFFFFF, Pixel(*dst[1], x, y))
+                    << x << "," << y << " of " << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
 TEST_F(DisplayDeviceTest, OverlappingBltWithinOneSurfaceReadsTheOldPixels) {
     auto s = Offscreen(4, 1);
     Fill(*s, [](int x, int) { return uint32_t(x + 1); });
