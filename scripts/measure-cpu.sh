@@ -60,18 +60,12 @@ measure() {
     rm -f "$QUILLORY_FRAME_STATS" "$QUILLORY_STATE_DUMP" "${QUILLORY_BOARD_STATE:-/nonexistent}"
     "$@" >"$WORK/$name.out" 2>&1 &
     GAME_PID=$!
-    python3 - "$name" "$mode" "$GAME_PID" "$SECONDS_EACH" <<'PY' || true
-import json, os, subprocess, sys, time
+    PYTHONPATH=$ROOT/tests/data/tools python3 - "$name" "$mode" "$GAME_PID" "$SECONDS_EACH" <<'PY' || true
+import os, subprocess, sys, time
+from game_driver import read
 name, mode, pid, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
 dump, board_dump = os.environ["QUILLORY_STATE_DUMP"], os.environ.get("QUILLORY_BOARD_STATE")
 frames = os.environ["QUILLORY_FRAME_STATS"]
-
-def read(path):
-    try:
-        with open(path) as f:
-            return json.load(f)
-    except Exception:
-        return None
 
 def wait(pred, path, what, limit=180):
     end = time.time() + limit
