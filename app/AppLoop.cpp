@@ -381,6 +381,14 @@ void KavoAppBase::ShowFrontBuffer() {
     // whole display mode in full screen.
     const int w = mDDInterface->mDisplayWidth, h = mDDInterface->mDisplayHeight;
     if (w <= 0 || h <= 0) return;
+    // Straight from the front buffer when its pixels are the window's kind.
+    bool shown = false;
+    mDDInterface->mDD->ReadFront([&](const uint32_t* pixels, int fw, int fh, int pitch) {
+        if (fw < w || fh < h) return;
+        plat::PresentPixels(mHWnd, pixels, w, h, pitch);
+        shown = true;
+    });
+    if (shown) return;
     mFrontPixels.resize(static_cast<size_t>(w) * h * 4);
     auto* px = reinterpret_cast<uint32_t*>(mFrontPixels.data());
     if (!mDDInterface->mDD->CopyFront(px, w, 0, 0, w, h)) return;

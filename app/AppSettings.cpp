@@ -69,7 +69,10 @@ bool KavoAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
                                 uint32_t length) {
     if (mRegKey.empty()) return false;
     bool answer = false;
-    if (ReplayDemoAnswer(DEMO_REGISTRY_WRITE, true, answer)) return answer;
+    if (ReplayDemoAnswer(DEMO_REGISTRY_WRITE, true, answer)) {
+        if (!answer) ReplayedSaveFailed("settings");
+        return answer;
+    }
     std::string path, name;
     SplitRegistryPath(mRegKey, valueName, path, name);
     const bool ok = plat::UserRegistry().SetValue(path, name, type, bytes, length);
@@ -315,7 +318,10 @@ bool KavoAppBase::FileExists(const std::string& path) {
 // A save that fails keeps the old file; each file's failure is told once a run.
 bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, int length) {
     bool answer = false;
-    if (ReplayDemoAnswer(DEMO_FILE_WRITE, true, answer)) return answer;
+    if (ReplayDemoAnswer(DEMO_FILE_WRITE, true, answer)) {
+        if (!answer) ReplayedSaveFailed(path);
+        return answer;
+    }
     MkDir(GetFileDir(path));
     const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
     const bool ok = plat::WriteFileAtomic(path, size > 0 ? bytes : "", size);
@@ -323,6 +329,13 @@ bool KavoAppBase::WriteBytesToFile(const std::string& path, const void* bytes, i
     if (ok) return true;
     SaveFailed(path, WriteFailureText(plat::LastWriteFailure()));
     return false;
+}
+
+void KavoAppBase::ReplayedSaveFailed(const std::string& path) {
+    // The recording told the player of this failure (the game shows a box the
+    // recorded input then answered): the replay tells it again. Why it failed
+    // was not recorded.
+    SaveFailed(path, WriteFailureText(plat::WriteFailure::Other));
 }
 
 void KavoAppBase::SaveFailed(const std::string& path, const std::string& why) {

@@ -247,6 +247,9 @@ public:
     // reason for the player ("the disk is full"). The base tells stderr once
     // per file and run; the game also tells the player.
     virtual void SaveFailed(const std::string& path, const std::string& why);
+    // A write a replayed demo answers as failed: reported as the recording's
+    // failure was.
+    void ReplayedSaveFailed(const std::string& path);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncBool(bool& value);
     void DemoSyncString(std::string& value);
@@ -285,9 +288,8 @@ public:
     bool PollDemoHttpResult(int transferId, int& result, std::string& content);
 
     // ---- dialogs, popups ----
-    // The resource manager's error in the fatal popup; with doExit the end.
-    // The resource manager's error, or the damage of "main.pak" when the
-    // archive was damaged or cut.
+    // The resource manager's error in the fatal popup, after the damage of
+    // "main.pak" when the archive was damaged or cut; with doExit the end.
     void ShowResourceError(bool doExit);
     // Reads "properties\resources.xml"; a failure is fatal.
     void LoadResourceManifest();

@@ -233,8 +233,8 @@ bool BoardWidjet_t::StartLevel(bool newLevel) {
     }
     model.Shuffle(true);
 
-    const int minutes = mLevel != nullptr ? mLevel->mTime : 20;
-    mTimer = IsAdventure() ? minutes * 6000 + 50 : 1;
+    // From here on the level exists and its layout has tiles.
+    mTimer = IsAdventure() ? mLevel->mTime * 6000 + 50 : 1;
 
     mLevelNameLabel->SetAlphaFade(0, 0, 0);
     mGameTypeLabel->SetAlphaFade(0, 0, 0);
@@ -291,7 +291,7 @@ bool BoardWidjet_t::StartLevel(bool newLevel) {
 
     if (progress != nullptr) progress->mTimeLeft = mTimer;
 
-    const std::string levelName = mLevel != nullptr ? TermTable::Instance()->GetText(mLevel->mName) : std::string();
+    const std::string levelName = TermTable::Instance()->GetText(mLevel->mName);
     mLevelNameLabel->mLabel = levelName.empty() ? "Layout name" : levelName;
     static const char* const kTypeTerms[3] = {"GameUsual", "GameSwapColl", "GameOneColl"};
     if (mMode >= 0 && mMode <= 2) mGameTypeLabel->mLabel = Term(kTypeTerms[mMode]);

@@ -367,7 +367,9 @@ extern std::atomic<BoardWidjet_t*> gMusicBoard;
 
 // QUILLORY_TEST_BOARD=simple|adventure:LAYOUT: a fresh player starts on that
 // mode's first level with that layout as soon as the game has loaded. False
-// when the variable is not set (or names no known mode).
+// when the variable is not set (or names no known mode), and when the board
+// cannot start: no board screen, no player "Tester", or no first level in
+// that mode's stage list.
 bool StartTestBoard(GameApp& app);
 bool TestBoardRequested();
 

@@ -1,5 +1,6 @@
 #include "game/FlyWidget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Common.h"
@@ -37,7 +38,10 @@ FlyWidget_t::FlyWidget_t(const std::string& uiFile, int id, bool modal) : BaseDi
         mBegin[1] = static_cast<float>(coordinate("BeginY", 0));
         mEnd[0] = static_cast<float>(coordinate("EndX", 0));
         mEnd[1] = static_cast<float>(coordinate("EndY", 0));
-        mSpeed = coordinate("Speed", 100);
+        // A speed of 0 or below would never bring the panel in (or would send
+        // it away for good), and so would 1 on a slant, where each step is cut
+        // back to whole pixels: 2 is the least speed that always arrives.
+        mSpeed = std::max(2, coordinate("Speed", 100));
         std::string position;
         main->GetString("Position", "", position);
         int count = 0;

@@ -321,8 +321,8 @@ void GameApp::LoadingThreadCompleted() {
                 if (StartTestBoard(*this)) return;
                 // The title's images are gone: the game goes on to the main menu.
                 std::fprintf(stderr,
-                             "QUILLORY_TEST_BOARD: the board could not start (the stage list of its mode "
-                             "has no first level); the main menu follows.\n");
+                             "QUILLORY_TEST_BOARD: the board could not start (no first level in the stage "
+                             "list of its mode, or no player \"Tester\" could be made); the main menu follows.\n");
                 SwitchScreen(13);
             };
         mTitleScreen->LoadingDone();

@@ -60,6 +60,13 @@ std::string FreeAsideName(const std::string& path, const std::string& suffix) {
 
 namespace {
 
+// Renames a save file aside. A replayed demo changes no file: the rename the
+// recording made counts as done and the file stays as it is.
+bool RenameAside(const std::string& path, const std::string& target) {
+    if (gAppBase != nullptr && gAppBase->mPlayingDemo) return true;
+    return plat::RenameFile(path, target);
+}
+
 // What a set-aside file means for the game, by the file's leaf name.
 std::string SetAsideOutcome(const std::string& leaf) {
     const std::string lower = StringToLower(leaf);
@@ -74,7 +81,7 @@ std::string SetAsideOutcome(const std::string& leaf) {
 
 std::string SetAsideDamagedFile(const std::string& path, const std::string& reason) {
     std::string target = FreeAsideName(path, ".bad");
-    if (!target.empty() && !plat::RenameFile(path, target)) target.clear();
+    if (!target.empty() && !RenameAside(path, target)) target.clear();
     const std::string leaf = GetFileNamePart(path);
     const std::string message = "The file \"" + leaf + "\" is damaged (" + reason + "). " +
                                 (target.empty() ? std::string("It could not be renamed and is left as it is. ")
@@ -87,10 +94,8 @@ std::string SetAsideDamagedFile(const std::string& path, const std::string& reas
 
 bool KeepDeletedFile(const std::string& path) {
     if (!SaveFileExists(path)) return false;
-    // A replayed demo changes no file.
-    if (gAppBase != nullptr && gAppBase->mPlayingDemo) return true;
     const std::string target = FreeAsideName(path, ".deleted");
-    return !target.empty() && plat::RenameFile(path, target);
+    return !target.empty() && RenameAside(path, target);
 }
 
 }  // namespace Kavo

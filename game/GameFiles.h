@@ -25,7 +25,8 @@ void RemoveSaveLeftovers(const std::string& path);
 // existing file is never replaced) and warns the player (stderr, and the
 // game's notices when a game runs): which file by its leaf name, why, under
 // which name it was kept and what it means for the game. Returns the new
-// name, empty when the rename failed.
+// name, empty when the rename failed. A replayed demo warns as its recording
+// did but renames nothing (nor does KeepDeletedFile).
 std::string SetAsideDamagedFile(const std::string& path, const std::string& reason);
 // Renames a player's file to "<file>.deleted" (".deleted2" ... when taken; an
 // existing file is never replaced). False when there was no file or the

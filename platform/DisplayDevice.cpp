@@ -1,6 +1,9 @@
 #include "platform/DisplayDevice.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -95,6 +98,44 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t frac, const PixelFormat& f) {
         out |= uint32_t(c) & m;
     }
     return out;
+}
+
+// Mix of two rows of 32-bit pixels whose colours are the three low bytes, as
+// Mix makes it (a + floor((b - a) * frac / 65536) a byte at a time, the top
+// byte a's); frac in 1..65535.
+void MixRowBytes(const uint32_t* a, const uint32_t* b, uint32_t frac, int n, uint32_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    // a * (65536 - frac) + b * frac, in two sixteen-bit halves per channel:
+    // the high halves summed, plus the carry of the low ones.
+    const __m128i zero = _mm_setzero_si128(), sign = _mm_set1_epi16(short(0x8000));
+    const __m128i wa = _mm_set1_epi16(short(65536 - frac)), wb = _mm_set1_epi16(short(frac));
+    const __m128i top = _mm_set1_epi32(int(0xFF000000u));
+    auto half = [&](__m128i x, __m128i y) {
+        const __m128i loA = _mm_mullo_epi16(x, wa), loB = _mm_mullo_epi16(y, wb);
+        const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(x, wa), _mm_mulhi_epu16(y, wb));
+        const __m128i lo = _mm_add_epi16(loA, loB);
+        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(loA, sign), _mm_xor_si128(lo, sign));
+        return _mm_sub_epi16(hi, carry);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero)),
+                                           half(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_andnot_si128(top, r), _mm_and_si128(top, x)));
+    }
+#endif
+    const int f = int(frac);
+    for (; i < n; ++i) {
+        uint32_t p = a[i] & 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int ca = int((a[i] >> shift) & 255), cb = int((b[i] >> shift) & 255);
+            p |= uint32_t(ca + (((cb - ca) * f) >> 16)) << shift;
+        }
+        out[i] = p;
+    }
 }
 
 }  // namespace
@@ -278,6 +319,19 @@ DDResult Surface::Blt(const DDRect* dstRect, Surface* src, const DDRect* srcRect
     const bool smoothY = (flags & BLT_ARITHSTRETCHY) && sh != dh && !mFormat.mPalette;
     const bool sameSize = dw == sw && dh == sh;
 
+    // 32-bit pixels without a key, stretched: the source column of each
+    // destination column once, and the mix worked on whole words.
+    std::vector<int> columns;
+    if (bpp == 4 && !keyed && !sameSize) {
+        columns.resize(size_t(clipped.Width()));
+        for (int x = clipped.mLeft; x < clipped.mRight; ++x)
+            columns[size_t(x - clipped.mLeft)] = s.mLeft + int((int64_t(x - d.mLeft) * sw) / dw);
+    }
+    std::vector<uint32_t> mixed;
+    auto isByte = [](uint32_t m) { return m == 0xFF || m == 0xFF00 || m == 0xFF0000; };
+    const bool byteChannels = isByte(mFormat.mRedMask) && isByte(mFormat.mGreenMask) && isByte(mFormat.mBlueMask) &&
+                              (mFormat.mRedMask | mFormat.mGreenMask | mFormat.mBlueMask) == 0xFFFFFF;
+
     for (int y = clipped.mTop; y < clipped.mBottom; ++y) {
         int j = y - d.mTop;
         int sy0, sy1 = 0;
@@ -298,6 +352,26 @@ DDResult Surface::Blt(const DDRect* dstRect, Surface* src, const DDRect* srcRect
             std::memcpy(out + size_t(clipped.mLeft) * bpp,
                         row0 + size_t(s.mLeft + clipped.mLeft - d.mLeft) * bpp,
                         size_t(clipped.Width()) * bpp);
+            continue;
+        }
+        if (!columns.empty()) {
+            const uint32_t* in0 = reinterpret_cast<const uint32_t*>(row0);
+            const uint32_t* in1 = reinterpret_cast<const uint32_t*>(row1);
+            uint32_t* out32 = reinterpret_cast<uint32_t*>(out) + clipped.mLeft;
+            const int n = clipped.Width();
+            if (!(smoothY && frac)) {
+                for (int i = 0; i < n; ++i) out32[i] = in0[columns[size_t(i)]];
+            } else if (byteChannels) {
+                // The two source rows mixed over the columns they give, then
+                // spread across.
+                mixed.resize(size_t(sw));
+                MixRowBytes(in0 + s.mLeft, in1 + s.mLeft, frac, sw, mixed.data());
+                const uint32_t* m = mixed.data() - s.mLeft;
+                for (int i = 0; i < n; ++i) out32[i] = m[columns[size_t(i)]];
+            } else {
+                for (int i = 0; i < n; ++i)
+                    out32[i] = Mix(in0[columns[size_t(i)]], in1[columns[size_t(i)]], frac, mFormat);
+            }
             continue;
         }
         for (int x = clipped.mLeft; x < clipped.mRight; ++x) {
@@ -637,6 +711,17 @@ bool DisplayDevice::WindowClientRect(WindowHandle window, int& x, int& y, int& w
     PixelFormat f;
     x = y = 0;
     GetDisplayMode(w, h, f);
+    return true;
+}
+
+bool DisplayDevice::ReadFront(const std::function<void(const uint32_t*, int, int, int)>& use) {
+    std::lock_guard<std::recursive_mutex> front(mFrontMutex);
+    Surface* p = mPrimary;
+    if (!p || p->mWidth <= 0 || p->mHeight <= 0) return false;
+    const PixelFormat& f = p->mFormat;
+    if (!(f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 && f.mBlueMask == 0xFF))
+        return false;
+    use(reinterpret_cast<const uint32_t*>(p->Row(0)), p->mWidth, p->mHeight, p->Pitch());
     return true;
 }
 

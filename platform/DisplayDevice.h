@@ -321,6 +321,10 @@ public:
     // (the top byte of 32-bit pixels is ignored) into dst, pitch in pixels.
     // The area is clipped to the front buffer; returns false without one.
     bool CopyFront(uint32_t* dst, int dstPitchPixels, int x, int y, int w, int h);
+    // Hands `use` the front buffer's own pixels (0x00RRGGBB words, pitch in
+    // bytes; the top byte means nothing) while no one else may change them, when it is an X8R8G8B8
+    // surface; false (and `use` is not called) otherwise: CopyFront then.
+    bool ReadFront(const std::function<void(const uint32_t* pixels, int width, int height, int pitch)>& use);
     // Size of the front buffer (0 x 0 without a primary).
     void FrontSize(int& w, int& h);
     bool IsFullScreen() const { return (mLevel & COOP_EXCLUSIVE) != 0; }

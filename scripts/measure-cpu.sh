@@ -41,15 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number of our own.
-for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { DISPLAY_NUM=$n; break; }
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 "${SCREEN}x24" -nolisten tcp -noreset >"$WORK/xvfb.txt" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUM"
-for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$WORK/xvfb.txt"; exit 1; }
+# private_xvfb and windowed_registry, as the X drivers have them.
+. "$ROOT/tests/data/tools/x_helpers.sh"
+# A private Xvfb on a free display number of our own.
+private_xvfb 90 140 "$SCREEN" "$WORK/xvfb.txt" 50 || { echo "Xvfb did not start"; cat "$WORK/xvfb.txt"; exit 1; }
 
 export SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run
@@ -65,18 +60,12 @@ measure() {
     rm -f "$QUILLORY_FRAME_STATS" "$QUILLORY_STATE_DUMP" "${QUILLORY_BOARD_STATE:-/nonexistent}"
     "$@" >"$WORK/$name.out" 2>&1 &
     GAME_PID=$!
-    python3 - "$name" "$mode" "$GAME_PID" "$SECONDS_EACH" <<'PY' || true
-import json, os, subprocess, sys, time
+    PYTHONPATH=$ROOT/tests/data/tools python3 - "$name" "$mode" "$GAME_PID" "$SECONDS_EACH" <<'PY' || true
+import os, subprocess, sys, time
+from game_driver import read
 name, mode, pid, seconds = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
 dump, board_dump = os.environ["QUILLORY_STATE_DUMP"], os.environ.get("QUILLORY_BOARD_STATE")
 frames = os.environ["QUILLORY_FRAME_STATS"]
-
-def read(path):
-    try:
-        with open(path) as f:
-            return json.load(f)
-    except Exception:
-        return None
 
 def wait(pred, path, what, limit=180):
     end = time.time() + limit
@@ -168,9 +157,6 @@ PY
     wait "$GAME_PID" 2>/dev/null || true
     GAME_PID=
 }
-
-# windowed_registry, as the X drivers have it.
-. "$ROOT/tests/data/tools/x_helpers.sh"
 
 echo "screen $SCREEN, $SECONDS_EACH s each, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 cd "$BUILD"

@@ -9,76 +9,30 @@ it, through the window's presentation rectangle. A step that fails is
 written to OUTDIR/screens.txt and the walk goes on with the next part, so
 one fault costs the pictures of its own part only.
 """
-import json
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import time
+
+# The game's driver, shared with the X drivers of the tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "tools"))
+import game_driver as gd  # noqa: E402
+from game_driver import Fault, dialog, level_complete_shown, record  # noqa: E402
 
 BUILD, OUT, WORK = sys.argv[1:4]
 DUMP = os.path.join(WORK, "state.json")
 BOARD = os.path.join(WORK, "board.json")
 LOG = os.path.join(OUT, "screens.txt")
-proc = None
 shots = []
-
-
-class Fault(Exception):
-    pass
+game = gd.Game(BUILD, DUMP, BOARD, 300, key_delay=80, after_click=0.15)
+control = gd.visible_control
+read, alive, wait, window, focus, key = game.read, game.alive, game.wait, game.window, game.focus, game.key
+move_to, click_at, click, stop = game.move_to, game.click_at, game.click, game.stop
 
 
 def log(text):
     with open(LOG, "a") as f:
         f.write(text + "\n")
-
-
-def read(path=DUMP):
-    try:
-        with open(path) as f:
-            return json.load(f)
-    except Exception:
-        return None
-
-
-def alive():
-    return proc is not None and proc.poll() is None
-
-
-def control(d, owner, name):
-    """The control of that name; a shown one before a hidden one of the same name."""
-    found = [c for c in d["controls"] if c.get("owner") == owner and c.get("name") == name]
-    if not found:
-        raise KeyError(name)
-    return next((c for c in found if c["visible"]), found[0])
-
-
-def record(d, owner):
-    for c in d["controls"]:
-        if c.get("owner") == owner and "name" not in c:
-            return c
-    return None
-
-
-def dialog(d, id):
-    return next((x for x in d["dialogs"] if x["id"] == id), None)
-
-
-def wait(pred, what, seconds=300, path=DUMP):
-    end = time.time() + seconds
-    while time.time() < end:
-        d = read(path)
-        if d is not None:
-            try:
-                if pred(d):
-                    return d
-            except (KeyError, IndexError, TypeError, ValueError):
-                pass
-        if proc is not None and not alive():
-            raise Fault("the game ended while waiting for " + what)
-        time.sleep(0.05)
-    raise Fault("timeout: " + what)
 
 
 def settle(path=DUMP, quiet=0.6, seconds=20):
@@ -97,67 +51,13 @@ def settle(path=DUMP, quiet=0.6, seconds=20):
         time.sleep(0.05)
 
 
-def window():
-    if proc is None:
-        return None
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], capture_output=True,
-                         text=True).stdout.split()
-    return out[0] if out else None
-
-
-def focus():
-    win = window()
-    if win:
-        subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True)
-    return win
-
-
-def key(*names):
-    focus()
-    subprocess.run(["xdotool", "key", "--delay", "80"] + list(names), capture_output=True)
-
-
 def type_text(text):
     focus()
     subprocess.run(["xdotool", "type", "--delay", "60", text], capture_output=True)
 
 
-def point(x, y):
-    d = read()
-    r = d["window"]["rect"] if d else [0, 0, 1024, 768]
-    return int(r[0] + x * r[2] / 1024), int(r[1] + y * r[3] / 768)
-
-
-def move_to(x, y):
-    win = focus()
-    wx, wy = point(x, y)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(wx), str(wy)])
-    time.sleep(0.05)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(wx + 1), str(wy)])
-
-
-def click_at(x, y):
-    """Clicks a logical point of the game's 1024 x 768 screen."""
-    move_to(x, y)
-    subprocess.run(["xdotool", "click", "1"])
-    time.sleep(0.15)
-
-
-def click(owner, name, seconds=60):
-    d = wait(lambda d: control(d, owner, name)["visible"], "%s of %s" % (name, owner), seconds)
-    x, y, w, h = control(d, owner, name)["rect"]
-    click_at(x + w // 2, y + h // 2)
-
-
 def press(owner, name, pred, what, seconds=5, tries=5):
-    """Clicks a control until pred holds (a click may land while the screen still fades in)."""
-    for attempt in range(tries):
-        click(owner, name)
-        try:
-            return wait(pred, what, seconds)
-        except Fault:
-            if attempt == tries - 1 or not alive():
-                raise
+    return game.press(owner, name, pred, what, seconds, tries)
 
 
 def shot(name, quiet=True):
@@ -167,43 +67,21 @@ def shot(name, quiet=True):
         time.sleep(1.5)
         settle()
     # The pointer goes to the lower right corner, off every control.
-    win = window()
-    if win is None:
+    if window() is None:
         raise Fault("no window for " + name)
-    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win], capture_output=True, text=True).stdout
-    g = dict(l.split("=") for l in geo.split())
     path = os.path.join(OUT, "%02d-%s.png" % (len(shots) + 1, name))
-    subprocess.run([os.path.join(BUILD, "tools", "xshot"), g["X"], g["Y"], "1024", "768", path], check=True)
+    game.capture(path, check=True)
     shots.append(path)
     log("%s" % os.path.basename(path))
     return path
 
 
 def start(args=(), env=None, ready=None):
-    global proc
-    for f in (DUMP, BOARD):
-        if os.path.exists(f):
-            os.remove(f)
-    out = open(os.path.join(WORK, "game%d.txt" % (len(shots))), "w")
     e = dict(os.environ)
     e.update(env or {})
-    proc = subprocess.Popen([os.path.join(BUILD, "quillory")] + list(args), stdout=out, stderr=subprocess.STDOUT,
-                            env=e, cwd=BUILD)
-    wait(ready or (lambda d: d["screen"] in ("menu", "board") or dialog(d, 101) is not None), "the game", 300)
-    win = window()
-    subprocess.run(["xdotool", "windowmove", "--sync", win, "0", "0"], capture_output=True)
-
-
-def stop():
-    global proc
-    if alive():
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-    proc = None
+    game.start([os.path.join(BUILD, "quillory")] + list(args), os.path.join(WORK, "game%d.txt" % (len(shots))),
+               ready or (lambda d: d["screen"] in ("menu", "board") or dialog(d, 101) is not None), "the game",
+               env=e, cwd=BUILD)
 
 
 def part(fn):
@@ -288,31 +166,11 @@ def clear_board(limit=None):
     b = close_board_dialogs()
     taken = 0
     while b["tiles"] > 0 and (limit is None or taken < limit):
-        if not b["pairs"]:
-            raise Fault("no pair left with %d tiles" % b["tiles"])
-        a, c = b["pairs"][0]
-        tiles = {t["i"]: t for t in b["tile"]}
-        before = b["tiles"]
-        for attempt in range(3):
-            click_at(tiles[a]["x"], tiles[a]["y"])
-            try:
-                wait(lambda b: b["selected"] == a, "tile %d selected" % a, 5, BOARD)
-                break
-            except Fault:
-                b = close_board_dialogs()
-                if attempt == 2:
-                    raise
-        click_at(tiles[c]["x"], tiles[c]["y"])
-        b = wait(lambda b: b["tiles"] <= before - 2 or b["state"] != 3, "pair %d,%d taken" % (a, c), 10, BOARD)
+        b = game.take_pair(b, close_board_dialogs, or_end=True)
         taken += 1
         if b["state"] != 3:
             b = close_board_dialogs()
     return b
-
-
-def level_complete_shown(d):
-    r = record(d, "levelcomplete")
-    return r is not None and r["revealIndex"] == 4 and all(v["revealed"] for v in r["values"]) and r["alpha"] == 255
 
 
 # ---- the parts of the walk
@@ -446,7 +304,6 @@ def adventure():
 
 def minigames():
     """Every kind of minigame in the minigame host, after its fade-in, with its rules tip open."""
-    global proc
     names = {0: "jigsaw", 1: "jigsaw-turning", 2: "fifteen", 4: "tree", 5: "jigsaw-anyswap", 9: "amulet",
              10: "room-2", 11: "room-1", 12: "memory"}
     for t, name in names.items():
@@ -454,8 +311,8 @@ def minigames():
             if os.path.exists(f):
                 os.remove(f)
         out = open(os.path.join(WORK, "host%d.txt" % t), "w")
-        proc = subprocess.Popen([os.path.join(BUILD, "tools", "minigamehost"), str(t), "-changedir=" + BUILD], stdout=out,
-                                stderr=subprocess.STDOUT, cwd=BUILD)
+        game.proc = subprocess.Popen([os.path.join(BUILD, "tools", "minigamehost"), str(t), "-changedir=" + BUILD],
+                                     stdout=out, stderr=subprocess.STDOUT, cwd=BUILD)
         try:
             wait(lambda d: any(c.get("owner") == "minigame" for c in d["controls"]), "minigame %d" % t, 300)
             subprocess.run(["xdotool", "windowmove", "--sync", window(), "0", "0"], capture_output=True)

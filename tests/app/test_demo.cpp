@@ -553,6 +553,36 @@ TEST(DemoReplay, ReplayedWriteReturnsTheRecordedAnswerAndLeavesTheDiskAlone) {
     EXPECT_FALSE(fs::exists(dir.File("a.dat")));
 }
 
+// A save that failed while the demo was recorded was told to the player (the
+// game shows a box that the recorded input then answers): its replay tells it
+// again, so the replayed input meets the same screen.
+TEST(DemoReplay, ASaveThatFailedInTheRecordingIsReportedInItsReplay) {
+    struct ReportingApp : TestApp {
+        std::vector<std::string> reported;
+        void SaveFailed(const std::string& path, const std::string& why) override {
+            reported.push_back(path);
+            TestApp::SaveFailed(path, why);
+        }
+    };
+    TempDir dir;
+    Bits s;
+    s.Long(Kavo::DEMO_FILE_WRITE).Put(0, 1).Long(Kavo::DEMO_FILE_WRITE).Put(1, 1);
+    s.Long(Kavo::DEMO_REGISTRY_WRITE).Put(0, 1).Long(Kavo::DEMO_REGISTRY_WRITE).Put(1, 1);
+    WriteFile(dir.File("w.dmo"), Kavo::ComposeDemoFile(1, "", {}, 0, s.b));
+    ReportingApp app;
+    app.mRegKey = "Replayed";
+    app.mPlayingDemo = true;
+    app.mDemoFileName = dir.File("w.dmo");
+    std::string error;
+    ASSERT_TRUE(app.LoadDemoFile(error)) << error;
+    EXPECT_FALSE(app.WriteBytesToFile(dir.File("a.dat"), "x", 1));
+    EXPECT_TRUE(app.WriteBytesToFile(dir.File("b.dat"), "x", 1));
+    EXPECT_FALSE(app.RegistryWriteInteger("a", 1));
+    EXPECT_TRUE(app.RegistryWriteInteger("b", 1));
+    EXPECT_EQ(app.reported, (std::vector<std::string>{dir.File("a.dat"), "settings"}));
+    EXPECT_FALSE(app.mDemoReader.IsStopped()) << app.mDemoReader.StopReason();
+}
+
 TEST(DemoReplay, BypassedReadsAndOtherThreadsReachTheMachine) {
     TempDir dir;
     WriteFile(dir.File("data.bin"), {1, 2, 3});

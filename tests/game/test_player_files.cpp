@@ -294,6 +294,34 @@ TEST_F(PlayerFiles, SetAsideNeverReplacesAnEarlierOne) {
     EXPECT_EQ(ReadFile(dir / "users.dat.bad2"), (std::vector<uint8_t>{9}));
 }
 
+// A demo recorded where the player list was damaged replays that damage (its
+// reads come from the recording) but leaves the replaying machine's files as
+// they are: its own sound list is not set aside.
+TEST_F(PlayerFiles, AReplayedSetAsideLeavesTheFilesOnDisk) {
+    const std::vector<uint8_t> damaged = {2, 0};
+    const std::vector<uint8_t> sound = UserList({"Anna"}, 0).b;
+    WriteFile(dir / "users.dat", damaged);
+    app->mDemoFileName = Path("run.dmo");
+    app->mRecordingDemo = true;
+    EXPECT_FALSE(UsersManager::Instance().LoadUsers(Path("users.dat")));
+    app->SaveDemoFile();
+    app->mRecordingDemo = false;
+    ASSERT_TRUE(Exists("users.dat.bad"));
+
+    fs::remove(dir / "users.dat.bad");
+    WriteFile(dir / "users.dat", sound);
+    UsersManager::Release();
+    app->mFileNotices.clear();
+    app->mPlayingDemo = true;
+    std::string error;
+    ASSERT_TRUE(app->LoadDemoFile(error)) << error;
+    EXPECT_FALSE(UsersManager::Instance().LoadUsers(Path("users.dat")));
+    EXPECT_EQ(app->PendingFileNotices().size(), 1u);  // told as in the recording
+    EXPECT_EQ(ReadFile(dir / "users.dat"), sound);
+    EXPECT_FALSE(Exists("users.dat.bad"));
+    app->mPlayingDemo = false;
+}
+
 // Loading a sound list and player file, saving them again, leaves the same
 // bytes; an interrupted save's temporaries are removed on load.
 TEST_F(PlayerFiles, LoadAndSaveKeepsTheBytesAndClearsLeftovers) {

@@ -360,6 +360,25 @@ TEST(SlidingPanel, NumbersAtTheEndsOfIntAreHeldInsideTheCoordinateRange) {
     EXPECT_EQ(panel.mState, 3);
 }
 
+// A speed of 0 or below would leave the panel short of its rest for good (a
+// modal panel nobody can close) or fly it off past int's range, and a speed
+// of 1 stalls on a slant (each step is cut back to whole pixels): the panel
+// comes in and goes out at the least speed that arrives.
+TEST(SlidingPanel, ASpeedBelowTwoStillBringsThePanelInAndOut) {
+    for (const char* file : {"fly_speed_zero.txt", "fly_speed_one.txt", "fly_speed_negative.txt"}) {
+        SCOPED_TRACE(file);
+        FlyWidget_t panel(kUi + file, 0, false);
+        EXPECT_EQ(panel.mSpeed, 2);
+        for (int i = 0; i < 2000 && panel.mState == 0; ++i) panel.Update();
+        EXPECT_EQ(panel.mState, 1);
+        EXPECT_EQ(panel.mX, 100 - 25);
+        EXPECT_EQ(panel.mY, 100 - 25);
+        panel.ButtonClicked(1);
+        for (int i = 0; i < 2000 && panel.mState == 2; ++i) panel.Update();
+        EXPECT_EQ(panel.mState, 3);
+    }
+}
+
 TEST(SlidingPanel, MessageLeavesAfter100ShownUpdates) {
     FlyMessage message(kUi + "message.txt", "Well done");
     EXPECT_TRUE(message.mIsModal);

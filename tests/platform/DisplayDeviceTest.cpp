@@ -153,6 +153,37 @@ TEST_F(DisplayDeviceTest, StretchIsNearestNeighbourAndArithStretchYIsSmooth) {
     EXPECT_EQ(Pixel(*tall, 0, 3), 0xFF00u);
 }
 
+// 32-bit pixels take a word-wide way through a stretch; 24-bit ones the
+// pixel-by-pixel one. Both give the same colours, scaled up, down, unevenly
+// and clipped, smooth in y or not.
+TEST_F(DisplayDeviceTest, StretchedBltsGiveTheSameColoursAtEveryPixelSize) {
+    struct Case {
+        int sw, sh, dw, dh;
+        uint32_t flags;
+    } cases[] = {{40, 30, 57, 43, BLT_ARITHSTRETCHY}, {40, 30, 57, 43, 0}, {64, 48, 90, 67, BLT_ARITHSTRETCHY},
+                 {33, 21, 20, 13, BLT_ARITHSTRETCHY}, {16, 8, 16, 19, BLT_ARITHSTRETCHY}};
+    for (const Case& c : cases) {
+        std::shared_ptr<Surface> src[2], dst[2];
+        const PixelFormat formats[2] = {PixelFormat::X8R8G8B8(), PixelFormat::R8G8B8()};
+        for (int k = 0; k < 2; k++) {
+            GetDisplayConfig().mDesktopFormat = formats[k];
+            src[k] = Offscreen(c.sw, c.sh);
+            dst[k] = Offscreen(c.dw + 6, c.dh + 4);
+            Fill(*src[k], [](int x, int y) {
+                return uint32_t((x * 37 + y * 11) & 255) << 16 | uint32_t((x * y * 7) & 255) << 8 |
+                       uint32_t((255 - y * 9) & 255);
+            });
+            Fill(*dst[k], [](int, int) { return 0x00123456u; });
+            const DDRect to{3, 2, 3 + c.dw, 2 + c.dh};
+            ASSERT_EQ(dst[k]->Blt(&to, src[k].get(), nullptr, BLT_WAIT | c.flags), DD_OK);
+        }
+        for (int y = 0; y < c.dh + 4; ++y)
+            for (int x = 0; x < c.dw + 6; ++x)
+                ASSERT_EQ(Pixel(*dst[0], x, y) & 0xFFFFFF, Pixel(*dst[1], x, y))
+                    << x << "," << y << " of " << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
 TEST_F(DisplayDeviceTest, OverlappingBltWithinOneSurfaceReadsTheOldPixels) {
     auto s = Offscreen(4, 1);
     Fill(*s, [](int x, int) { return uint32_t(x + 1); });
@@ -218,6 +249,8 @@ TEST_F(DisplayDeviceTest, FlipChainExchangesBuffersAndNeedsExclusiveMode) {
     uint32_t frame[4];
     ASSERT_TRUE(mDevice->CopyFront(frame, 2, 0, 0, 2, 2));
     EXPECT_EQ(frame[0], 0xFFFF0000u);  // 5-6-5 red widened to 8 bits
+    // Pixels of another kind are only copied out.
+    EXPECT_FALSE(mDevice->ReadFront([](const uint32_t*, int, int, int) { FAIL(); }));
 
     std::shared_ptr<Surface> second;
     EXPECT_EQ(mDevice->CreateSurface(pd, second), DDERR_PRIMARYSURFACEALREADYEXISTS);
@@ -234,6 +267,19 @@ TEST_F(DisplayDeviceTest, CopyFrontIgnoresTheTopByteOf32BitPixels) {
     ASSERT_TRUE(mDevice->CopyFront(out, 2, 0, 0, 2, 1));
     EXPECT_EQ(out[0], 0xFF405060u);
     EXPECT_EQ(out[1], 0xFF102030u);
+
+    // The same pixels read in place: what the window is shown without a copy.
+    int seen = 0;
+    ASSERT_TRUE(mDevice->ReadFront([&](const uint32_t* px, int w, int h, int pitch) {
+        EXPECT_EQ(w, primary->Width());
+        EXPECT_EQ(h, primary->Height());
+        EXPECT_EQ(pitch, primary->Pitch());
+        EXPECT_EQ(px[0] & 0xFFFFFF, 0x405060u);
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px) + pitch)[1] & 0xFFFFFF,
+                  0x102030u);
+        seen++;
+    }));
+    EXPECT_EQ(seen, 1);
 }
 
 TEST_F(DisplayDeviceTest, DisplayModesAndLostSurfaces) {

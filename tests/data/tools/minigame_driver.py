@@ -18,6 +18,8 @@ import os
 import subprocess
 import time
 
+from game_driver import read
+
 
 class Fault(Exception):
     pass
@@ -36,21 +38,18 @@ class Session:
         self.started = time.time()
         self.last_point = None
 
+    def result(self, text):
+        """WORK/result.txt: "ok ..." or the fault."""
+        with open(os.path.join(self.work, "result.txt"), "w") as f:
+            f.write(text + "\n")
+
     # ---- reading the dumps
 
-    @staticmethod
-    def _read(path):
-        try:
-            with open(path) as f:
-                return json.load(f)
-        except Exception:
-            return None
-
     def state(self):
-        return self._read(self.dump)
+        return read(self.dump)
 
     def board(self):
-        return self._read(self.board_dump) if self.board_dump else None
+        return read(self.board_dump) if self.board_dump else None
 
     def game(self, d=None):
         d = d if d is not None else self.state()
@@ -221,6 +220,15 @@ class Session:
         d = self.state()
         with open(os.path.join(self.work, name + ".json"), "w") as f:
             json.dump(d, f)
+
+
+def game_session(argv):
+    """The session of a driver of the game itself, run as python3 - WORK
+    BUILD PID TYPE: on WORK/state.json and the board's WORK/board.json; and
+    TYPE."""
+    work, build, pid = argv[1], argv[2], int(argv[3])
+    s = Session(work, build, pid, os.path.join(work, "state.json"), False, os.path.join(work, "board.json"))
+    return s, int(argv[4])
 
 
 # ---- the level around a minigame in the game

@@ -31,131 +31,28 @@ bash "$HERE/make_fixture_pak.sh" "$BUILD" "$HERE/../adventure" "$GAME" > "$WORK/
 }
 windowed_registry
 export QUILLORY_STATE_DUMP=$WORK/state.json QUILLORY_BOARD_STATE=$WORK/board.json
-python3 - "$WORK" "$BUILD" "$GAME" "$XDG_DATA_HOME" <<'PY'
-import json, os, shutil, signal, subprocess, sys, time
-work, build, game, data_home = sys.argv[1:5]
+PYTHONPATH=$HERE python3 - "$WORK" "$BUILD" "$GAME" "$XDG_DATA_HOME" <<'PY'
+import json, os, shutil, subprocess, sys, time
+import game_driver as gd
+from game_driver import Fault, dialog, record, read
+work, build, game_dir, data_home = sys.argv[1:5]
 dump_file, board_file = os.environ["QUILLORY_STATE_DUMP"], os.environ["QUILLORY_BOARD_STATE"]
 result = os.path.join(work, "result.txt")
-proc = None
-
-class Fault(Exception):
-    pass
-
-def read(path):
-    try:
-        return json.load(open(path))
-    except Exception:
-        return None
-
-def alive():
-    return proc is not None and proc.poll() is None
-
-def wait(pred, what, seconds=180, path=None):
-    """Polls a dump until pred holds; answers a pause panel (the game lost the focus)."""
-    end = time.time() + seconds
-    path = path or dump_file
-    while time.time() < end:
-        d = read(path)
-        if d is not None:
-            try:
-                if pred(d):
-                    return d
-            except (KeyError, IndexError, TypeError, ValueError):
-                pass
-            if any(x.get("id") == 103 for x in d.get("dialogs", []) if isinstance(x, dict)) or 103 in d.get("dialogs", []):
-                key("space")
-                time.sleep(0.3)
-        if not alive():
-            raise Fault("the game ended while waiting for " + what)
-        time.sleep(0.05)
-    raise Fault("timeout: " + what)
-
-def control(d, owner, name):
-    for c in d["controls"]:
-        if c.get("owner") == owner and c.get("name") == name:
-            return c
-    raise KeyError(name)
-
-def record(d, owner):
-    for c in d["controls"]:
-        if c.get("owner") == owner and "name" not in c:
-            return c
-    return None
-
-def dialog(d, id):
-    return next((x for x in d["dialogs"] if x["id"] == id), None)
-
-def window():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], capture_output=True,
-                         text=True).stdout.split()
-    return out[0] if out else None
-
-def focus():
-    win = window()
-    if win:
-        subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True)
-    return win
-
-def key(*names):
-    focus()
-    subprocess.run(["xdotool", "key"] + list(names), capture_output=True)
-
-def click_at(x, y):
-    """Clicks a logical point of the game's 1024 x 768 screen."""
-    win = focus()
-    d = read(dump_file)
-    r = d["window"]["rect"] if d else [0, 0, 1024, 768]
-    wx, wy = int(r[0] + x * r[2] / 1024), int(r[1] + y * r[3] / 768)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(wx), str(wy)])
-    time.sleep(0.05)
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(wx + 1), str(wy)])
-    subprocess.run(["xdotool", "click", "1"])
-
-def click(owner, name):
-    d = wait(lambda d: control(d, owner, name)["visible"], "%s of %s" % (name, owner), 60)
-    c = control(d, owner, name)
-    x, y, w, h = c["rect"]
-    click_at(x + w // 2, y + h // 2)
+# Waits answer a pause panel (the game lost the focus).
+game = gd.Game(build, dump_file, board_file, 180, answer_pause=True, control=gd.first_control)
+control = gd.first_control
+wait, focus, key, stop = game.wait, game.focus, game.key, game.stop
 
 def press(owner, name, pred, what, seconds=4):
-    """Clicks a control until pred holds (the first click may land while the screen still fades in)."""
-    for attempt in range(5):
-        click(owner, name)
-        try:
-            return wait(pred, what, seconds)
-        except Fault:
-            if attempt == 4 or not alive():
-                raise
+    return game.press(owner, name, pred, what, seconds)
 
 def shot(name):
-    win = window()
-    subprocess.run(["xdotool", "windowmove", "--sync", win, "0", "0"], capture_output=True)
-    geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win], capture_output=True, text=True).stdout
-    g = dict(l.split("=") for l in geo.split())
-    subprocess.run([os.path.join(build, "tools", "xshot"), g["X"], g["Y"], "1024", "768", os.path.join(work, name)])
+    subprocess.run(["xdotool", "windowmove", "--sync", game.window(), "0", "0"], capture_output=True)
+    game.capture(os.path.join(work, name))
 
 def start(n):
-    global proc
-    for f in (dump_file, board_file):
-        if os.path.exists(f):
-            os.remove(f)
-    out = open(os.path.join(work, "game%d.txt" % n), "w")
-    proc = subprocess.Popen([os.path.join(build, "quillory"), "-changedir=" + game], stdout=out, stderr=subprocess.STDOUT)
-    d = wait(lambda d: d["screen"] in ("menu",) or dialog(d, 101) is not None, "the main menu", 300)
-    win = window()
-    subprocess.run(["xdotool", "windowmove", "--sync", win, "0", "0"], capture_output=True)
-    return d
-
-def stop():
-    global proc
-    if alive():
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(20)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-    proc = None
+    return game.start([os.path.join(build, "quillory"), "-changedir=" + game_dir], os.path.join(work, "game%d.txt" % n),
+                      lambda d: d["screen"] in ("menu",) or dialog(d, 101) is not None, "the main menu")
 
 def player_file(name):
     found = [os.path.join(r, f) for r, _, fs in os.walk(data_home) for f in fs if f == "Ada.dat"]
@@ -173,21 +70,7 @@ def clear_board():
         press("dialog 333", "Close", lambda d: dialog(d, 333) is None, "the help closed")
         b = wait(lambda b: 333 not in b["dialogs"] and b["pause"] == 0, "play after the help", 30, board_file)
     while b["tiles"] > 0:
-        if not b["pairs"]:
-            raise Fault("no pair left with %d tiles" % b["tiles"])
-        a, c = b["pairs"][0]
-        tiles = {t["i"]: t for t in b["tile"]}
-        before = b["tiles"]
-        for attempt in range(3):
-            click_at(tiles[a]["x"], tiles[a]["y"])
-            try:
-                wait(lambda b: b["selected"] == a, "tile %d selected" % a, 5, board_file)
-                break
-            except Fault:
-                if attempt == 2:
-                    raise
-        click_at(tiles[c]["x"], tiles[c]["y"])
-        b = wait(lambda b: b["tiles"] <= before - 2, "pair %d,%d taken" % (a, c), 10, board_file)
+        b = game.take_pair(b)
     return b
 
 def number(text):
@@ -195,10 +78,7 @@ def number(text):
 
 def complete_panel(png, name):
     """Waits for the level-complete panel with all five values revealed; saves its picture and dump."""
-    def shown(d):
-        r = record(d, "levelcomplete")
-        return r is not None and r["revealIndex"] == 4 and all(v["revealed"] for v in r["values"]) and r["alpha"] == 255
-    d = wait(shown, "the level-complete panel with every value revealed", 120)
+    d = wait(gd.level_complete_shown, "the level-complete panel with every value revealed", 120)
     shot(png)
     d = read(dump_file)
     shutil.copyfile(dump_file, os.path.join(work, name))

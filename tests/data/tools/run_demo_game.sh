@@ -17,12 +17,7 @@
 # that did not end in twice the recording's time and a minute), and the programs' output in
 # WORK/rec.txt and WORK/play.txt. Exit 77 without a display or xdotool.
 set -u
-BUILD=$(cd "$1" && pwd)
-WORK=$(mkdir -p "$2" && cd "$2" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/x_session.sh"
-export SDL_AUDIODRIVER=dummy
-GAME=$WORK/game
+. "$(dirname "$0")/x_driver.sh"
 TYPE=2
 bash "$HERE/minigame_level_pak.sh" "$BUILD" "$GAME" "$TYPE" || exit 1
 windowed_registry
@@ -38,14 +33,10 @@ QUILLORY_SLOW_LOADING=3000 QUILLORY_STATE_LOG=$WORK/rec.log "$BUILD/quillory" -c
     "-demofile=$DEMO" > "$WORK/rec.txt" 2>&1 &
 pid=$!
 PYTHONPATH=$HERE python3 - "$WORK" "$BUILD" "$pid" "$TYPE" <<'PY'
-import os, subprocess, sys, time
+import subprocess, sys, time
 import minigame_driver as md
 
-work, build, pid, type_ = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-s = md.Session(work, build, pid, os.path.join(work, "state.json"), False, os.path.join(work, "board.json"))
-
-def result(text):
-    open(os.path.join(work, "result.txt"), "w").write(text + "\n")
+s, type_ = md.game_session(sys.argv)
 
 def take_pair(b):
     a, c = b["pairs"][0]
@@ -73,9 +64,9 @@ try:
     end_wait = time.time() + 60
     while s.alive() and time.time() < end_wait:
         time.sleep(0.1)
-    result("ok %s, %d tiles left, %d clicks" % (end, b["tiles"], s.clicks))
+    s.result("ok %s, %d tiles left, %d clicks" % (end, b["tiles"], s.clicks))
 except md.Fault as e:
-    result(str(e))
+    s.result(str(e))
 PY
 for i in $(seq 600); do
     kill -0 $pid 2>/dev/null || break

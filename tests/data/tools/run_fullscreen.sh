@@ -19,7 +19,7 @@ command -v xdotool >/dev/null || exit 77
 if [ -x /usr/bin/python3 ]; then
     python3() { /usr/bin/python3 "$@"; }
 fi
-# q EXPR over the state dump.
+# q EXPR over the state dump, private_xvfb.
 . "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
 export SDL_AUDIODRIVER=dummy
 cd "$BUILD"
@@ -38,14 +38,7 @@ status=0
 for size in $SIZES; do
     out=$WORK/$size.txt
     : > "$out"
-    display=
-    for n in $(seq 150 250); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
-    done
-    Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp -noreset > "$WORK/$size.xvfb.txt" 2>&1 &
-    xvfb=$!
-    export DISPLAY=":$display"
-    for i in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    private_xvfb 150 250 "$size" "$WORK/$size.xvfb.txt" 100
     home=$WORK/$size.home
     export XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -77,8 +70,8 @@ for size in $SIZES; do
     kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     echo "exit $?" >> "$out"
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    kill "$XVFB_PID" 2>/dev/null
+    wait "$XVFB_PID" 2>/dev/null
     grep -q "^options open" "$out" || status=1
 done
 exit $status

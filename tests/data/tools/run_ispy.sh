@@ -13,15 +13,10 @@
 # T.flying.png and T.message.png for T = 10 and 11. WORK/result.txt holds
 # "ok" or the fault. Exit 77 without a display or xdotool.
 set -u
-BUILD=$(cd "$1" && pwd)
-WORK=$(mkdir -p "$2" && cd "$2" && pwd)
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/x_session.sh"
-export SDL_AUDIODRIVER=dummy
-# The built content without the 3D card list: the host draws in 2D mode. In
-# 3D mode a sanitised build draws each sparkle of the trails through the
-# software triangles, and one found item's flight takes most of a minute.
-GAME=$WORK/game
+. "$(dirname "$0")/x_driver.sh"
+# GAME: the built content without the 3D card list: the host draws in 2D
+# mode. In 3D mode a sanitised build draws each sparkle of the trails through
+# the software triangles, and one found item's flight takes most of a minute.
 mkdir -p "$GAME"
 for f in main.pak sounddescr sounds; do ln -sf "$BUILD/$f" "$GAME/$f"; done
 rm -f "$WORK/result.txt"

@@ -26,13 +26,8 @@
 # skipped with the board's SkipGame button as soon as its game shows, which
 # already checks the hosting.
 set -u
-BUILD=$(cd "$1" && pwd)
-WORK=$(mkdir -p "$2" && cd "$2" && pwd)
+. "$(dirname "$0")/x_driver.sh"
 TYPE=$3
-HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/x_session.sh"
-export SDL_AUDIODRIVER=dummy
-GAME=$WORK/game
 # The first level: story pages, then minigame TYPE.
 bash "$HERE/minigame_level_pak.sh" "$BUILD" "$GAME" "$TYPE" || exit 1
 windowed_registry
@@ -46,11 +41,7 @@ PYTHONPATH=$HERE python3 - "$WORK" "$BUILD" "$pid" "$TYPE" <<'PY'
 import json, os, shutil, sys
 import minigame_driver as md
 
-work, build, pid, type_ = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-s = md.Session(work, build, pid, os.path.join(work, "state.json"), False, os.path.join(work, "board.json"))
-
-def result(text):
-    open(os.path.join(work, "result.txt"), "w").write(text + "\n")
+s, type_ = md.game_session(sys.argv)
 
 try:
     # The story pages before the level; "SkipDialog" ends them and the
@@ -67,7 +58,7 @@ try:
     g = s.game()
     if g is not None and "skipped" in g and g["skipped"] != (end == "skipped"):
         raise md.Fault("the game ended %s, not %s" % ("skipped" if g["skipped"] else "solved", end))
-    if not os.path.exists(os.path.join(work, "%d.finished.png" % type_)):
+    if not os.path.exists(os.path.join(s.work, "%d.finished.png" % type_)):
         s.shot("%d.finished" % type_)
     # The level goes on: the banner, then the board in play.
     b = s.wait(lambda b: b["state"] == 3 and b["tiles"] > 0, "the level to go on", 300, "board")
@@ -84,12 +75,12 @@ try:
     g = s.game()
     if g is not None and g.get("reports", 1) != 1:
         raise md.Fault("the minigame's own count of reports: %d" % g["reports"])
-    result("ok %s, %d clicks" % (end, s.clicks))
+    s.result("ok %s, %d clicks" % (end, s.clicks))
 except md.Fault as e:
-    result(str(e))
+    s.result(str(e))
 d = s.state()
 if d is not None:
-    json.dump(d, open(os.path.join(work, "%d.end.json" % type_), "w"))
+    json.dump(d, open(os.path.join(s.work, "%d.end.json" % type_), "w"))
 PY
 kill -TERM $pid 2>/dev/null
 wait $pid

@@ -1,5 +1,6 @@
-# Shell helpers of the X drivers and scripts that read the game's state dump
-# or prepare its registry; sourced, it runs nothing itself.
+# Shell helpers of the X drivers and scripts that read the game's state dump,
+# prepare its registry or start a private X server; sourced, it runs nothing
+# itself.
 
 # q EXPR: evaluates a Python expression over the state dump d (the file
 # $QUILLORY_STATE_DUMP) with the controls by name in c; prints "" and fails
@@ -27,4 +28,23 @@ body = struct.pack("<4sII", b"KREG", 1, 1) + struct.pack("<H", len(key)) + key +
 body += struct.pack("<H", len(name)) + name + struct.pack("<III", 4, 4, 0)
 open(sys.argv[1], "wb").write(body)
 PY
+}
+
+# private_xvfb FIRST LAST SIZE LOG TRIES: starts an Xvfb of SIZE (WxH, 24
+# bits, no TCP, no reset) on the first display number from FIRST to LAST
+# that no server holds, its output in LOG; exports DISPLAY, sets XVFB_PID
+# (empty when none started) and waits up to TRIES tenths of a second for the
+# server. Fails when no number is free or the server does not answer.
+private_xvfb() {
+    local n display= i
+    XVFB_PID=
+    for n in $(seq "$1" "$2"); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
+    done
+    [ -n "$display" ] || return 1
+    Xvfb ":$display" -screen 0 "${3}x24" -nolisten tcp -noreset > "$4" 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$display"
+    for i in $(seq "$5"); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+    xdotool getdisplaygeometry >/dev/null 2>&1
 }
