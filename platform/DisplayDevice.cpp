@@ -198,7 +198,13 @@ DDResult Palette::SetEntries(int first, int count, const PaletteEntry* entries) 
     if (first < 0 || count < 0 || first + count > 256 || (count && !entries))
         return DDERR_INVALIDPARAMS;
     std::copy(entries, entries + count, mEntries + first);
+    mSerial = NextSerial();
     return DD_OK;
+}
+
+uint64_t Palette::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 DDResult Palette::GetEntries(int first, int count, PaletteEntry* entries) const {

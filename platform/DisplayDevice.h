@@ -197,11 +197,16 @@ public:
     DDResult GetEntries(int first, int count, PaletteEntry* entries) const;
     const PaletteEntry* Entries() const { return mEntries; }
     bool HasAlpha() const { return mAlpha; }
+    // Changes whenever the entries change, and differs between palettes:
+    // what was worked out from one state of a palette holds while it stays.
+    uint64_t Serial() const { return mSerial; }
 
 private:
     friend class DisplayDevice;
+    static uint64_t NextSerial();
     PaletteEntry mEntries[256];
     bool mAlpha = false;
+    uint64_t mSerial = NextSerial();
 };
 
 // Palette capabilities.

@@ -377,15 +377,21 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
         p.mTexHeight = tex.mHeight;
         if (tex.mFormat.mPalette) {
             p.mIndices = tex.mPixels.data();
-            for (int i = 0; i < 256; i++) {
-                uint32_t argb = 0xFF000000u;
-                if (tex.mPalette) {
-                    const PaletteEntry& e = tex.mPalette->Entries()[i];
-                    argb = (tex.mPalette->HasAlpha() ? uint32_t(e.mFlags) << 24 : 0xFF000000u) |
-                           uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
+            // Serial 0 stands for "no palette": every index opaque black.
+            const uint64_t serial = tex.mPalette ? tex.mPalette->Serial() : 0;
+            if (serial != mPaletteSerial || serial == 0) {
+                for (int i = 0; i < 256; i++) {
+                    uint32_t argb = 0xFF000000u;
+                    if (tex.mPalette) {
+                        const PaletteEntry& e = tex.mPalette->Entries()[i];
+                        argb = (tex.mPalette->HasAlpha() ? uint32_t(e.mFlags) << 24 : 0xFF000000u) |
+                               uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
+                    }
+                    mPaletteARGB[i] = argb;
                 }
-                p.mPaletteARGB[i] = argb;
+                mPaletteSerial = serial;
             }
+            std::memcpy(p.mPaletteARGB, mPaletteARGB, sizeof mPaletteARGB);
         } else if (tex.mFormat.mBitsPerPixel == 32) {
             p.mTexels = reinterpret_cast<const uint32_t*>(tex.mPixels.data());
         } else {

@@ -284,6 +284,9 @@ private:
     uint32_t mRenderStates[RS_COUNT] = {};
     uint32_t mStageStates[TSS_COUNT] = {};
     std::shared_ptr<Texture3D> mTexture;
+    // The ARGB words of the palette last drawn with (by its serial).
+    uint64_t mPaletteSerial = 0;
+    uint32_t mPaletteARGB[256] = {};
 };
 
 }  // namespace plat

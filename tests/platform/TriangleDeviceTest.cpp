@@ -357,6 +357,28 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     mDevice->EndScene();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x102030u);
     EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0u);
+
+    // New entries, another palette, no palette: each draw uses what the
+    // texture has now.
+    const PaletteEntry green{0x00, 0xC0, 0x00, 0xFF};
+    ASSERT_EQ(pal->SetEntries(1, 1, &green), DD_OK);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x00C000u);
+    entries[1] = {0x00, 0x00, 0x90, 0xFF};
+    std::shared_ptr<Palette> other;
+    ASSERT_EQ(mDisplay->CreatePalette(PAL_8BIT | PAL_ALLOW256 | PAL_ALPHA, entries, other), DD_OK);
+    ASSERT_EQ(t->SetPalette(other), DD_OK);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x000090u);
+    ASSERT_EQ(t->SetPalette(nullptr), DD_OK);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0u);
 }
 
 // The screen's shades and pictures: untextured one-colour quads, an unscaled
