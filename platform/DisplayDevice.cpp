@@ -89,6 +89,12 @@ uint32_t Expand(uint32_t p, uint32_t mask) {
     return v & 0xFF;
 }
 
+// 32-bit pixels whose colours are 0x00RRGGBB (the top byte, alpha or not,
+// means nothing to the screen).
+bool IsXRGB32(const PixelFormat& f) {
+    return f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 && f.mBlueMask == 0xFF;
+}
+
 // Linear mix of two pixels channel by channel; frac in 0..65536.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t frac, const PixelFormat& f) {
     uint32_t out = a & ~(f.mRedMask | f.mGreenMask | f.mBlueMask);
@@ -724,9 +730,7 @@ bool DisplayDevice::ReadFront(const std::function<void(const uint32_t*, int, int
     std::lock_guard<std::recursive_mutex> front(mFrontMutex);
     Surface* p = mPrimary;
     if (!p || p->mWidth <= 0 || p->mHeight <= 0) return false;
-    const PixelFormat& f = p->mFormat;
-    if (!(f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 && f.mBlueMask == 0xFF))
-        return false;
+    if (!IsXRGB32(p->mFormat)) return false;
     use(reinterpret_cast<const uint32_t*>(p->Row(0)), p->mWidth, p->mHeight, p->Pitch());
     return true;
 }
@@ -745,8 +749,7 @@ bool DisplayDevice::CopyFront(uint32_t* dst, int dstPitchPixels, int x, int y, i
     int x1 = std::min(x + w, p->mWidth), y1 = std::min(y + h, p->mHeight);
     const PixelFormat& f = p->mFormat;
     const int bpp = BytesPerPixel(f);
-    const bool xrgb = f.mBitsPerPixel == 32 && f.mRedMask == 0xFF0000 && f.mGreenMask == 0xFF00 &&
-                      f.mBlueMask == 0xFF;
+    const bool xrgb = IsXRGB32(f);
     for (int yy = y0; yy < y1; ++yy) {
         const uint8_t* in = p->Row(yy);
         uint32_t* out = dst + size_t(yy - y) * size_t(dstPitchPixels) - x;

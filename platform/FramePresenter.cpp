@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/PixelLerp.h"
+
 namespace plat {
 
 namespace {
@@ -19,14 +21,6 @@ ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
 }
 
 int64_t Area(const ScreenRect& r) { return int64_t(r.width) * r.height; }
-
-// a and b mixed f/256 of the way to b, two channels at a time.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t g = 256 - f;
-    const uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    const uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    return rb | (ag << 8);
-}
 
 // Where destination pixel d of a run of `to` pixels samples a run of `from`
 // source pixels: the two source pixels it mixes and the share of the second.

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/PixelLerp.h"
+
 namespace plat::raster3d {
 
 namespace {
@@ -26,13 +28,6 @@ inline uint32_t Div255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 inline uint32_t Mul(uint32_t t, uint32_t d) { return (t * (d + 1)) >> 8; }
 
 inline int Clamp(int v, int hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
-
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-    const uint32_t g = 256 - f;
-    uint32_t rb = (((a & 0x00FF00FF) * g + (b & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    uint32_t ag = ((((a >> 8) & 0x00FF00FF) * g + ((b >> 8) & 0x00FF00FF) * f) >> 8) & 0x00FF00FF;
-    return rb | (ag << 8);
-}
 
 template <int Tex>
 inline uint32_t Fetch(const Pipeline& p, int64_t u, int64_t v) {
