@@ -246,6 +246,7 @@ void KavoAppBase::PaintOverlays() {
     Image* screen = mWidgetManager->mImage;
     if (screen == nullptr) return;
     Graphics g(screen);
+    mWidgetManager->mDrawnAlone = nullptr;
     MemoryImage* image = mOverlays->image.get();
     g.DrawImage(image, mWidth - image->GetWidth() - 10, mHeight - image->GetHeight() - 10);
     if (mPlayingDemo && mOverlays->demoImage) {

@@ -1,11 +1,17 @@
 #include "game/MainScreen.h"
 
+#include <algorithm>
+
 #include "app/Common.h"
 #include "board/Tileset.h"
 #include "effects/EffectWings.h"
 #include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
 #include "game/GameApp.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "game/TermTable.h"
 #include "game/UsersManager.h"
 #include "game/ScreenCommon.h"
@@ -103,13 +109,102 @@ void MainScreen::Draw(Graphics* g) {
     // the change-player panel shows at once all the same.
     RefreshNameLabel();
     mLoader->DrawLevelImages(g, 0);
-    mClouds1.Draw(g);
-    mClouds2.Draw(g);
+    DrawMoving(g, 0);
     mLoader->DrawLevelImages(g, 1);
-    mWings1.Draw(g);
-    mWingsEffect->Draw(g);
-    mWings2.Draw(g);
-    mEffects.Draw(g);
+    DrawMoving(g, 1);
+}
+
+void MainScreen::DrawMoving(Graphics* g, int group) {
+    if (group == 0) {
+        mClouds1.Draw(g);
+        mClouds2.Draw(g);
+    } else {
+        mWings1.Draw(g);
+        mWingsEffect->Draw(g);
+        mWings2.Draw(g);
+        mEffects.Draw(g);
+    }
+}
+
+bool MainScreen::OpaqueBackdrop() const {
+    // The first picture under everything fills the screen without a clear
+    // or see-through pixel: a redrawn area then comes out the same whatever
+    // it held before.
+    for (const UiLevelImage& li : mLoader->mLevelImages) {
+        if (li.mLevel != 0) continue;
+        const auto* image = dynamic_cast<const MemoryImage*>(li.mImage);
+        return image != nullptr && !image->mHasAlpha && !image->mHasTrans && li.mX <= 0 && li.mY <= 0 &&
+               li.mX + image->GetWidth() >= mWidth && li.mY + image->GetHeight() >= mHeight;
+    }
+    return false;
+}
+
+void MainScreen::DrawAll(WidgetFlagState* state, Graphics* g) {
+    RefreshNameLabel();
+    // Only over the picture this menu left on a draw surface that presents
+    // keep: nothing else drawn on it since, the same display.
+    DDInterface* display = gAppBase != nullptr ? gAppBase->mDDInterface : nullptr;
+    D3DInterface* renderer = display != nullptr && mWidgetManager != nullptr
+                                 ? display->KeptFrameRenderer(mWidgetManager->mImage)
+                                 : nullptr;
+    Rect moved[2];
+    if (renderer != nullptr) {
+        for (int group = 0; group < 2; ++group) {
+            Graphics copy(*g);
+            renderer->BeginMeasure();
+            DrawMoving(&copy, group);
+            moved[group] = renderer->EndMeasure();
+        }
+    }
+    bool partial = renderer != nullptr && mMovedKnown && !mWholeDirty &&
+                   mDrawnGeneration == display->mDisplayGeneration && mWidgetManager->mDrawnAlone == this &&
+                   OpaqueBackdrop();
+    for (Widget* w : mWidgets)
+        if (w->mDirty) partial = false;
+    if (!partial) {
+        BaseDialogWidget::DrawAll(state, g);
+    } else {
+        for (int group = 0; group < 2; ++group) {
+            // Where the group was and where it is now.
+            const Rect& a = mMoved[group];
+            const Rect& b = moved[group];
+            Rect area = a;
+            if (b.mWidth > 0 && b.mHeight > 0) {
+                if (a.mWidth <= 0 || a.mHeight <= 0) {
+                    area = b;
+                } else {
+                    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
+                    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
+                    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
+                    area = Rect(left, top, right - left, bottom - top);
+                }
+            }
+            if (area.mWidth <= 0 || area.mHeight <= 0) continue;
+            renderer->LimitDrawing(&area);
+            BaseDialogWidget::DrawAll(state, g);
+        }
+        renderer->LimitDrawing(nullptr);
+    }
+    mMovedKnown = renderer != nullptr;
+    mMoved[0] = moved[0];
+    mMoved[1] = moved[1];
+    mWholeDirty = false;
+    if (display != nullptr) mDrawnGeneration = display->mDisplayGeneration;
+}
+
+void MainScreen::MarkDirty() {
+    mWholeDirty = true;
+    BaseDialogWidget::MarkDirty();
+}
+
+void MainScreen::MarkDirtyFull() {
+    mWholeDirty = true;
+    BaseDialogWidget::MarkDirtyFull();
+}
+
+void MainScreen::MarkAllDirty() {
+    mWholeDirty = true;
+    BaseDialogWidget::MarkAllDirty();
 }
 
 void MainScreen::Update() {
@@ -120,7 +215,9 @@ void MainScreen::Update() {
     mClouds2.Update();
     mWingsEffect->Update();
     mEffects.Update();
-    MarkDirty();  // clouds, heroine and butterflies move all the time
+    // Clouds, heroine and butterflies move all the time: the screen is
+    // drawn again, just where they were and are.
+    BaseDialogWidget::MarkDirty();
     if (!gAppBase->mVSyncUpdates) UpdateF(1.0f);
 }
 

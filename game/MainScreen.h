@@ -25,6 +25,13 @@ public:
     void OnEnter() override;
     void OnLeave() override;
     void Draw(Graphics* g) override;
+    // Over the picture it left, the menu redraws just the areas where the
+    // clouds and the heroine's group were and are; anything else that
+    // changes redraws the whole screen.
+    void DrawAll(WidgetFlagState* state, Graphics* g) override;
+    void MarkDirty() override;
+    void MarkDirtyFull() override;
+    void MarkAllDirty() override;
     void DumpState(std::string& controls) override;
     void Update() override;
     void UpdateF(float fraction);
@@ -50,6 +57,17 @@ public:
     bool mStopMusicOnLeave = false;
     // The floating, winged heroine at the point "Girl".
     std::unique_ptr<EffectWingsMainMenu> mWingsEffect;
+
+private:
+    void DrawMoving(Graphics* g, int group);
+    bool OpaqueBackdrop() const;
+    // Whether something other than the moving parts changed since the last
+    // draw, and where (device pixels) the clouds (0) and the heroine's group
+    // (1) were drawn then, when it was measured.
+    bool mWholeDirty = true;
+    bool mMovedKnown = false;
+    Rect mMoved[2];
+    int mDrawnGeneration = -1;
 };
 
 }  // namespace Kavo

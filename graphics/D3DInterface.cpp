@@ -225,6 +225,29 @@ void D3DInterface::SetupViewport() {
     if (mD3DDevice) mD3DDevice->SetViewport(mD3DViewport);
 }
 
+void D3DInterface::BeginMeasure() {
+    if (mD3DDevice) mD3DDevice->BeginMeasure();
+}
+
+Rect D3DInterface::EndMeasure() {
+    Rect r;
+    if (!mD3DDevice || !mD3DDevice->EndMeasure(r.mX, r.mY, r.mWidth, r.mHeight)) return Rect();
+    return r;
+}
+
+void D3DInterface::LimitDrawing(const Rect* area) {
+    if (!mD3DDevice) return;
+    plat::Viewport3D v = mD3DViewport;
+    if (area != nullptr) {
+        const Rect r = area->Intersection(Rect(v.mX, v.mY, v.mWidth, v.mHeight));
+        v.mX = r.mX;
+        v.mY = r.mY;
+        v.mWidth = r.mWidth;
+        v.mHeight = r.mHeight;
+    }
+    mD3DDevice->SetViewport(v);
+}
+
 // ---- scene and states ----
 
 bool D3DInterface::StartScene() {

@@ -85,6 +85,14 @@ public:
     void ReleaseAll();
     bool CreateDevice();
     void SetupViewport();
+    // Measuring: until EndMeasure, draws put no pixel; EndMeasure gives the
+    // bounds (device pixels) of those they would put, empty for none.
+    void BeginMeasure();
+    Rect EndMeasure();
+    // Draws put pixels only inside `area` (device pixels) of the viewport, or
+    // in all of it again for null; the pixels inside come out as they would
+    // without the limit.
+    void LimitDrawing(const Rect* area);
 
     bool StartScene();
     void FinishScene();

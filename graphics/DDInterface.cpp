@@ -201,6 +201,13 @@ void DDInterface::BuildTables() {
     }
 }
 
+D3DInterface* DDInterface::KeptFrameRenderer(const Image* image) const {
+    return mInitialized && mIs3D && !mVideoOnlyDraw && image != nullptr &&
+                   image == static_cast<const Image*>(mScreenImage)
+               ? mD3DInterface
+               : nullptr;
+}
+
 DisplayResult DDInterface::InitDisplay(plat::WindowHandle theWindow, bool isWindowed) {
     std::lock_guard<std::recursive_mutex> aLock(mCritSect);
     return InitDisplayLocked(theWindow, isWindowed);
@@ -210,6 +217,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     using namespace plat;
     mInitialized = false;
     Cleanup();
+    mDisplayGeneration++;
     mHWnd = theWindow;
 
     // 1. The display objects.

@@ -23,6 +23,7 @@ namespace Kavo {
 
 class KavoAppBase;
 class DDImage;
+class Image;
 class MemoryImage;
 class D3DInterface;
 class D3DTester;
@@ -148,6 +149,14 @@ public:
     DDImage* mScreenImage = nullptr;
     std::set<DDImage*> mDDImageSet;
     bool mVideoOnlyDraw = false;  // screen image in video memory
+    // Counts the displays made: the draw surface of another one holds
+    // nothing drawn before it.
+    int mDisplayGeneration = 0;
+
+    // The 3D renderer when `image` is the screen image, drawn through it onto
+    // a draw surface that presenting leaves as it is (what a frame drew is
+    // still there for the next); null otherwise.
+    D3DInterface* KeptFrameRenderer(const Image* image) const;
 
     int mCursorWidth = 64, mCursorHeight = 64;
     std::atomic<int> mCursorX{0}, mCursorY{0};

@@ -1,6 +1,7 @@
 #include "platform/TriangleDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -139,7 +140,8 @@ DDResult Texture3D::SetPalette(const std::shared_ptr<Palette>& palette) {
 }
 
 void Texture3D::RebuildShadow() {
-    if (mShadow.empty()) return;
+    mShadowSerial = 0;
+    if (mShadow.empty() || mFormat.mPalette) return;
     const size_t n = size_t(mWidth) * size_t(mHeight);
     const uint16_t* src = reinterpret_cast<const uint16_t*>(mPixels.data());
     if (mFormat == PixelFormat::A4R4G4B4()) {
@@ -339,6 +341,10 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
     if (type < PT_LINELIST || type > PT_TRIANGLEFAN) return D3DERR_INVALIDPRIMITIVETYPE;
     if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
     if (vertices == nullptr || count < 0) return DDERR_INVALIDPARAMS;
+    if (mMeasuring) {
+        Measure(vertices, count);
+        return DD_OK;
+    }
     {
         Globals3D& g = G();
         std::lock_guard<std::mutex> lock(g.mMutex);
@@ -391,7 +397,22 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
                 }
                 mPaletteSerial = serial;
             }
-            std::memcpy(p.mPaletteARGB, mPaletteARGB, sizeof mPaletteARGB);
+            if (serial == 0) {
+                std::memcpy(p.mPaletteARGB, mPaletteARGB, sizeof mPaletteARGB);
+            } else {
+                // Drawn again and again with the same palette: the indices
+                // are looked up once, and the texture is read as ARGB words
+                // (the same texels).
+                Texture3D& shadowed = *mTexture;
+                if (shadowed.mShadowSerial != serial) {
+                    const size_t n = size_t(tex.mWidth) * size_t(tex.mHeight);
+                    shadowed.mShadow.resize(n);
+                    for (size_t i = 0; i < n; i++) shadowed.mShadow[i] = mPaletteARGB[tex.mPixels[i]];
+                    shadowed.mShadowSerial = serial;
+                }
+                p.mIndices = nullptr;
+                p.mTexels = shadowed.mShadow.data();
+            }
         } else if (tex.mFormat.mBitsPerPixel == 32) {
             p.mTexels = reinterpret_cast<const uint32_t*>(tex.mPixels.data());
         } else {
@@ -426,6 +447,56 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
         default: break;
     }
     return mTarget->Unlock();
+}
+
+void TriangleDevice::BeginMeasure() {
+    mMeasuring = true;
+    mMeasured[0] = mMeasured[1] = mMeasured[2] = mMeasured[3] = 0;
+}
+
+bool TriangleDevice::EndMeasure(int& x, int& y, int& width, int& height) {
+    mMeasuring = false;
+    x = mMeasured[0];
+    y = mMeasured[1];
+    width = mMeasured[2] - mMeasured[0];
+    height = mMeasured[3] - mMeasured[1];
+    return width > 0 && height > 0;
+}
+
+void TriangleDevice::Measure(const TLVertex* vertices, int count) {
+    if (count <= 0) return;
+    // A triangle puts the pixels whose centres lie within ceil() of its
+    // corners, a line those its rounding reaches: a pixel beyond the
+    // corners' box on each side holds them all.
+    double lo[2] = {vertices[0].x, vertices[0].y}, hi[2] = {lo[0], lo[1]};
+    bool finite = true;
+    for (int i = 0; i < count; i++) {
+        const double v[2] = {vertices[i].x, vertices[i].y};
+        for (int k = 0; k < 2; k++) {
+            if (!std::isfinite(v[k])) finite = false;
+            lo[k] = std::min(lo[k], v[k]);
+            hi[k] = std::max(hi[k], v[k]);
+        }
+    }
+    const int view[4] = {mViewport.mX, mViewport.mY, mViewport.mX + mViewport.mWidth,
+                         mViewport.mY + mViewport.mHeight};
+    int box[4];
+    for (int k = 0; k < 2; k++) {
+        // Beyond the viewport nothing is put; the clamp also keeps the
+        // conversions in range.
+        box[k] = finite ? int(std::clamp(std::floor(lo[k]) - 1, double(view[k]), double(view[k + 2]))) : view[k];
+        box[k + 2] =
+            finite ? int(std::clamp(std::ceil(hi[k]) + 1, double(view[k]), double(view[k + 2]))) : view[k + 2];
+    }
+    if (box[0] >= box[2] || box[1] >= box[3]) return;
+    if (mMeasured[0] >= mMeasured[2] || mMeasured[1] >= mMeasured[3]) {
+        std::copy(box, box + 4, mMeasured);
+        return;
+    }
+    for (int k = 0; k < 2; k++) {
+        mMeasured[k] = std::min(mMeasured[k], box[k]);
+        mMeasured[k + 2] = std::max(mMeasured[k + 2], box[k + 2]);
+    }
 }
 
 }  // namespace plat

@@ -218,8 +218,11 @@ private:
     int mWidth, mHeight, mPitch;
     PixelFormat mFormat;
     std::vector<uint8_t> mPixels;
-    // ARGB words for the 16-bit formats (the 32-bit format is read in place).
+    // ARGB words for the 16-bit formats (the 32-bit format is read in place),
+    // and for the palette format once drawn: its indices looked up in the
+    // palette of serial mShadowSerial (0: to be looked up again).
     std::vector<uint32_t> mShadow;
+    uint64_t mShadowSerial = 0;
     std::shared_ptr<Palette> mPalette;
     bool mLocked = false;
     bool mLockedForWrite = false;
@@ -274,9 +277,17 @@ public:
     DDResult DrawPrimitive(uint32_t type, uint32_t fvf, const TLVertex* vertices, int count,
                            uint32_t flags);
 
+    // Measuring: until EndMeasure, draw calls put no pixel and the device
+    // only widens the bounds of the pixels they would put, within the
+    // viewport (a pixel or two to spare, never short). EndMeasure gives
+    // those bounds, false when no pixel would have been put.
+    void BeginMeasure();
+    bool EndMeasure(int& x, int& y, int& width, int& height);
+
 private:
     friend class Direct3D;
     explicit TriangleDevice(const std::shared_ptr<Surface>& target);
+    void Measure(const TLVertex* vertices, int count);
 
     std::shared_ptr<Surface> mTarget;
     Viewport3D mViewport;
@@ -287,6 +298,8 @@ private:
     // The ARGB words of the palette last drawn with (by its serial).
     uint64_t mPaletteSerial = 0;
     uint32_t mPaletteARGB[256] = {};
+    bool mMeasuring = false;
+    int mMeasured[4] = {};  // left, top, right, bottom; empty when left >= right
 };
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #if defined(__SSE2__)
@@ -562,6 +563,11 @@ inline int64_t Fix(double v) {
     return int64_t(v);
 }
 
+// How far the attributes of a row's first pixel are carried forward, by
+// steps of at most 2^40: no sum comes near overflowing.
+constexpr double kMaxStep = 4096;
+constexpr int64_t kMaxStepSize = int64_t(1) << 40;
+
 inline bool Finite(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int col, int blend) {
@@ -626,6 +632,15 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
     const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y, x2 = c.x, y2 = c.y;
     const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
     if (area == 0) return;
+    // Nothing of it inside the clip: no planes to work out. The rows it puts
+    // lie within ceil() of its corners; the columns too, give or take the
+    // rounding of an edge, which the pixel to spare covers.
+    const Target& t = mTarget;
+    if (std::ceil(std::max({y0, y1, y2})) <= double(t.mClipTop) ||
+        std::ceil(std::min({y0, y1, y2})) >= double(t.mClipBottom) ||
+        std::ceil(std::max({x0, x1, x2})) + 1 <= double(t.mClipLeft) ||
+        std::ceil(std::min({x0, x1, x2})) - 1 >= double(t.mClipRight))
+        return;
 
     // Attribute planes: value = a0 + ddx (x - x0) + ddy (y - y0).
     const double tw = mPipe.mTexWidth, th = mPipe.mTexHeight;
@@ -655,11 +670,13 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
     if (bot->y < mid->y) std::swap(mid, bot);
     if (mid->y < top->y) std::swap(top, mid);
 
-    const Target& t = mTarget;
     const double yFirst = std::max(std::ceil(double(top->y)), double(t.mClipTop));
     const double yLast = std::min(std::ceil(double(bot->y)), double(t.mClipBottom));
     if (!(yFirst < yLast)) return;
     auto edgeX = [](const TLVertex* p, const TLVertex* q, double y) {
+        // An upright edge (most of them: rectangles) is where it starts; the
+        // sum below gives exactly that too.
+        if (q->x == p->x) return double(p->x);
         return double(p->x) + (y - double(p->y)) * (double(q->x) - double(p->x)) /
                                   (double(q->y) - double(p->y));
     };
@@ -672,22 +689,33 @@ void Rasteriser::Triangle(const TLVertex& a, const TLVertex& b, const TLVertex& 
     }
     if (mGouraud)
         for (int k = 0; k < 4; k++) s.dc[k] = centred.dc[k] = Fix(ddx[2 + k]);
+    bool smallSteps = std::llabs(s.du) <= kMaxStepSize && std::llabs(s.dv) <= kMaxStepSize;
+    for (int k = 0; k < 4; k++) smallSteps = smallSteps && std::llabs(s.dc[k]) <= kMaxStepSize;
     for (int y = int(yFirst); y < int(yLast); y++) {
         const double yc = y;
         const double xLong = edgeX(top, bot, yc);
         const double xShort = yc < mid->y ? edgeX(top, mid, yc) : edgeX(mid, bot, yc);
         const double xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
-        const double xs = std::max(std::ceil(xl), double(t.mClipLeft));
+        const double xFirst = std::ceil(xl);
+        const double xs = std::max(xFirst, double(t.mClipLeft));
         const double xe = std::min(std::ceil(xr), double(t.mClipRight));
         if (!(xs < xe)) continue;
         const int ix = int(xs);
-        const double dx = xs - x0, dy = yc - y0;
+        // The attributes at the row's first pixel, stepped from there to the
+        // first inside the clip as the span loops step: a clip leaves the
+        // pixels inside it as they are without it. (A start absurdly far
+        // out is worked out where it lies.)
+        const double skip = xs - xFirst;
+        const bool stepped = smallSteps && skip > 0 && skip <= kMaxStep;
+        const double dx = (stepped ? xFirst : xs) - x0, dy = yc - y0;
+        const int64_t steps = stepped ? int64_t(skip) : 0;
         if (mTextured) {
-            s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy);
-            s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy);
+            s.u = Fix(attr[0][0] + ddx[0] * dx + ddy[0] * dy) + steps * s.du;
+            s.v = Fix(attr[0][1] + ddx[1] * dx + ddy[1] * dy) + steps * s.dv;
         }
         if (mGouraud)
-            for (int k = 0; k < 4; k++) s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy);
+            for (int k = 0; k < 4; k++)
+                s.c[k] = Fix(attr[0][2 + k] + ddx[2 + k] * dx + ddy[2 + k] * dy) + steps * s.dc[k];
         uint8_t* row = t.mPixels + size_t(y) * size_t(t.mPitch);
         if (mCentredSpan != nullptr && OnTexelCentres(s)) {
             // The filter's top-left texel is the one under u - 1/2, v - 1/2.

@@ -78,7 +78,13 @@ bool WidgetManager::DrawScreen() {
         if (w->mDirty) dirtyCount++;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = INT_MAX;
-    if (mImage == nullptr) return false;
+    if (mImage == nullptr) {
+        mDrawnAlone = nullptr;
+        return false;
+    }
+    const int overlaysBefore = mOverlaysDrawn;
+    Widget* drawnAlone = nullptr;
+    int drawnCount = 0;
 
     WidgetHost* host = GetWidgetHost();
     Graphics screen(mImage);
@@ -100,9 +106,13 @@ bool WidgetManager::DrawScreen() {
             w->DrawAll(&state, &c);
             drew = true;
             w->mDirty = false;
+            drawnAlone = w;
+            drawnCount++;
         }
     }
     FlushOverlays(INT_MAX);
+    if (drew || mOverlaysDrawn != overlaysBefore)
+        mDrawnAlone = drawnCount == 1 && mOverlaysDrawn == overlaysBefore ? drawnAlone : nullptr;
     mCurG = nullptr;
     if (locked) host->UnlockDrawImage(mImage);
     return drew;
@@ -136,6 +146,7 @@ void WidgetManager::FlushOverlays(int upToPriority) {
         g.SetFastStretch(!is3D);
         g.SetBilinear(is3D);
         o.mWidget->DrawOverlay(&g, o.mPriority);
+        mOverlaysDrawn++;
     }
 }
 
@@ -364,6 +375,7 @@ void WidgetManager::ForgetWidget(Widget* widget) {
         widget->LostFocus();
     }
     if (widget == mBaseModalWidget) mBaseModalWidget = nullptr;
+    if (widget == mDrawnAlone) mDrawnAlone = nullptr;
     if (widget == mPopupCommandWidget) mPopupCommandWidget = nullptr;
     std::erase_if(mDeferredOverlayWidgets,
                   [widget](const DeferredOverlay& o) { return o.mWidget == widget; });

@@ -32,6 +32,11 @@ public:
     KavoAppBase* mApp = nullptr;
     Image* mImage = nullptr;  // where DrawScreen draws
     std::vector<DeferredOverlay> mDeferredOverlayWidgets;
+    // What the image holds: the widget that the last DrawScreen drew alone
+    // onto it (no other widget, no overlay), else null; whatever else draws
+    // onto the image clears it. Such a widget may redraw just what moved.
+    Widget* mDrawnAlone = nullptr;
+    int mOverlaysDrawn = 0;  // overlays drawn so far
     int mMinDeferredOverlayPriority = INT_MAX;
     bool mHasFocus = true;
     Widget* mFocusWidget = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@
 #include "game/UsersManager.h"
 #include "widgets/Checkbox.h"
 #include "game/TitleScreen.h"
+#include "graphics/DDImage.h"
+#include "resources/ImageLib.h"
+#include "graphics/DDInterface.h"
+#include "platform/DisplayDevice.h"
 #include "ui/UiLoader.h"
 #include "widgets/ButtonWidget.h"
 #include "graphics/Graphics.h"
@@ -551,6 +556,164 @@ TEST(MainMenu, ButterfliesFlankTheHeroine) {
     EXPECT_EQ(f.Pixel(50, 30), 0xFF0000u);
     for (int i = 0; i < 5; ++i) f.mMenu->Update();
     EXPECT_EQ(f.mMenu->mWings1.mFrame, 1);
+}
+
+namespace {
+
+int gRedrawWindowTag = 0;
+
+// The menu drawn as the game draws it: through the widget manager onto the
+// screen image of a 3D display on the in-memory device, over an opaque
+// backdrop, with clouds drifting by fractions of a pixel and the heroine
+// floating between her butterflies.
+struct MenuRedraw : MenuFixture {
+    static constexpr int kSize = 64;
+    MenuRedraw() {
+        Write("ui/main.txt", "[_Back]\nType=Image\nImage=back.png\nLevel=0\nPosition=0,0,0,0\n"
+                             "[Girl]\nType=Point\nX=30\nY=16\n");
+        Write("data/clouds1.anim",
+              "[Main]\nSprite=C1\nX=0\nY=2\nWidth=64\nHeight=4\nSpeedX=0.35\nNeverEnding=1\n[C1]\nRects=0,0,8,4\n");
+        // A backdrop of its own colour at every pixel: a piece redrawn in
+        // the wrong place shows.
+        {
+            ImageLib::Image back;
+            back.mWidth = back.mHeight = kSize;
+            back.mBits = new uint32_t[kSize * kSize];
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x)
+                    back.mBits[y * kSize + x] = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40;
+            EXPECT_TRUE(ImageLib::WritePngFile("back.png", back));
+        }
+        // See-through cloud edges, a half-clear heroine.
+        for (int y = 0; y < 4; ++y) mCloud->GetBits()[y * 8 + 3] = 0x80FFFFFFu;
+        mCloud->BitsChanged();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 20; ++x) mGirl->GetBits()[y * 40 + x] = 0x60FF8000u;
+        mGirl->BitsChanged();
+
+        plat::ResetDisplayConfig();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        auto* display = new DDInterface(&mApp);
+        mApp.mDDInterface = display;
+        display->mSettings.mWidth = kSize;
+        display->mSettings.mHeight = kSize;
+        display->mIs3D = true;
+        EXPECT_EQ(display->InitDisplay(&gRedrawWindowTag, true), RESULT_OK);
+        mApp.mWidgetManager->mImage = display->GetScreenImage();
+        mApp.mWidgetManager->mWidth = mApp.mWidgetManager->mHeight = kSize;
+
+        mMenu.reset();
+        SpriteCache::FreeAll();
+        mMenu = std::make_unique<MainScreen>(&mApp);
+        mMenu->mAskForName = false;
+        mMenu->mWingsEffect->mSpawnsParticles = false;
+        mMenu->mWings1.mSprite->mImage = mWing1.get();
+        mMenu->mWings2.mSprite->mImage = mWing2.get();
+        mMenu->Resize(0, 0, kSize, kSize);
+        mApp.mWidgetManager->AddWidget(mMenu.get());
+    }
+    ~MenuRedraw() {
+        mApp.mWidgetManager->RemoveWidget(mMenu.get());
+        mApp.mWidgetManager->mImage = nullptr;
+        mMenu.reset();  // its backdrop is an image of the display
+        delete mApp.mDDInterface;
+        mApp.mDDInterface = nullptr;
+        plat::ResetDisplayConfig();
+    }
+
+    // One update of the game (the fractional one with it) and the frame
+    // drawn for it.
+    void Step() {
+        mMenu->Update();
+        mMenu->UpdateFrac(1.0f);
+        EXPECT_TRUE(mApp.mWidgetManager->DrawScreen());
+    }
+    std::vector<uint32_t> Frame() {
+        const auto& surface = mApp.mDDInterface->mDrawSurface;
+        plat::SurfaceDesc d;
+        EXPECT_EQ(surface->Lock(d, plat::LOCK_WAIT | plat::LOCK_READONLY), plat::DD_OK);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(d.mPixels) + y * d.mPitch)[x] & 0xFFFFFF);
+        surface->Unlock();
+        return pixels;
+    }
+    void Poke(int x, int y, uint32_t value) {
+        const auto& surface = mApp.mDDInterface->mDrawSurface;
+        plat::SurfaceDesc d;
+        ASSERT_EQ(surface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.mPixels) + y * d.mPitch)[x] = value;
+        surface->Unlock();
+    }
+};
+
+}  // namespace
+
+// Between whole redraws the menu draws just where the clouds and the heroine's
+// group were and are: each such frame is the picture a whole redraw of the
+// same moment gives, and what lies outside those places is left alone.
+TEST(MainMenu, RedrawingWhatMovedGivesTheWholePicture) {
+    MenuRedraw f;
+    f.Step();  // the first frame is whole
+    for (int round = 0; round < 6; ++round) {
+        // A mark where nothing moves (below the clouds, left of the heroine)
+        // and one in the cloud band: a frame drawn only where things moved
+        // keeps the first and paints over the second.
+        f.Poke(1, 62, 0x00FE01u);
+        f.Poke(40, 3, 0x00FE01u);
+        for (int i = 0; i < 7; ++i) {
+            // She floats a pixel or so a frame; here by leaps, so that a
+            // place she left and not drawn again would show.
+            f.mMenu->mWingsEffect->mX += round % 2 ? 2 : -2;
+            f.Step();
+        }
+        const std::vector<uint32_t> moved = f.Frame();
+        EXPECT_EQ(moved[62 * MenuRedraw::kSize + 1], 0x00FE01u) << "round " << round;
+        EXPECT_NE(moved[3 * MenuRedraw::kSize + 40], 0x00FE01u) << "round " << round;
+        f.Poke(1, 62, moved[0]);
+        f.mMenu->MarkDirty();  // anything else: the whole screen again
+        EXPECT_TRUE(f.mApp.mWidgetManager->DrawScreen());
+        const std::vector<uint32_t> whole = f.Frame();
+        for (size_t i = 0; i < whole.size(); ++i) {
+            if (i == 62 * MenuRedraw::kSize + 1) continue;
+            ASSERT_EQ(moved[i], whole[i]) << "pixel " << i % MenuRedraw::kSize << "," << i / MenuRedraw::kSize
+                                          << " in round " << round;
+        }
+        EXPECT_NE(whole[62 * MenuRedraw::kSize + 1], 0x00FE01u);
+    }
+}
+
+// Whatever else drew on the screen since (another widget, an overlay) or a
+// child that changed brings the whole screen back.
+TEST(MainMenu, AnythingElseOnTheScreenRedrawsItWhole) {
+    MenuRedraw f;
+    f.Step();
+    f.Step();
+    auto marked = [&](const std::function<void()>& between) {
+        f.Poke(1, 62, 0x00FE01u);
+        between();
+        f.Step();
+        return f.Frame()[62 * MenuRedraw::kSize + 1] == 0x00FE01u;
+    };
+    EXPECT_TRUE(marked([] {}));  // nothing else: just what moved
+    EXPECT_FALSE(marked([&] { f.mApp.mWidgetManager->mDrawnAlone = nullptr; }));
+    EXPECT_TRUE(marked([] {}));
+    ButtonWidget* child = new ButtonWidget(77, nullptr);
+    child->Resize(0, 40, 10, 10);
+    f.mMenu->AddWidget(child);
+    EXPECT_FALSE(marked([] {}));
+    EXPECT_TRUE(marked([] {}));
+    EXPECT_FALSE(marked([&] { child->MarkDirty(); }));
+    f.mMenu->RemoveWidget(child);
+    delete child;
+    EXPECT_FALSE(marked([] {}));
+    // A new display holds nothing drawn before it: its first frame is whole.
+    EXPECT_TRUE(marked([] {}));
+    ASSERT_EQ(f.mApp.mDDInterface->InitDisplay(&gRedrawWindowTag, true), RESULT_OK);
+    f.mApp.mWidgetManager->mImage = f.mApp.mDDInterface->GetScreenImage();
+    f.Step();
+    EXPECT_EQ(f.Frame()[62 * MenuRedraw::kSize + 1], 0x04F840u);  // the backdrop there
 }
 
 TEST(TitleScreen, BarFillsWithTheProgress) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <random>
+#include <limits>
+#include <cmath>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -300,6 +305,127 @@ TEST_F(TriangleDeviceTest, ViewportClipsAndIsClampedToTheTarget) {
     EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0x123456u);
 }
 
+namespace {
+
+// Triangles of every kind, inside, across and beyond a 16 x 16 target, from
+// a fixed seed: sizes from a sliver to the whole target, corners on and off
+// pixel centres, some turned, some textured.
+std::vector<std::array<TLVertex, 3>> ScatteredTriangles(int count) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> pos(-6.0f, 22.0f), size(0.2f, 14.0f), uv(0.0f, 1.0f);
+    std::vector<std::array<TLVertex, 3>> out;
+    for (int i = 0; i < count; i++) {
+        const float x = pos(rng), y = pos(rng);
+        const float w = size(rng), h = size(rng);
+        // Halves are pixel edges, as pictures are drawn; the rest anywhere.
+        const bool onEdges = i % 3 == 0;
+        auto at = [&](float v) { return onEdges ? std::floor(v) - 0.5f : v; };
+        const uint32_t c = 0x80000000u | (uint32_t(rng()) & 0x00FFFFFFu);
+        out.push_back({TLVertex{at(x), at(y), 0, 1, c, 0, uv(rng), uv(rng)},
+                       TLVertex{at(x + w), at(y + (i % 2 ? h : 0)), 0, 1, c, 0, uv(rng), uv(rng)},
+                       TLVertex{at(x + (i % 4 ? 0 : w)), at(y + h), 0, 1, c, 0, uv(rng), uv(rng)}});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Measuring puts no pixel and gives bounds that hold every pixel the same
+// draw puts, a pixel or two to spare; nothing within the viewport gives none.
+TEST_F(TriangleDeviceTest, MeasuringBoundsWhatADrawWouldPut) {
+    auto tex = Texture(2, 2, {0xFFFF0000u, 0x8000FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+    mDevice->SetTexture(0, tex);
+    mDevice->SetTextureStageState(0, TSS_MAGFILTER, FILTER_LINEAR);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    for (const auto& tri : ScatteredTriangles(60)) {
+        for (uint32_t type : {PT_TRIANGLELIST, PT_LINESTRIP}) {
+            mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+            mDevice->BeginScene();
+            mDevice->BeginMeasure();
+            ASSERT_EQ(mDevice->DrawPrimitive(type, FVF_TLVERTEX, tri.data(), 3, 0), DD_OK);
+            int x = 0, y = 0, w = 0, h = 0;
+            const bool any = mDevice->EndMeasure(x, y, w, h);
+            ASSERT_EQ(Lit(), 0);
+            ASSERT_EQ(mDevice->DrawPrimitive(type, FVF_TLVERTEX, tri.data(), 3, 0), DD_OK);
+            mDevice->EndScene();
+            const auto rows = Coverage();
+            int left = 16, top = 16, right = 0, bottom = 0;
+            for (int py = 0; py < 16; py++)
+                for (int px = 0; px < 16; px++)
+                    if (rows[size_t(py)][size_t(px)] == '#') {
+                        left = std::min(left, px);
+                        top = std::min(top, py);
+                        right = std::max(right, px + 1);
+                        bottom = std::max(bottom, py + 1);
+                    }
+            if (left >= right) continue;  // nothing put (beyond the target, or too thin)
+            ASSERT_TRUE(any);
+            EXPECT_LE(x, left);
+            EXPECT_LE(y, top);
+            EXPECT_GE(x + w, right);
+            EXPECT_GE(y + h, bottom);
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x + w, 16);
+        }
+    }
+    // Wholly beyond the viewport: nothing; a corner not a number: all of it.
+    mDevice->BeginScene();
+    mDevice->BeginMeasure();
+    Quad(20, 20, 4, 4);
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_FALSE(mDevice->EndMeasure(x, y, w, h));
+    mDevice->BeginMeasure();
+    TLVertex odd[3] = {V(2, 2), V(std::numeric_limits<float>::quiet_NaN(), 3), V(4, 8)};
+    ASSERT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, odd, 3, 0), DD_OK);
+    EXPECT_TRUE(mDevice->EndMeasure(x, y, w, h));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(w, 16);
+    mDevice->EndScene();
+}
+
+// A viewport only keeps pixels out: inside it every draw puts exactly the
+// pixels it puts without one (partial redraws of a screen rely on it).
+TEST_F(TriangleDeviceTest, AViewportLeavesThePixelsInsideAsTheyWouldBe) {
+    std::vector<uint32_t> texels(8 * 8);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (i % 3 ? 0xFF000000u : 0x40000000u) | uint32_t(i * 0x050301);
+    auto tex = Texture(8, 8, texels);
+    auto draw = [&](const Viewport3D* limit, bool linear) {
+        Viewport3D whole;
+        whole.mWidth = whole.mHeight = 16;
+        mDevice->SetViewport(whole);
+        mDevice->Clear(CLEAR_TARGET, 0xFF102030u, 1);
+        if (limit != nullptr) mDevice->SetViewport(*limit);
+        mDevice->SetTexture(0, tex);
+        mDevice->SetTextureStageState(0, TSS_MAGFILTER, linear ? FILTER_LINEAR : FILTER_POINT);
+        Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        mDevice->BeginScene();
+        for (const auto& tri : ScatteredTriangles(80))
+            EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, tri.data(), 3, 0), DD_OK);
+        Quad(1.5f, 2.5f, 8, 8);  // an unscaled picture
+        Quad(3.25f, 0.75f, 8, 8);
+        mDevice->EndScene();
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) out.push_back(Pixel(x, y) & 0xFFFFFF);
+        return out;
+    };
+    const Viewport3D limits[] = {{3, 4, 7, 5}, {0, 0, 16, 1}, {15, 0, 1, 16}, {5, 5, 1, 1}, {0, 9, 16, 7}};
+    for (bool linear : {false, true}) {
+        const std::vector<uint32_t> whole = draw(nullptr, linear);
+        for (const Viewport3D& v : limits) {
+            const std::vector<uint32_t> part = draw(&v, linear);
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) {
+                    const bool inside = x >= v.mX && x < v.mX + v.mWidth && y >= v.mY && y < v.mY + v.mHeight;
+                    const uint32_t expected = inside ? whole[size_t(y * 16 + x)] : 0x102030u;
+                    ASSERT_EQ(part[size_t(y * 16 + x)], expected)
+                        << "pixel " << x << "," << y << " viewport " << v.mX << "," << v.mY << " " << v.mWidth
+                        << "x" << v.mHeight << (linear ? " filtered" : "");
+                }
+        }
+    }
+}
+
 TEST_F(TriangleDeviceTest, HugeAndDegenerateVerticesAreHarmless) {
     mDevice->BeginScene();
     const float inf = std::numeric_limits<float>::infinity();
@@ -374,6 +500,23 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     Quad(-0.5f, -0.5f, 2, 1);
     mDevice->EndScene();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x000090u);
+    // New indices under the palette drawn with last.
+    const PaletteEntry grey{0x40, 0x50, 0x60, 0xFF};
+    ASSERT_EQ(other->SetEntries(3, 1, &grey), DD_OK);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x000090u);
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    static_cast<uint8_t*>(d.mPixels)[0] = 3;
+    ASSERT_EQ(t->Unlock(), DD_OK);
+    mDevice->BeginScene();
+    Quad(-0.5f, -0.5f, 2, 1);
+    mDevice->EndScene();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x405060u);
+    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
+    static_cast<uint8_t*>(d.mPixels)[0] = 1;
+    ASSERT_EQ(t->Unlock(), DD_OK);
     ASSERT_EQ(t->SetPalette(nullptr), DD_OK);
     mDevice->BeginScene();
     Quad(-0.5f, -0.5f, 2, 1);
