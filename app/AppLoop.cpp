@@ -309,7 +309,12 @@ bool KavoAppBase::DrawDirty() {
     gPresentSlots.Wait(mDDInterface != nullptr ? static_cast<int>(mDDInterface->mRefreshRate) : 0);
     const uint32_t presentStart = plat::TimeGetTime();
     mLastDrawTick = presentStart;
+    // What this frame changed, when the screen drew just what moved and
+    // nothing else drew since (an overlay counts as anything).
+    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr && !(mShowFPS && mOverlays != nullptr))
+        mDDInterface->mChangedAreas = mWidgetManager->mChangedAreas;
     Redraw(nullptr);
+    if (mDDInterface != nullptr) mDDInterface->mChangedAreas.clear();
     AccumulateElapsedTime();
     const uint32_t presentEnd = plat::TimeGetTime();
     mScreenBltTime = plat::TickDiff(presentEnd, presentStart);
@@ -376,23 +381,40 @@ void KavoAppBase::Redraw(const Rect* area) {
 }
 
 void KavoAppBase::ShowFrontBuffer() {
-    if (mHWnd == nullptr || mDDInterface == nullptr || mDDInterface->mDD == nullptr) return;
+    if (mDDInterface == nullptr) return;
+    if (mHWnd == nullptr || mDDInterface->mDD == nullptr) {
+        mDDInterface->mFrontInStep = false;  // the window did not see it
+        return;
+    }
     // The front buffer's display area: the window in windowed mode, the
     // whole display mode in full screen.
     const int w = mDDInterface->mDisplayWidth, h = mDDInterface->mDisplayHeight;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) {
+        mDDInterface->mFrontInStep = false;
+        return;
+    }
     // Straight from the front buffer when its pixels are the window's kind.
+    // Just the areas the presentation changed, while the cursor stays as
+    // it was for it (it may be drawn on the front buffer at any moment).
+    std::vector<plat::ScreenRect> areas;
+    if (mDDInterface->mCursorChanges == mDDInterface->mFrontCursorChanges)
+        for (const Rect& r : mDDInterface->mPresentedAreas) areas.push_back({r.mX, r.mY, r.mWidth, r.mHeight});
+    mDDInterface->mPresentedAreas.clear();
+    const plat::ScreenRect* area = areas.empty() ? nullptr : areas.data();
     bool shown = false;
     mDDInterface->mDD->ReadFront([&](const uint32_t* pixels, int fw, int fh, int pitch) {
         if (fw < w || fh < h) return;
-        plat::PresentPixels(mHWnd, pixels, w, h, pitch);
+        plat::PresentPixels(mHWnd, pixels, w, h, pitch, area, int(areas.size()));
         shown = true;
     });
     if (shown) return;
     mFrontPixels.resize(static_cast<size_t>(w) * h * 4);
     auto* px = reinterpret_cast<uint32_t*>(mFrontPixels.data());
-    if (!mDDInterface->mDD->CopyFront(px, w, 0, 0, w, h)) return;
-    plat::PresentPixels(mHWnd, px, w, h, w * 4);
+    if (!mDDInterface->mDD->CopyFront(px, w, 0, 0, w, h)) {
+        mDDInterface->mFrontInStep = false;
+        return;
+    }
+    plat::PresentPixels(mHWnd, px, w, h, w * 4, area, int(areas.size()));
 }
 
 void KavoAppBase::DeferDeleteWidget(Widget* widget) {

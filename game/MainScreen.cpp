@@ -182,6 +182,7 @@ void MainScreen::DrawAll(WidgetFlagState* state, Graphics* g) {
             if (area.mWidth <= 0 || area.mHeight <= 0) continue;
             renderer->LimitDrawing(&area);
             BaseDialogWidget::DrawAll(state, g);
+            mWidgetManager->mChangedAreas.push_back(area);
         }
         renderer->LimitDrawing(nullptr);
     }

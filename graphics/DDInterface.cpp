@@ -218,6 +218,8 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     mInitialized = false;
     Cleanup();
     mDisplayGeneration++;
+    mFrontInStep = false;
+    mPresentedAreas.clear();
     mHWnd = theWindow;
 
     // 1. The display objects.

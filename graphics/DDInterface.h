@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "app/Matrix.h"
@@ -152,6 +153,20 @@ public:
     // Counts the displays made: the draw surface of another one holds
     // nothing drawn before it.
     int mDisplayGeneration = 0;
+    // Given by the caller of PresentFrame: the areas of the draw surface that
+    // changed since the last presentation (empty: anywhere). In a window,
+    // when the front buffer holds the last presentation and the cursor has
+    // not changed since, PresentFrame copies just those; mPresentedAreas then
+    // holds them in front-buffer pixels (empty after a whole copy).
+    std::vector<Rect> mChangedAreas;
+    std::vector<Rect> mPresentedAreas;
+    // Counts the cursor's moves and changes of picture.
+    std::atomic<uint32_t> mCursorChanges{0};
+    // Whether the front buffer holds the last presentation, from a window at
+    // mFrontOrigin with the cursor as it was after mFrontCursorChanges.
+    bool mFrontInStep = false;
+    Point mFrontOrigin;
+    uint32_t mFrontCursorChanges = 0;
 
     // The 3D renderer when `image` is the screen image, drawn through it onto
     // a draw surface that presenting leaves as it is (what a frame drew is

@@ -44,11 +44,13 @@ void DDInterface::DrawCursorImage(DDImage* theTarget, int theX, int theY) {
 bool DDInterface::SetCursorImage(MemoryImage* theImage) {
     std::lock_guard<std::recursive_mutex> aLock(mCritSect);
     if (mCursorImage == theImage) return false;
+    mCursorChanges++;
     mCursorImage = theImage;
     return true;
 }
 
 void DDInterface::SetCursorPos(int theX, int theY) {
+    mCursorChanges++;
     mCursorX = theX;
     mCursorY = theY;
     if (mInRedraw) return;
@@ -246,6 +248,19 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
 
     plat::DDResult aResult = plat::DD_OK;
     const char* aContext;
+    // Just the areas that changed, over the last presentation still there.
+    const Point anOrigin = ClientOrigin();
+    const uint32_t aCursorChanges = mCursorChanges;
+    std::vector<Rect> anAreas;
+    if (theRect == nullptr && mIsWindowed && !mIsWidescreen && !mVideoOnlyDraw && !VSyncWanted() &&
+        mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges) {
+        for (const Rect& r : mChangedAreas) {
+            const Rect aClipped = r.Intersection(Rect(0, 0, mWidth, mHeight));
+            if (!IsEmpty(aClipped)) anAreas.push_back(aClipped);
+        }
+    }
+    mPresentedAreas.clear();
+    mFrontInStep = false;
     if (mIsWindowed) {
         if (mVideoOnlyDraw) {
             if (VSyncWanted()) mDD->WaitForVerticalBlank(0);
@@ -265,7 +280,21 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
                 }
                 if (!aDone) mDD->WaitForVerticalBlank(0);
             }
-            if (!aDone) aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+            if (!aDone && !anAreas.empty()) {
+                for (const Rect& r : anAreas) {
+                    const plat::DDRect aFrom = ToDD(r), aTo = ToDD(Moved(r, anOrigin));
+                    aResult = mPrimarySurface->Blt(&aTo, mDrawSurface.get(), &aFrom, aFlags);
+                    if (plat::DDFailed(aResult)) break;
+                    mPresentedAreas.push_back(Moved(r, anOrigin));
+                }
+            } else if (!aDone) {
+                aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+            }
+            // A whole copy, or just the changes over one: the front buffer
+            // holds this presentation.
+            mFrontInStep = !plat::DDFailed(aResult) && theRect == nullptr && !mIsWidescreen;
+            mFrontOrigin = anOrigin;
+            mFrontCursorChanges = aCursorChanges;
         }
         if (mHasOldCursorArea) {
             RemoveCursor(mDrawSurface.get(), false);
@@ -285,6 +314,10 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
         aContext = "Redraw FullScreen Flip";
     }
     mInRedraw = false;
+    if (plat::DDFailed(aResult)) {
+        mFrontInStep = false;
+        mPresentedAreas.clear();
+    }
     return !CheckDXResult(aResult, aContext);
 }
 

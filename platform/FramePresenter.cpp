@@ -91,6 +91,38 @@ uint32_t* Row(uint32_t* base, int pitch, int y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base) + size_t(y) * size_t(pitch));
 }
 
+// The first of n pixels where a and b differ, n when none does; sixteen
+// bytes at a time, each byte read once.
+int FirstDifference(const uint32_t* a, const uint32_t* b, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF) break;
+    }
+#endif
+    while (i < n && a[i] == b[i]) i++;
+    return i;
+}
+
+// The last of the pixels from `from` to n - 1 where a and b differ, given
+// that a[from] and b[from] do.
+int LastDifference(const uint32_t* a, const uint32_t* b, int from, int n) {
+    int r = n;
+#if defined(__SSE2__)
+    while (r - 4 > from) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + r - 4));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + r - 4));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF) break;
+        r -= 4;
+    }
+#endif
+    do r--;
+    while (a[r] == b[r]);
+    return r;
+}
+
 }  // namespace
 
 std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, int height, int pitch,
@@ -116,10 +148,9 @@ std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, in
         for (int y = top; y < bandEnd; y++) {
             const uint32_t* cur = Row(pixels, pitch, y) + x0;
             uint32_t* old = &mLast[size_t(y) * size_t(width)] + x0;
-            if (std::memcmp(cur, old, size_t(n) * 4) == 0) continue;
-            int l = 0, r = n - 1;
-            while (cur[l] == old[l]) l++;
-            while (cur[r] == old[r]) r--;
+            const int l = FirstDifference(cur, old, n);
+            if (l == n) continue;
+            const int r = LastDifference(cur, old, l, n);
             std::memcpy(old + l, cur + l, size_t(r - l + 1) * 4);
             left = std::min(left, x0 + l);
             right = std::max(right, x0 + r);

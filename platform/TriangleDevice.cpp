@@ -141,6 +141,7 @@ DDResult Texture3D::SetPalette(const std::shared_ptr<Palette>& palette) {
 
 void Texture3D::RebuildShadow() {
     mShadowSerial = 0;
+    mRowSpans.clear();
     if (mShadow.empty() || mFormat.mPalette) return;
     const size_t n = size_t(mWidth) * size_t(mHeight);
     const uint16_t* src = reinterpret_cast<const uint16_t*>(mPixels.data());
@@ -409,6 +410,7 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
                     shadowed.mShadow.resize(n);
                     for (size_t i = 0; i < n; i++) shadowed.mShadow[i] = mPaletteARGB[tex.mPixels[i]];
                     shadowed.mShadowSerial = serial;
+                    shadowed.mRowSpans.clear();
                 }
                 p.mIndices = nullptr;
                 p.mTexels = shadowed.mShadow.data();
@@ -417,6 +419,25 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
             p.mTexels = reinterpret_cast<const uint32_t*>(tex.mPixels.data());
         } else {
             p.mTexels = tex.mShadow.data();
+        }
+        if (p.mTexels != nullptr && tex.mWidth <= 65535) {
+            // Where each row has texels that are not clear: blending leaves
+            // the pixels under the rest as they are.
+            std::vector<uint16_t>& spans = mTexture->mRowSpans;
+            if (spans.empty()) {
+                spans.assign(size_t(tex.mHeight) * 2, 0);
+                for (int y = 0; y < tex.mHeight; y++) {
+                    const uint32_t* row = p.mTexels + size_t(y) * size_t(tex.mWidth);
+                    int first = 0, end = tex.mWidth;
+                    while (first < end && (row[first] >> 24) == 0) first++;
+                    while (end > first && (row[end - 1] >> 24) == 0) end--;
+                    if (first < end) {
+                        spans[size_t(y) * 2] = uint16_t(first);
+                        spans[size_t(y) * 2 + 1] = uint16_t(end);
+                    }
+                }
+            }
+            p.mRowSpans = spans.data();
         }
         p.mLinear = mStageStates[TSS_MAGFILTER] == FILTER_LINEAR ||
                     mStageStates[TSS_MINFILTER] == FILTER_LINEAR;

@@ -223,6 +223,10 @@ private:
     // palette of serial mShadowSerial (0: to be looked up again).
     std::vector<uint32_t> mShadow;
     uint64_t mShadowSerial = 0;
+    // For each row of ARGB words drawn from, the first texel that is not
+    // clear (alpha 0) and the one after the last; both 0 for a clear row.
+    // Empty until drawn, and again after a change.
+    std::vector<uint16_t> mRowSpans;
     std::shared_ptr<Palette> mPalette;
     bool mLocked = false;
     bool mLockedForWrite = false;

@@ -233,6 +233,14 @@ inline void PutXRGB(uint32_t& o, uint32_t t) {
     }
 }
 
+// Whether a span may leave out the clear texels of its rows (see
+// Pipeline::mRowSpans): alpha-blended, with the texel's alpha in the result
+// (a clear texel then puts nothing).
+template <int Blend, bool Tint>
+inline bool SkipsClear(const Pipeline& p) {
+    return Blend == BL_ALPHA && p.mRowSpans != nullptr && (!Tint || p.mAlphaArg != 2);
+}
+
 // Four source colours onto four XRGB pixels as PutXRGB puts each: opaque
 // runs (backgrounds) copied, clear ones skipped, the rest blended together.
 template <int Blend>
@@ -281,6 +289,13 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
         if (u0 >= 0 && u0 + n - 1 <= wMax && v0 >= 0 && v0 <= hMax) {
             const size_t start = rowStart(int(v0)) + size_t(u0);
             int i = 0;
+            if (SkipsClear<Blend, Tint>(p)) {
+                // Blended clear texels leave their pixels as they are: only
+                // the part of the row that is not clear is drawn.
+                const int first = p.mRowSpans[2 * v0], end = p.mRowSpans[2 * v0 + 1];
+                i = std::clamp(first - int(u0), 0, n);
+                n = std::clamp(end - int(u0), i, n);
+            }
             if constexpr (Blend != BL_OFF) {
                 // Four pixels at a time: opaque runs (backgrounds) copied,
                 // clear ones skipped, the rest blended together.
@@ -355,6 +370,24 @@ template <int Blend, bool Pal, bool Tint>
 void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_t at, uint32_t fx,
                    uint32_t fy) {
     const size_t w = size_t(p.mTexWidth);
+    if (SkipsClear<Blend, Tint>(p)) {
+        // Pixel i filters columns at + i and at + i + 1 of the row, and of
+        // the row below when it has weight: the pixels whose texels are all
+        // clear put nothing.
+        const size_t row = at / w, col = at % w;
+        int lo = INT32_MAX, hi = 0;
+        for (size_t r = row; r <= row + (fy != 0 ? 1 : 0); r++) {
+            const int first = p.mRowSpans[2 * r], end = p.mRowSpans[2 * r + 1];
+            if (first < end) {
+                lo = std::min(lo, first);
+                hi = std::max(hi, end);
+            }
+        }
+        const int from = std::clamp(lo - 1 - int(col), 0, n), to = std::clamp(hi - int(col), from, n);
+        out += from;
+        at += size_t(from);
+        n = to - from;
+    }
     constexpr int kPiece = 64;
     uint32_t above[kPiece + 1], below[kPiece + 1];
     auto filtered = [&](const uint32_t* t0, const uint32_t* t1) {

@@ -26,6 +26,9 @@ struct Pipeline {
     const uint8_t* mIndices = nullptr;
     uint32_t mPaletteARGB[256] = {};
     int mTexWidth = 0, mTexHeight = 0;
+    // With mTexels: for each texture row, its first texel that is not clear
+    // and the one after its last (both 0 for a clear row); or null.
+    const uint16_t* mRowSpans = nullptr;
     bool mLinear = false;
     // What each of colour and alpha is made of: 0 texture x diffuse,
     // 1 texture, 2 diffuse.

@@ -628,7 +628,7 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
 }
 
 bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int pitch,
-                   const ScreenRect* area) {
+                   const ScreenRect* area, int areaCount) {
     if (!IsWindow(w) || !w->sdl || !pixels || width <= 0 || height <= 0) return false;
     // No call may reach a connection whose server has gone: the program ends
     // as the event pump would end it.
@@ -636,18 +636,32 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
     // The window's own pixels (shared memory with the X server where it
     // offers it): only what changed is scaled into them and sent.
     SDL_Surface* s = SDL_GetWindowSurface(w->sdl);
-    if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
+    if (s == nullptr || s->w <= 0 || s->h <= 0) {
+        w->surface = nullptr;  // the whole frame next time
+        return false;
+    }
     const ScreenRect placed = GetPresentationRect(w, width, height);
     const bool whole = s != w->surface || s->w != w->surfaceW || s->h != w->surfaceH || w->exposed ||
                        placed.x != w->placed.x || placed.y != w->placed.y || placed.width != w->placed.width ||
                        placed.height != w->placed.height;
     if (whole) w->shown.Forget();
-    const std::vector<ScreenRect> changes = w->shown.Changes(pixels, width, height, pitch, whole ? nullptr : area);
+    std::vector<ScreenRect> changes;
+    if (whole || area == nullptr) {
+        changes = w->shown.Changes(pixels, width, height, pitch);
+    } else {
+        for (int i = 0; i < areaCount; i++) {
+            const std::vector<ScreenRect> part = w->shown.Changes(pixels, width, height, pitch, &area[i]);
+            changes.insert(changes.end(), part.begin(), part.end());
+        }
+    }
     if (!whole && changes.empty()) return true;
 
     const SDL_PixelFormat* f = s->format;
     const bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
+        w->surface = nullptr;
+        return false;
+    }
     uint32_t* target = static_cast<uint32_t*>(s->pixels);
     int targetPitch = s->pitch;
     if (!direct) {

@@ -94,9 +94,10 @@ bool IsPointerOver(const Window* window);
 
 // Presentation: copies 32-bit 0x00RRGGBB pixels (pitch in bytes) to the
 // window, scaled into the presentation rectangle (GetPresentationRect).
-// `area` limits the copy when given. False when nothing could be shown.
+// `area` (areaCount rectangles from there) limits the copy when given: the
+// caller knows nothing changed elsewhere. False when nothing could be shown.
 bool PresentPixels(Window* window, const uint32_t* pixels, int width, int height, int pitch,
-                   const ScreenRect* area = nullptr);
+                   const ScreenRect* area = nullptr, int areaCount = 1);
 // Where a logical image of width x height appears in the window's client area:
 // centred, scaled with its aspect kept in full screen, 1:1 in a window.
 // When the window's drawable is not the size the window reports (a full-screen

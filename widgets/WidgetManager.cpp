@@ -80,9 +80,11 @@ bool WidgetManager::DrawScreen() {
     mMinDeferredOverlayPriority = INT_MAX;
     if (mImage == nullptr) {
         mDrawnAlone = nullptr;
+        mChangedAreas.clear();
         return false;
     }
     const int overlaysBefore = mOverlaysDrawn;
+    mChangedAreas.clear();
     Widget* drawnAlone = nullptr;
     int drawnCount = 0;
 
@@ -113,6 +115,7 @@ bool WidgetManager::DrawScreen() {
     FlushOverlays(INT_MAX);
     if (drew || mOverlaysDrawn != overlaysBefore)
         mDrawnAlone = drawnCount == 1 && mOverlaysDrawn == overlaysBefore ? drawnAlone : nullptr;
+    if (mDrawnAlone == nullptr || !drew) mChangedAreas.clear();
     mCurG = nullptr;
     if (locked) host->UnlockDrawImage(mImage);
     return drew;

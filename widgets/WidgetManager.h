@@ -37,6 +37,10 @@ public:
     // onto the image clears it. Such a widget may redraw just what moved.
     Widget* mDrawnAlone = nullptr;
     int mOverlaysDrawn = 0;  // overlays drawn so far
+    // The areas of the image (its pixels) that the last DrawScreen changed,
+    // when the widget it drew alone redrew just what moved (it adds them
+    // while drawing); empty: anywhere.
+    std::vector<Rect> mChangedAreas;
     int mMinDeferredOverlayPriority = INT_MAX;
     bool mHasFocus = true;
     Widget* mFocusWidget = nullptr;

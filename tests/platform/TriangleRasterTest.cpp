@@ -89,6 +89,7 @@ enum class Tex { None, Argb, Palette };
 struct Scene {
     int mW = kW, mH = kH, mTexW = kTex, mTexH = kTex;  // target, texture
     std::vector<uint32_t> mTexels;
+    std::vector<uint16_t> mRowSpans;  // as the device keeps them
     std::vector<uint8_t> mIndices;
     uint32_t mPalette[256];
     std::vector<uint8_t> mBackground;
@@ -105,6 +106,21 @@ Scene MakeScene(uint32_t seed, int w = kW, int h = kH, int texW = kTex, int texH
     Scene s;
     s.mW = w, s.mH = h, s.mTexW = texW, s.mTexH = texH;
     for (int i = 0; i < texW * texH; i++) s.mTexels.push_back(argb());
+    // Clear margins of every width at the ends of the rows, and a clear row,
+    // as pictures have around their figures.
+    for (int y = 0; y < texH; y++) {
+        const int left = (y * 3) % (texW / 2 + 1), right = (y * 5 + 1) % (texW / 2 + 1);
+        for (int x = 0; x < texW; x++)
+            if (x < left || x >= texW - right || y == texH / 2) s.mTexels[size_t(y * texW + x)] &= 0x00FFFFFFu;
+    }
+    for (int y = 0; y < texH; y++) {
+        int first = 0, end = texW;
+        const uint32_t* row = &s.mTexels[size_t(y * texW)];
+        while (first < end && (row[first] >> 24) == 0) first++;
+        while (end > first && (row[end - 1] >> 24) == 0) end--;
+        s.mRowSpans.push_back(uint16_t(first < end ? first : 0));
+        s.mRowSpans.push_back(uint16_t(first < end ? end : 0));
+    }
     for (int i = 0; i < texW * texH; i++) s.mIndices.push_back(uint8_t(rng()));
     for (uint32_t& p : s.mPalette) p = argb();
     for (int i = 0; i < w * h * 4; i++) s.mBackground.push_back(uint8_t(rng()));
@@ -153,6 +169,9 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
         std::memcpy(p.mPaletteARGB, scene.mPalette, sizeof scene.mPalette);
     } else if (tex == Tex::Argb) {
         p.mTexels = scene.mTexels.data();
+        // The general loop draws every texel; the fast ones may leave out
+        // the clear ends of the rows.
+        if (fast) p.mRowSpans = scene.mRowSpans.data();
     }
     p.mTexWidth = scene.mTexW;
     p.mTexHeight = scene.mTexH;

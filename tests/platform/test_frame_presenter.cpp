@@ -82,6 +82,28 @@ TEST(FrameDiff, FindsWhatChangedBandByBand) {
     EXPECT_EQ(diff.Changes(small.data(), W / 2, H, W * 2).size(), 1u);
 }
 
+// A changed run anywhere in a row of any width, its ends on and off the
+// four-pixel steps the comparison takes: the rectangle is exactly the run.
+TEST(FrameDiff, FindsTheEndsOfAChangedRunWherever) {
+    for (int width : {1, 3, 4, 5, 8, 17, 33}) {
+        for (int left = 0; left < width; left++) {
+            for (int right = left; right < width; right++) {
+                std::vector<uint32_t> frame(size_t(width) * 2, 0x102030u);
+                plat::FrameDiff diff;
+                diff.Changes(frame.data(), width, 2, width * 4);
+                frame[size_t(width + left)] ^= 1;
+                frame[size_t(width + right)] ^= 0x100;
+                const auto changes = diff.Changes(frame.data(), width, 2, width * 4);
+                ASSERT_EQ(changes.size(), 1u) << width << " " << left << " " << right;
+                EXPECT_EQ(changes[0].x, left) << width << " " << left << " " << right;
+                EXPECT_EQ(changes[0].width, right - left + 1) << width << " " << left << " " << right;
+                EXPECT_EQ(changes[0].y, 1);
+                EXPECT_TRUE(diff.Changes(frame.data(), width, 2, width * 4).empty());
+            }
+        }
+    }
+}
+
 TEST(FrameDiff, ReadsRowsThroughThePitch) {
     // A frame inside a wider buffer: the padding is not part of it.
     constexpr int W = 10, H = 20, Pitch = 16;
