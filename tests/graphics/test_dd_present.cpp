@@ -1,5 +1,6 @@
 // Presentation and the software cursor on the in-memory device.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "graphics/MemoryImage.h"
@@ -59,6 +60,64 @@ TEST_F(Presentation, WindowedFrameLandsAtTheClientOrigin) {
     EXPECT_EQ(Front(110, 55), 0xFEFEFEu);
     EXPECT_EQ(Front(163, 97), 0x0000FEu);
     EXPECT_EQ(Front(164, 97), 0u);
+}
+
+// Over the last presentation, a window gets just the areas the caller says
+// changed; anything that may have touched the front buffer in between (the
+// cursor, another place of the window, a part presented alone) brings the
+// whole frame again.
+TEST_F(Presentation, WindowGetsJustTheChangedAreasOverTheLastPresentation) {
+    static int sX = 100;
+    sX = 100;
+    plat::GetDisplayConfig().mWindowGeometry = [](plat::WindowHandle, int& x, int& y, int& w, int& h) {
+        x = sX; y = 50; w = 64; h = 48;
+        return true;
+    };
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    auto fill = [&](uint32_t colour) {
+        Screen()->FillRect(Rect(0, 0, 64, 48), Color((colour >> 16) & 255, (colour >> 8) & 255, colour & 255),
+                           Kavo::DRAWMODE_NORMAL);
+    };
+    const std::vector<Rect> areas = {Rect(2, 3, 4, 5), Rect(60, 40, 10, 10)};
+    // What the front shows at (x, y) of the frame: an area's pixel and one
+    // outside them both.
+    auto shown = [&](int x, int y) { return Front(sX + x, 50 + y); };
+    struct Step {
+        const char* what;
+        std::function<void()> between;
+        bool justAreas;
+    } steps[] = {
+        {"the first frame", [] {}, false},
+        {"over the last presentation", [] {}, true},
+        {"again", [] {}, true},
+        {"the cursor moved", [&] { mDisplay->SetCursorPos(5, 5); }, false},
+        {"after it", [] {}, true},
+        {"the window moved", [&] { sX = 120; }, false},
+        {"a part presented alone", [&] {
+             Rect part(0, 0, 8, 8);
+             ASSERT_TRUE(mDisplay->PresentFrame(&part));
+         }, false},
+        {"then", [] {}, true},
+    };
+    uint32_t colour = 0x101010;
+    for (const Step& step : steps) {
+        step.between();
+        colour += 0x102030;
+        fill(colour);
+        mDisplay->mChangedAreas = areas;
+        ASSERT_TRUE(mDisplay->PresentFrame()) << step.what;
+        mDisplay->mChangedAreas.clear();
+        const uint32_t drawn = shown(3, 4);
+        EXPECT_EQ(drawn, shown(61, 41)) << step.what;  // the second area, cut at the edge
+        EXPECT_EQ(shown(30, 20) == drawn, !step.justAreas) << step.what;
+        if (step.justAreas) {
+            ASSERT_EQ(mDisplay->mPresentedAreas.size(), 2u) << step.what;
+            EXPECT_EQ(mDisplay->mPresentedAreas[0], Rect(sX + 2, 53, 4, 5)) << step.what;
+            EXPECT_EQ(mDisplay->mPresentedAreas[1], Rect(sX + 60, 90, 4, 8)) << step.what;
+        } else {
+            EXPECT_TRUE(mDisplay->mPresentedAreas.empty()) << step.what;
+        }
+    }
 }
 
 TEST_F(Presentation, FullScreenFlipsTheBackBuffer) {
