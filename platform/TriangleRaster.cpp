@@ -299,6 +299,26 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
             if constexpr (Blend != BL_OFF) {
                 // Four pixels at a time: opaque runs (backgrounds) copied,
                 // clear ones skipped, the rest blended together.
+#if defined(__SSE2__)
+                if constexpr (!Pal && !Tint) {
+                    // Sixteen at a time while they are all opaque (pictures'
+                    // insides, backgrounds): one test, four copies.
+                    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u)), rgb = _mm_set1_epi32(0x00FFFFFF);
+                    for (; i + 16 <= n; i += 16) {
+                        const __m128i* t = reinterpret_cast<const __m128i*>(p.mTexels + start + size_t(i));
+                        const __m128i a = _mm_loadu_si128(t), b = _mm_loadu_si128(t + 1);
+                        const __m128i c = _mm_loadu_si128(t + 2), d = _mm_loadu_si128(t + 3);
+                        const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+                        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alphaMask), alphaMask)) != 0xFFFF)
+                            break;
+                        __m128i* o = reinterpret_cast<__m128i*>(out + i);
+                        _mm_storeu_si128(o, _mm_and_si128(a, rgb));
+                        _mm_storeu_si128(o + 1, _mm_and_si128(b, rgb));
+                        _mm_storeu_si128(o + 2, _mm_and_si128(c, rgb));
+                        _mm_storeu_si128(o + 3, _mm_and_si128(d, rgb));
+                    }
+                }
+#endif
                 for (; i + 4 <= n; i += 4) {
                     if constexpr (!Pal && !Tint) {
                         PutFourXRGB<Blend>(p.mTexels + start + size_t(i), out + i);

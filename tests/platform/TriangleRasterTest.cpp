@@ -106,6 +106,9 @@ Scene MakeScene(uint32_t seed, int w = kW, int h = kH, int texW = kTex, int texH
     Scene s;
     s.mW = w, s.mH = h, s.mTexW = texW, s.mTexH = texH;
     for (int i = 0; i < texW * texH; i++) s.mTexels.push_back(argb());
+    // A long opaque row (a picture's inside, a background).
+    if (texW >= 64)
+        for (int x = 0; x < texW; x++) s.mTexels[size_t(texW + x)] |= 0xFF000000u;
     // Clear margins of every width at the ends of the rows, and a clear row,
     // as pictures have around their figures.
     for (int y = 0; y < texH; y++) {
