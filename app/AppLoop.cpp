@@ -396,18 +396,28 @@ void KavoAppBase::ShowFrontBuffer() {
     // Straight from the front buffer when its pixels are the window's kind.
     // Just the areas the presentation changed, while the cursor stays as
     // it was for it (it may be drawn on the front buffer at any moment).
+    const uint32_t cursorChanges = mDDInterface->mCursorChanges;
     std::vector<plat::ScreenRect> areas;
-    if (mDDInterface->mCursorChanges == mDDInterface->mFrontCursorChanges)
+    if (cursorChanges == mDDInterface->mFrontCursorChanges)
         for (const Rect& r : mDDInterface->mPresentedAreas) areas.push_back({r.mX, r.mY, r.mWidth, r.mHeight});
     mDDInterface->mPresentedAreas.clear();
     const plat::ScreenRect* area = areas.empty() ? nullptr : areas.data();
+    // The cursor changes the count before it touches the front buffer: a
+    // change seen after the frame was read may have come while it was read,
+    // outside the areas, so the next presentation is whole.
+    auto cursorSteady = [&] {
+        if (mDDInterface->mCursorChanges != cursorChanges) mDDInterface->mFrontInStep = false;
+    };
     bool shown = false;
     mDDInterface->mDD->ReadFront([&](const uint32_t* pixels, int fw, int fh, int pitch) {
         if (fw < w || fh < h) return;
         plat::PresentPixels(mHWnd, pixels, w, h, pitch, area, int(areas.size()));
         shown = true;
     });
-    if (shown) return;
+    if (shown) {
+        cursorSteady();
+        return;
+    }
     mFrontPixels.resize(static_cast<size_t>(w) * h * 4);
     auto* px = reinterpret_cast<uint32_t*>(mFrontPixels.data());
     if (!mDDInterface->mDD->CopyFront(px, w, 0, 0, w, h)) {
@@ -415,6 +425,7 @@ void KavoAppBase::ShowFrontBuffer() {
         return;
     }
     plat::PresentPixels(mHWnd, px, w, h, w * 4, area, int(areas.size()));
+    cursorSteady();
 }
 
 void KavoAppBase::DeferDeleteWidget(Widget* widget) {

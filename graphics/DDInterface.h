@@ -163,10 +163,12 @@ public:
     // Counts the cursor's moves and changes of picture.
     std::atomic<uint32_t> mCursorChanges{0};
     // Whether the front buffer holds the last presentation, from a window at
-    // mFrontOrigin with the cursor as it was after mFrontCursorChanges.
+    // mFrontOrigin with the cursor as it was after mFrontCursorChanges, drawn
+    // in the frame at mFrontCursorAt.
     bool mFrontInStep = false;
     Point mFrontOrigin;
     uint32_t mFrontCursorChanges = 0;
+    Point mFrontCursorAt;
 
     // The 3D renderer when `image` is the screen image, drawn through it onto
     // a draw surface that presenting leaves as it is (what a frame drew is

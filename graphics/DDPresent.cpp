@@ -249,12 +249,20 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
     plat::DDResult aResult = plat::DD_OK;
     const char* aContext;
     // Just the areas that changed, over the last presentation still there.
+    // The cursor drawn into the frame goes where the pointer is now (the
+    // cursor thread may have moved it without drawing): its place then and
+    // now are areas that changed too.
     const Point anOrigin = ClientOrigin();
     const uint32_t aCursorChanges = mCursorChanges;
+    const Point aCursorAt{mCursorX.load(), mCursorY.load()};
     std::vector<Rect> anAreas;
     if (theRect == nullptr && mIsWindowed && !mIsWidescreen && !mVideoOnlyDraw && !VSyncWanted() &&
         mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges) {
-        for (const Rect& r : mChangedAreas) {
+        std::vector<Rect> aChanged = mChangedAreas;
+        if (!aChanged.empty() && mCursorImage != nullptr)
+            for (const Point& p : std::initializer_list<Point>{mFrontCursorAt, aCursorAt})
+                aChanged.push_back(Rect(p.mX - mCursorWidth / 2, p.mY - mCursorHeight / 2, mCursorWidth, mCursorHeight));
+        for (const Rect& r : aChanged) {
             const Rect aClipped = r.Intersection(Rect(0, 0, mWidth, mHeight));
             if (!IsEmpty(aClipped)) anAreas.push_back(aClipped);
         }
@@ -269,8 +277,8 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
             DrawCursor(mSecondarySurface.get(), false);
             aResult = mPrimarySurface->Blt(&aDestDD, mSecondarySurface.get(), &aSrcDD, aFlags);
         } else {
-            mCursorDrawnX = int(mCursorX);
-            mCursorDrawnY = int(mCursorY);
+            mCursorDrawnX = aCursorAt.mX;
+            mCursorDrawnY = aCursorAt.mY;
             DrawCursor(mDrawSurface.get(), false);
             bool aDone = false;
             if (VSyncWanted()) {
@@ -295,6 +303,7 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
             mFrontInStep = !plat::DDFailed(aResult) && theRect == nullptr && !mIsWidescreen;
             mFrontOrigin = anOrigin;
             mFrontCursorChanges = aCursorChanges;
+            mFrontCursorAt = aCursorAt;
         }
         if (mHasOldCursorArea) {
             RemoveCursor(mDrawSurface.get(), false);

@@ -215,6 +215,26 @@ TEST_F(Presentation, PresentShowsTheCursorButLeavesTheDrawBufferClean) {
     EXPECT_EQ(Front(37, 27), 0x00FE00u);
 }
 
+// The cursor thread may move the pointer without drawing (a presentation is
+// due): a presentation of just the changed areas shows the cursor in its new
+// place and no longer in its old one.
+TEST_F(Presentation, JustTheChangedAreasCarryTheCursorMovedWithoutDrawing) {
+    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    mDisplay->SetCursorImage(mCursor.get());
+    mDisplay->mCursorX = 40;
+    mDisplay->mCursorY = 30;
+    Screen()->FillRect(Rect(0, 0, 64, 48), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
+    ASSERT_TRUE(mDisplay->PresentFrame());
+    ExpectCursorAt(36, 26, 0x00FE00);
+    mDisplay->mCursorX = 14;  // as the cursor thread sets it
+    mDisplay->mCursorY = 12;
+    mDisplay->mChangedAreas = {Rect(50, 0, 4, 4)};
+    ASSERT_TRUE(mDisplay->PresentFrame());
+    mDisplay->mChangedAreas.clear();
+    EXPECT_FALSE(mDisplay->mPresentedAreas.empty());  // just the areas
+    ExpectCursorAt(10, 8, 0x00FE00);
+}
+
 TEST_F(Presentation, SplitBlitGivesUpForGoodAfterThreeFailures) {
     plat::GetDisplayConfig().mScanLineSupported = false;
     ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
