@@ -71,6 +71,25 @@ void BM_FrameDiff(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameDiff)->Unit(benchmark::kMillisecond);
 
+// A frame whose top rows changed near both ends (clouds drifting across the
+// whole width): every such row is searched from both ends.
+void BM_FrameDiffWideRows(benchmark::State& state) {
+    std::vector<uint32_t> a = Picture(), b = a;
+    for (int y = 0; y < kH * 3 / 8; y++) {
+        b[size_t(y) * kW + 8] ^= 0x10;
+        b[size_t(y) * kW + kW - 8] ^= 0x10;
+    }
+    plat::FrameDiff diff;
+    diff.Changes(a.data(), kW, kH, kW * 4);
+    bool flip = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(diff.Changes((flip ? a : b).data(), kW, kH, kW * 4));
+        flip = !flip;
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameDiffWideRows)->Unit(benchmark::kMillisecond);
+
 void BM_FrameDiffMemcpy(benchmark::State& state) {
     std::vector<uint32_t> a = Picture(), copy(a.size());
     for (auto _ : state) {

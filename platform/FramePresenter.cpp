@@ -92,7 +92,7 @@ uint32_t* Row(uint32_t* base, int pitch, int y) {
 }
 
 // The first of n pixels where a and b differ, n when none does; sixteen
-// bytes at a time, each byte read once.
+// bytes at a time.
 int FirstDifference(const uint32_t* a, const uint32_t* b, int n) {
     int i = 0;
 #if defined(__SSE2__)
@@ -148,8 +148,10 @@ std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, in
         for (int y = top; y < bandEnd; y++) {
             const uint32_t* cur = Row(pixels, pitch, y) + x0;
             uint32_t* old = &mLast[size_t(y) * size_t(width)] + x0;
+            // Rows alike are the rule: the library's compare tells them
+            // fastest; a row that differs is searched from both ends.
+            if (std::memcmp(cur, old, size_t(n) * 4) == 0) continue;
             const int l = FirstDifference(cur, old, n);
-            if (l == n) continue;
             const int r = LastDifference(cur, old, l, n);
             std::memcpy(old + l, cur + l, size_t(r - l + 1) * 4);
             left = std::min(left, x0 + l);
