@@ -310,8 +310,8 @@ bool KavoAppBase::DrawDirty() {
     const uint32_t presentStart = plat::TimeGetTime();
     mLastDrawTick = presentStart;
     // What this frame changed, when the screen drew just what moved and
-    // nothing else drew since (an overlay counts as anything).
-    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr && !(mShowFPS && mOverlays != nullptr))
+    // nothing else drew since (PaintOverlays forgets it when it draws).
+    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr)
         mDDInterface->mChangedAreas = mWidgetManager->mChangedAreas;
     Redraw(nullptr);
     if (mDDInterface != nullptr) mDDInterface->mChangedAreas.clear();

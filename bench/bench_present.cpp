@@ -55,11 +55,8 @@ void BM_ScaleFramePixman(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleFramePixman)->Unit(benchmark::kMillisecond);
 
-// A frame where a 300 x 100 area moved against the last one.
-void BM_FrameDiff(benchmark::State& state) {
-    std::vector<uint32_t> a = Picture(), b = a;
-    for (int y = 200; y < 300; y++)
-        for (int x = 400; x < 700; x++) b[size_t(y) * kW + x] ^= 0x10;
+// Frames a and b shown in turn: each is compared with the other.
+void DiffInTurn(benchmark::State& state, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     plat::FrameDiff diff;
     diff.Changes(a.data(), kW, kH, kW * 4);
     bool flip = false;
@@ -68,6 +65,14 @@ void BM_FrameDiff(benchmark::State& state) {
         flip = !flip;
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A frame where a 300 x 100 area moved against the last one.
+void BM_FrameDiff(benchmark::State& state) {
+    std::vector<uint32_t> a = Picture(), b = a;
+    for (int y = 200; y < 300; y++)
+        for (int x = 400; x < 700; x++) b[size_t(y) * kW + x] ^= 0x10;
+    DiffInTurn(state, a, b);
 }
 BENCHMARK(BM_FrameDiff)->Unit(benchmark::kMillisecond);
 
@@ -79,14 +84,7 @@ void BM_FrameDiffWideRows(benchmark::State& state) {
         b[size_t(y) * kW + 8] ^= 0x10;
         b[size_t(y) * kW + kW - 8] ^= 0x10;
     }
-    plat::FrameDiff diff;
-    diff.Changes(a.data(), kW, kH, kW * 4);
-    bool flip = false;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(diff.Changes((flip ? a : b).data(), kW, kH, kW * 4));
-        flip = !flip;
-    }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    DiffInTurn(state, a, b);
 }
 BENCHMARK(BM_FrameDiffWideRows)->Unit(benchmark::kMillisecond);
 

@@ -41,6 +41,16 @@ protected:
             }
     }
 
+    // A windowed 32-bit display, a green frame presented with the cursor at (x, y).
+    void PresentGreenWithTheCursorAt(int x, int y) {
+        ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+        mDisplay->SetCursorImage(mCursor.get());
+        mDisplay->mCursorX = x;
+        mDisplay->mCursorY = y;
+        Screen()->FillRect(Rect(0, 0, 64, 48), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
+        ASSERT_TRUE(mDisplay->PresentFrame());
+    }
+
     std::unique_ptr<MemoryImage> mCursor;
 };
 
@@ -200,12 +210,7 @@ TEST_F(Presentation, NoCursorImageDrawsNothing) {
 }
 
 TEST_F(Presentation, PresentShowsTheCursorButLeavesTheDrawBufferClean) {
-    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
-    mDisplay->SetCursorImage(mCursor.get());
-    mDisplay->mCursorX = 40;
-    mDisplay->mCursorY = 30;
-    Screen()->FillRect(Rect(0, 0, 64, 48), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
-    ASSERT_TRUE(mDisplay->PresentFrame());
+    PresentGreenWithTheCursorAt(40, 30);
     EXPECT_TRUE(mDisplay->mHasOldCursorArea);
     ExpectCursorAt(36, 26, 0x00FE00);
     EXPECT_EQ(Get(*Screen(), 37, 27), 0x00FE00u);  // removed from the draw surface again
@@ -219,12 +224,7 @@ TEST_F(Presentation, PresentShowsTheCursorButLeavesTheDrawBufferClean) {
 // due): a presentation of just the changed areas shows the cursor in its new
 // place and no longer in its old one.
 TEST_F(Presentation, JustTheChangedAreasCarryTheCursorMovedWithoutDrawing) {
-    ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
-    mDisplay->SetCursorImage(mCursor.get());
-    mDisplay->mCursorX = 40;
-    mDisplay->mCursorY = 30;
-    Screen()->FillRect(Rect(0, 0, 64, 48), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
-    ASSERT_TRUE(mDisplay->PresentFrame());
+    PresentGreenWithTheCursorAt(40, 30);
     ExpectCursorAt(36, 26, 0x00FE00);
     mDisplay->mCursorX = 14;  // as the cursor thread sets it
     mDisplay->mCursorY = 12;

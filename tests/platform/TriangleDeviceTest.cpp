@@ -471,6 +471,18 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     std::shared_ptr<Palette> pal;
     ASSERT_EQ(mDisplay->CreatePalette(PAL_8BIT | PAL_ALLOW256 | PAL_ALPHA, entries, pal), DD_OK);
     ASSERT_EQ(t->SetPalette(pal), DD_OK);
+    // The two texels as one row of pixels at the target's corner.
+    auto drawRow = [&] {
+        mDevice->BeginScene();
+        Quad(-0.5f, -0.5f, 2, 1);
+        mDevice->EndScene();
+    };
+    auto setFirstIndex = [&](uint8_t index) {
+        TextureDesc desc;
+        ASSERT_EQ(t->Lock(desc, LOCK_WRITEONLY), DD_OK);
+        static_cast<uint8_t*>(desc.mPixels)[0] = index;
+        ASSERT_EQ(t->Unlock(), DD_OK);
+    };
     TextureDesc d;
     ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
     static_cast<uint8_t*>(d.mPixels)[0] = 1;
@@ -478,9 +490,7 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     ASSERT_EQ(t->Unlock(), DD_OK);
     mDevice->SetTexture(0, t);
     Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x102030u);
     EXPECT_EQ(Pixel(1, 0) & 0xFFFFFF, 0u);
 
@@ -488,39 +498,25 @@ TEST_F(TriangleDeviceTest, PaletteTextureUsesEntryFlagsAsAlpha) {
     // texture has now.
     const PaletteEntry green{0x00, 0xC0, 0x00, 0xFF};
     ASSERT_EQ(pal->SetEntries(1, 1, &green), DD_OK);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x00C000u);
     entries[1] = {0x00, 0x00, 0x90, 0xFF};
     std::shared_ptr<Palette> other;
     ASSERT_EQ(mDisplay->CreatePalette(PAL_8BIT | PAL_ALLOW256 | PAL_ALPHA, entries, other), DD_OK);
     ASSERT_EQ(t->SetPalette(other), DD_OK);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x000090u);
     // New indices under the palette drawn with last.
     const PaletteEntry grey{0x40, 0x50, 0x60, 0xFF};
     ASSERT_EQ(other->SetEntries(3, 1, &grey), DD_OK);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x000090u);
-    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
-    static_cast<uint8_t*>(d.mPixels)[0] = 3;
-    ASSERT_EQ(t->Unlock(), DD_OK);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    setFirstIndex(3);
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0x405060u);
-    ASSERT_EQ(t->Lock(d, LOCK_WRITEONLY), DD_OK);
-    static_cast<uint8_t*>(d.mPixels)[0] = 1;
-    ASSERT_EQ(t->Unlock(), DD_OK);
+    setFirstIndex(1);
     ASSERT_EQ(t->SetPalette(nullptr), DD_OK);
-    mDevice->BeginScene();
-    Quad(-0.5f, -0.5f, 2, 1);
-    mDevice->EndScene();
+    drawRow();
     EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0u);
 }
 
