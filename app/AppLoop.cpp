@@ -311,10 +311,15 @@ bool KavoAppBase::DrawDirty() {
     mLastDrawTick = presentStart;
     // What this frame changed, when the screen drew just what moved and
     // nothing else drew since (PaintOverlays forgets it when it draws).
-    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr)
+    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr) {
         mDDInterface->mChangedAreas = mWidgetManager->mChangedAreas;
+        mDDInterface->mChangedAreasKnown = mWidgetManager->mChangedAreasKnown;
+    }
     Redraw(nullptr);
-    if (mDDInterface != nullptr) mDDInterface->mChangedAreas.clear();
+    if (mDDInterface != nullptr) {
+        mDDInterface->mChangedAreas.clear();
+        mDDInterface->mChangedAreasKnown = false;
+    }
     AccumulateElapsedTime();
     const uint32_t presentEnd = plat::TimeGetTime();
     mScreenBltTime = plat::TickDiff(presentEnd, presentStart);
@@ -394,14 +399,18 @@ void KavoAppBase::ShowFrontBuffer() {
         return;
     }
     // Straight from the front buffer when its pixels are the window's kind.
-    // Just the areas the presentation changed, while the cursor stays as
-    // it was for it (it may be drawn on the front buffer at any moment).
+    // Just the areas the presentation changed (maybe none), while the
+    // cursor stays as it was for it (it may be drawn on the front buffer at
+    // any moment).
     const uint32_t cursorChanges = mDDInterface->mCursorChanges;
+    const bool justAreas = mDDInterface->mPresentedAreasKnown && cursorChanges == mDDInterface->mFrontCursorChanges;
     std::vector<plat::ScreenRect> areas;
-    if (cursorChanges == mDDInterface->mFrontCursorChanges)
+    if (justAreas)
         for (const Rect& r : mDDInterface->mPresentedAreas) areas.push_back({r.mX, r.mY, r.mWidth, r.mHeight});
     mDDInterface->mPresentedAreas.clear();
-    const plat::ScreenRect* area = areas.empty() ? nullptr : areas.data();
+    mDDInterface->mPresentedAreasKnown = false;
+    static const plat::ScreenRect nothing{};
+    const plat::ScreenRect* area = !justAreas ? nullptr : areas.empty() ? &nothing : areas.data();
     // The cursor changes the count before it touches the front buffer: a
     // change seen after the frame was read may have come while it was read,
     // outside the areas, so the next presentation is whole.

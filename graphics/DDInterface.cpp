@@ -220,6 +220,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     mDisplayGeneration++;
     mFrontInStep = false;
     mPresentedAreas.clear();
+    mPresentedAreasKnown = false;
     mHWnd = theWindow;
 
     // 1. The display objects.

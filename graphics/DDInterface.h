@@ -154,17 +154,24 @@ public:
     // nothing drawn before it.
     int mDisplayGeneration = 0;
     // Given by the caller of PresentFrame: the areas of the draw surface that
-    // changed since the last presentation (empty: anywhere). In a window,
-    // when the front buffer holds the last presentation and the cursor has
-    // not changed since, PresentFrame copies just those; mPresentedAreas then
-    // holds them in front-buffer pixels (empty after a whole copy).
+    // changed since the last presentation; empty means anywhere unless
+    // mChangedAreasKnown says that nothing else changed (then empty: nothing).
+    // When the front buffer holds the last presentation and the cursor has
+    // not changed since, PresentFrame copies just those in a window, and in
+    // full screen (where the whole frame is flipped in) tells them; with
+    // nothing changed it copies nothing. mPresentedAreas then holds what
+    // differs from the last presentation in front-buffer pixels, the cursor's
+    // places among them, and mPresentedAreasKnown is set (both cleared after
+    // a whole presentation).
     std::vector<Rect> mChangedAreas;
+    bool mChangedAreasKnown = false;
     std::vector<Rect> mPresentedAreas;
+    bool mPresentedAreasKnown = false;
     // Counts the cursor's moves and changes of picture.
     std::atomic<uint32_t> mCursorChanges{0};
     // Whether the front buffer holds the last presentation, from a window at
-    // mFrontOrigin with the cursor as it was after mFrontCursorChanges, drawn
-    // in the frame at mFrontCursorAt.
+    // mFrontOrigin (0, 0 in full screen) with the cursor as it was after
+    // mFrontCursorChanges, drawn in the frame at mFrontCursorAt.
     bool mFrontInStep = false;
     Point mFrontOrigin;
     uint32_t mFrontCursorChanges = 0;

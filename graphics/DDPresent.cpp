@@ -248,18 +248,20 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
 
     plat::DDResult aResult = plat::DD_OK;
     const char* aContext;
-    // Just the areas that changed, over the last presentation still there.
-    // The cursor drawn into the frame goes where the pointer is now (the
-    // cursor thread may have moved it without drawing): its place then and
-    // now are areas that changed too.
+    // Just the areas that changed (none, when the caller knows nothing did),
+    // over the last presentation still there. The cursor drawn into the
+    // frame goes where the pointer is now (the cursor thread may have moved
+    // it without drawing): its place then and now are areas that changed too.
     const Point anOrigin = ClientOrigin();
     const uint32_t aCursorChanges = mCursorChanges;
     const Point aCursorAt{mCursorX.load(), mCursorY.load()};
+    const bool aJustAreas = theRect == nullptr && !mIsWidescreen && !mVideoOnlyDraw && !VSyncWanted() &&
+                            mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges &&
+                            (mChangedAreasKnown || !mChangedAreas.empty());
     std::vector<Rect> anAreas;
-    if (theRect == nullptr && mIsWindowed && !mIsWidescreen && !mVideoOnlyDraw && !VSyncWanted() &&
-        mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges) {
+    if (aJustAreas) {
         std::vector<Rect> aChanged = mChangedAreas;
-        if (!aChanged.empty() && mCursorImage != nullptr)
+        if (mCursorImage != nullptr && aCursorAt != mFrontCursorAt)
             for (const Point& p : std::initializer_list<Point>{mFrontCursorAt, aCursorAt})
                 aChanged.push_back(Rect(p.mX - mCursorWidth / 2, p.mY - mCursorHeight / 2, mCursorWidth, mCursorHeight));
         for (const Rect& r : aChanged) {
@@ -268,7 +270,16 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
         }
     }
     mPresentedAreas.clear();
+    mPresentedAreasKnown = false;
     mFrontInStep = false;
+    // After a presentation that leaves the front buffer holding the frame
+    // with the cursor at aCursorAt.
+    auto aFrontHoldsThisFrame = [&] {
+        mFrontInStep = !plat::DDFailed(aResult) && theRect == nullptr && !mIsWidescreen;
+        mFrontOrigin = anOrigin;
+        mFrontCursorChanges = aCursorChanges;
+        mFrontCursorAt = aCursorAt;
+    };
     if (mIsWindowed) {
         if (mVideoOnlyDraw) {
             if (VSyncWanted()) mDD->WaitForVerticalBlank(0);
@@ -288,22 +299,20 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
                 }
                 if (!aDone) mDD->WaitForVerticalBlank(0);
             }
-            if (!aDone && !anAreas.empty()) {
+            if (!aDone && aJustAreas) {
                 for (const Rect& r : anAreas) {
                     const plat::DDRect aFrom = ToDD(r), aTo = ToDD(Moved(r, anOrigin));
                     aResult = mPrimarySurface->Blt(&aTo, mDrawSurface.get(), &aFrom, aFlags);
                     if (plat::DDFailed(aResult)) break;
                     mPresentedAreas.push_back(Moved(r, anOrigin));
                 }
+                mPresentedAreasKnown = true;
             } else if (!aDone) {
                 aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
             }
             // A whole copy, or just the changes over one: the front buffer
             // holds this presentation.
-            mFrontInStep = !plat::DDFailed(aResult) && theRect == nullptr && !mIsWidescreen;
-            mFrontOrigin = anOrigin;
-            mFrontCursorChanges = aCursorChanges;
-            mFrontCursorAt = aCursorAt;
+            aFrontHoldsThisFrame();
         }
         if (mHasOldCursorArea) {
             RemoveCursor(mDrawSurface.get(), false);
@@ -313,19 +322,37 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
     } else if (mSettings.mSysBoxShown || !mSettings.mSoftwareCursorAllowed) {
         aResult = mPrimarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
         aContext = "Redraw FullScreen Blt";
+    } else if (aJustAreas && anAreas.empty()) {
+        // Nothing changed and the cursor is where the front buffer has it:
+        // the front buffer holds this presentation already.
+        mFrontInStep = true;
+        mPresentedAreasKnown = true;
+        aContext = "Redraw FullScreen Flip";
     } else {
+        // The back buffer holds an older frame: the whole frame goes there.
+        plat::DDResult aCopied = plat::DD_OK;
         if (!mVideoOnlyDraw)
-            mSecondarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
-        mCursorDrawnX = int(mCursorX);
-        mCursorDrawnY = int(mCursorY);
+            aCopied = mSecondarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+        mCursorDrawnX = aCursorAt.mX;
+        mCursorDrawnY = aCursorAt.mY;
         DrawCursor(mSecondarySurface.get(), true);
         aResult = mPrimarySurface->Flip(0);
         aContext = "Redraw FullScreen Flip";
+        // The front buffer now holds the frame and the cursor at aCursorAt:
+        // over the last presentation, just the areas differ.
+        if (!mVideoOnlyDraw && !plat::DDFailed(aCopied)) {
+            aFrontHoldsThisFrame();
+            if (aJustAreas) {
+                mPresentedAreas = anAreas;
+                mPresentedAreasKnown = true;
+            }
+        }
     }
     mInRedraw = false;
     if (plat::DDFailed(aResult)) {
         mFrontInStep = false;
         mPresentedAreas.clear();
+        mPresentedAreasKnown = false;
     }
     return !CheckDXResult(aResult, aContext);
 }

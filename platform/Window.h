@@ -95,7 +95,9 @@ bool IsPointerOver(const Window* window);
 // Presentation: copies 32-bit 0x00RRGGBB pixels (pitch in bytes) to the
 // window, scaled into the presentation rectangle (GetPresentationRect).
 // `area` (areaCount rectangles from there) limits the copy when given: the
-// caller knows nothing changed elsewhere. False when nothing could be shown.
+// caller knows nothing changed elsewhere (with areaCount 0, nothing changed:
+// only a window that needs the whole frame again gets it). False when
+// nothing could be shown.
 bool PresentPixels(Window* window, const uint32_t* pixels, int width, int height, int pitch,
                    const ScreenRect* area = nullptr, int areaCount = 1);
 // Where a logical image of width x height appears in the window's client area:

@@ -78,6 +78,7 @@ bool WidgetManager::DrawScreen() {
         if (w->mDirty) dirtyCount++;
     mDeferredOverlayWidgets.clear();
     mMinDeferredOverlayPriority = INT_MAX;
+    mChangedAreasKnown = false;
     if (mImage == nullptr) {
         mDrawnAlone = nullptr;
         mChangedAreas.clear();
@@ -115,7 +116,10 @@ bool WidgetManager::DrawScreen() {
     FlushOverlays(INT_MAX);
     if (drew || mOverlaysDrawn != overlaysBefore)
         mDrawnAlone = drawnCount == 1 && mOverlaysDrawn == overlaysBefore ? drawnAlone : nullptr;
-    if (mDrawnAlone == nullptr || !drew) mChangedAreas.clear();
+    if (mDrawnAlone == nullptr || !drew) {
+        mChangedAreas.clear();
+        mChangedAreasKnown = false;
+    }
     mCurG = nullptr;
     if (locked) host->UnlockDrawImage(mImage);
     return drew;

@@ -39,8 +39,10 @@ public:
     int mOverlaysDrawn = 0;  // overlays drawn so far
     // The areas of the image (its pixels) that the last DrawScreen changed,
     // when the widget it drew alone redrew just what moved (it adds them
-    // while drawing); empty: anywhere.
+    // while drawing and sets mChangedAreasKnown); empty: anywhere, unless
+    // mChangedAreasKnown says nothing else changed (empty then: nothing).
     std::vector<Rect> mChangedAreas;
+    bool mChangedAreasKnown = false;
     int mMinDeferredOverlayPriority = INT_MAX;
     bool mHasFocus = true;
     Widget* mFocusWidget = nullptr;

@@ -41,18 +41,76 @@ protected:
             }
     }
 
-    // A windowed 32-bit display, a green frame presented with the cursor at (x, y).
-    void PresentGreenWithTheCursorAt(int x, int y) {
-        ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8()), Kavo::RESULT_OK);
+    // A 32-bit display (windowed unless said), a green frame presented with
+    // the cursor at (x, y).
+    void PresentGreenWithTheCursorAt(int x, int y, bool windowed = true, int w = 64, int h = 48) {
+        ASSERT_EQ(Open(plat::PixelFormat::X8R8G8B8(), w, h, windowed), Kavo::RESULT_OK);
         mDisplay->SetCursorImage(mCursor.get());
         mDisplay->mCursorX = x;
         mDisplay->mCursorY = y;
-        Screen()->FillRect(Rect(0, 0, 64, 48), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
+        Screen()->FillRect(Rect(0, 0, w, h), Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
         ASSERT_TRUE(mDisplay->PresentFrame());
     }
 
+    // The whole front buffer, 0x00RRGGBB, mFrontWidth pixels a row.
+    std::vector<uint32_t> FrontPixels() {
+        mDisplay->mDD->FrontSize(mFrontWidth, mFrontHeight);
+        std::vector<uint32_t> aPixels(size_t(mFrontWidth) * size_t(mFrontHeight));
+        EXPECT_TRUE(mDisplay->mDD->CopyFront(aPixels.data(), mFrontWidth, 0, 0, mFrontWidth, mFrontHeight));
+        for (uint32_t& v : aPixels) v &= 0x00FFFFFF;
+        return aPixels;
+    }
+
+    // Hands the front buffer to the window as the application does after a
+    // presentation: all of it, or just the presented areas when those are
+    // known (none: nothing changed).
+    void ShowOnTheWindow() {
+        const std::vector<uint32_t> aFront = FrontPixels();
+        if (!mDisplay->mPresentedAreasKnown || mWindow.size() != aFront.size()) {
+            mWindow = aFront;
+        } else {
+            for (const Rect& r : mDisplay->mPresentedAreas)
+                for (int y = r.mY; y < r.mY + r.mHeight; y++)
+                    for (int x = r.mX; x < r.mX + r.mWidth; x++) {
+                        const size_t i = size_t(y) * size_t(mFrontWidth) + size_t(x);
+                        mWindow[i] = aFront[i];
+                    }
+        }
+        mDisplay->mPresentedAreas.clear();
+        mDisplay->mPresentedAreasKnown = false;
+    }
+
+    // The front buffer holds the draw surface's frame with the red cursor
+    // square at (x0, y0) (a display at the desktop's corner), and so does
+    // the window after ShowOnTheWindow.
+    void ExpectFrontAndWindowShowTheFrameWithTheCursorAt(int x0, int y0, const char* theStep) {
+        const std::vector<uint32_t> aFront = FrontPixels();
+        ASSERT_EQ(mWindow.size(), aFront.size()) << theStep;
+        plat::SurfaceDesc d;
+        ASSERT_EQ(Screen()->mSurface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
+        for (int y = 0; y < Screen()->mHeight; y++)
+            for (int x = 0; x < Screen()->mWidth; x++) {
+                const bool aCursor = x >= x0 && x < x0 + 8 && y >= y0 && y < y0 + 8;
+                const uint32_t aFrame = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(d.mPixels) +
+                                                                          size_t(y) * size_t(d.mPitch))[x];
+                const uint32_t aWanted = aCursor ? 0xFF0000u : aFrame & 0x00FFFFFF;
+                const size_t i = size_t(y) * size_t(mFrontWidth) + size_t(x);
+                if (aFront[i] != aWanted || mWindow[i] != aWanted) {
+                    Screen()->mSurface->Unlock();
+                    FAIL() << theStep << ": at " << x << "," << y << " front " << std::hex << aFront[i]
+                           << ", window " << mWindow[i] << ", wanted " << aWanted;
+                }
+            }
+        Screen()->mSurface->Unlock();
+    }
+
     std::unique_ptr<MemoryImage> mCursor;
+    std::vector<uint32_t> mWindow;
+    int mFrontWidth = 0, mFrontHeight = 0;
 };
+
+// The cursor's 64 x 64 area around (x, y).
+Rect CursorArea(int x, int y) { return Rect(x - 32, y - 32, 64, 64); }
 
 TEST_F(Presentation, WindowedFrameLandsAtTheClientOrigin) {
     plat::GetDisplayConfig().mWindowGeometry = [](plat::WindowHandle, int& x, int& y, int& w, int& h) {
@@ -145,6 +203,53 @@ TEST_F(Presentation, FullScreenFlipsTheBackBuffer) {
     EXPECT_FALSE(mDisplay->mInRedraw);
 }
 
+// Full screen flips the whole frame in; over the last presentation only the
+// changed areas and the cursor's places differ, and just those are handed to
+// the window. Whatever the cursor thread drew on the front buffer brings the
+// whole frame again.
+TEST_F(Presentation, FullScreenTellsJustTheChangedAreasAndTheCursorPlaces) {
+    PresentGreenWithTheCursorAt(40, 40, false, 256, 192);
+    ASSERT_FALSE(mDisplay->mIsWindowed);
+    ShowOnTheWindow();
+    const std::vector<Rect> areas = {Rect(100, 20, 30, 10), Rect(240, 180, 40, 40)};
+    const std::vector<Rect> clipped = {Rect(100, 20, 30, 10), Rect(240, 180, 16, 12)};
+    auto plus = [](std::vector<Rect> a, std::initializer_list<Rect> b) {
+        a.insert(a.end(), b);
+        return a;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> between;
+        int cursorX, cursorY;
+        bool justAreas;
+        std::vector<Rect> presented;
+    } steps[] = {
+        {"over the last presentation", [] {}, 40, 40, true, clipped},
+        {"again", [] {}, 40, 40, true, clipped},
+        {"the cursor moved without drawing", [&] {
+             mDisplay->mCursorX = 200;
+             mDisplay->mCursorY = 150;
+         }, 200, 150, true, plus(clipped, {CursorArea(40, 40), CursorArea(200, 150)})},
+        {"the cursor drawn on the front buffer", [&] { mDisplay->SetCursorPos(120, 100); }, 120, 100, false, {}},
+        {"after it", [] {}, 120, 100, true, clipped},
+    };
+    uint8_t shade = 0;
+    for (const Step& step : steps) {
+        step.between();
+        shade += 40;
+        for (const Rect& r : areas) Screen()->FillRect(r, Color(shade, 0, 255 - shade), Kavo::DRAWMODE_NORMAL);
+        mDisplay->mChangedAreas = areas;
+        const int flips = plat::DisplayCallCount(plat::DisplayCall::Flip);
+        ASSERT_TRUE(mDisplay->PresentFrame()) << step.what;
+        mDisplay->mChangedAreas.clear();
+        EXPECT_EQ(plat::DisplayCallCount(plat::DisplayCall::Flip), flips + 1) << step.what;
+        EXPECT_EQ(mDisplay->mPresentedAreasKnown, step.justAreas) << step.what;
+        EXPECT_EQ(mDisplay->mPresentedAreas, step.presented) << step.what;
+        ShowOnTheWindow();
+        ExpectFrontAndWindowShowTheFrameWithTheCursorAt(step.cursorX - 4, step.cursorY - 4, step.what);
+    }
+}
+
 TEST_F(Presentation, FullScreenWithoutSoftwareCursorBlitsAndDrawsNoCursor) {
     mDisplay.reset();
     plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
@@ -233,6 +338,55 @@ TEST_F(Presentation, JustTheChangedAreasCarryTheCursorMovedWithoutDrawing) {
     mDisplay->mChangedAreas.clear();
     EXPECT_FALSE(mDisplay->mPresentedAreas.empty());  // just the areas
     ExpectCursorAt(10, 8, 0x00FE00);
+}
+
+// A frame the screen knows changed nothing leaves the front buffer as it is
+// and tells the window so; the next change is presented right over it.
+TEST_F(Presentation, KnownNothingChangedPresentsNothingYetTheNextChangeIsRight) {
+    for (bool windowed : {true, false}) {
+        const char* mode = windowed ? "windowed" : "full screen";
+        PresentGreenWithTheCursorAt(40, 40, windowed, 256, 192);
+        ShowOnTheWindow();
+        const uint64_t serial = mDisplay->mDD->FrontSerial();
+        mDisplay->mChangedAreasKnown = true;
+        ASSERT_TRUE(mDisplay->PresentFrame()) << mode;
+        EXPECT_EQ(mDisplay->mDD->FrontSerial(), serial) << mode;
+        EXPECT_TRUE(mDisplay->mPresentedAreasKnown) << mode;
+        EXPECT_TRUE(mDisplay->mPresentedAreas.empty()) << mode;
+        ShowOnTheWindow();
+        ExpectFrontAndWindowShowTheFrameWithTheCursorAt(36, 36, mode);
+
+        const Rect area(100, 20, 30, 10);
+        Screen()->FillRect(area, Color(0, 0, 255), Kavo::DRAWMODE_NORMAL);
+        mDisplay->mChangedAreas = {area};
+        ASSERT_TRUE(mDisplay->PresentFrame()) << mode;
+        mDisplay->mChangedAreas.clear();
+        mDisplay->mChangedAreasKnown = false;
+        EXPECT_TRUE(mDisplay->mPresentedAreasKnown) << mode;
+        EXPECT_EQ(mDisplay->mPresentedAreas, std::vector<Rect>{area}) << mode;
+        ShowOnTheWindow();
+        ExpectFrontAndWindowShowTheFrameWithTheCursorAt(36, 36, mode);
+    }
+}
+
+// Nothing drawn, yet the cursor thread moved the pointer (a presentation was
+// due): the presentation carries the cursor to its new place and away from
+// its old one.
+TEST_F(Presentation, CursorMovedWithNothingChangedShowsItOnlyAtItsNewPlace) {
+    for (bool windowed : {true, false}) {
+        const char* mode = windowed ? "windowed" : "full screen";
+        PresentGreenWithTheCursorAt(40, 40, windowed, 256, 192);
+        ShowOnTheWindow();
+        mDisplay->mCursorX = 200;  // as the cursor thread sets it
+        mDisplay->mCursorY = 150;
+        mDisplay->mChangedAreasKnown = true;
+        ASSERT_TRUE(mDisplay->PresentFrame()) << mode;
+        mDisplay->mChangedAreasKnown = false;
+        EXPECT_TRUE(mDisplay->mPresentedAreasKnown) << mode;
+        EXPECT_EQ(mDisplay->mPresentedAreas, (std::vector<Rect>{CursorArea(40, 40), CursorArea(200, 150)})) << mode;
+        ShowOnTheWindow();
+        ExpectFrontAndWindowShowTheFrameWithTheCursorAt(196, 146, mode);
+    }
 }
 
 TEST_F(Presentation, SplitBlitGivesUpForGoodAfterThreeFailures) {

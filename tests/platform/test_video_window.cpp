@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -213,5 +214,47 @@ TEST(VideoWindow, ChangedPartsReachTheScreenAndAShownWindowIsWhole) {
     ShowWindow(w, SW_HIDE);
     ShowWindow(w, SW_SHOW);
     EXPECT_TRUE(shows());
+    DestroyWindow(w);
+}
+
+// A caller that names no changed area says nothing changed: the window keeps
+// what it shows, until it needs the whole frame again (shown anew).
+TEST(VideoWindow, NoChangedAreaSendsNothingButAShownWindowIsWhole) {
+    if (!InitVideo()) GTEST_SKIP() << "no display";
+    WindowStyle style;
+    style.visible = true;
+    style.caption = false;
+    constexpr int W = 64, H = 48, X = 180, Y = 80;
+    Window* w = CreateWindow("Quillory nothing changed", X, Y, W, H, style, Ignore);
+    ASSERT_NE(w, nullptr);
+    const ScreenRect none{};
+    std::vector<uint32_t> pixels(size_t(W) * H, 0x0000C000);
+    // Presents `pixels` (`area` limits it, as in PresentPixels) until the
+    // screen shows `colour` all over the window, or gives up.
+    auto showsAllOver = [&](uint32_t colour, const ScreenRect* area, int areaCount) {
+        std::vector<uint32_t> shot;
+        for (int attempt = 0; attempt < 40; attempt++) {
+            Msg m;
+            while (PeekMessage(m)) DispatchMessage(m);
+            if (!PresentPixels(w, pixels.data(), W, H, W * 4, area, areaCount)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (!CaptureDesktopArea(X, Y, W, H, shot)) return false;
+            bool same = true;
+            for (size_t i = 0; i < shot.size() && same; i++) same = (shot[i] & 0xFFFFFF) == colour;
+            if (same) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(showsAllOver(0x00C000, nullptr, 1));
+    std::fill(pixels.begin(), pixels.end(), 0x00FF00FF);
+    // Told that nothing changed, the window still shows the first frame.
+    ASSERT_TRUE(PresentPixels(w, pixels.data(), W, H, W * 4, &none, 0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<uint32_t> shot;
+    ASSERT_TRUE(CaptureDesktopArea(X, Y, W, H, shot));
+    EXPECT_EQ(std::count_if(shot.begin(), shot.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0x00C000; }), 0);
+    ShowWindow(w, SW_HIDE);
+    ShowWindow(w, SW_SHOW);
+    EXPECT_TRUE(showsAllOver(0xFF00FF, &none, 0));
     DestroyWindow(w);
 }

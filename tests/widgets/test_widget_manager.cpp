@@ -443,6 +443,54 @@ TEST(WidgetManagerDraw, OnlyDirtyWidgetsAreDrawnAndKeepTheirPixels) {
     m.RemoveAllWidgets();
 }
 
+// A screen that redraws just what changed and says so (maybe nothing).
+class ChangeTeller : public DrawLog {
+public:
+    using DrawLog::DrawLog;
+    std::vector<Rect> mAreas;
+    void Draw(Graphics* g) override {
+        DrawLog::Draw(g);
+        mWidgetManager->mChangedAreasKnown = true;
+        for (const Rect& r : mAreas) mWidgetManager->mChangedAreas.push_back(r);
+    }
+};
+
+// What the screen said changed holds only while it drew alone; anything
+// else drawn, or nothing drawn, leaves the changes unknown.
+TEST(WidgetManagerDraw, ChangedAreasAreKnownOnlyWhenTheScreenDrewAlone) {
+    struct Case {
+        const char* what;
+        std::vector<Rect> areas;
+        bool otherDrawn, overlay, screenDrawn;
+        bool known;
+    } cases[] = {
+        {"alone, one area", {Rect(1, 2, 3, 4)}, false, false, true, true},
+        {"alone, nothing changed", {}, false, false, true, true},
+        {"another widget drawn too", {Rect(1, 2, 3, 4)}, true, false, true, false},
+        {"an overlay drawn", {Rect(1, 2, 3, 4)}, false, true, true, false},
+        {"nothing drawn since", {Rect(1, 2, 3, 4)}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        DrawTarget target(64, 64);
+        WidgetManager& m = target.m;
+        ChangeTeller screen("screen", nullptr);
+        DrawLog other("other", nullptr);
+        screen.Resize(0, 0, 32, 64);
+        other.Resize(40, 0, 8, 8);  // apart: each drawn alone when marked
+        m.AddWidget(&screen);
+        m.AddWidget(&other);
+        ASSERT_TRUE(m.DrawScreen()) << c.what;  // both: the first frame
+        screen.mAreas = c.areas;
+        if (c.screenDrawn) screen.MarkDirty();
+        if (c.otherDrawn) other.MarkDirty();
+        if (c.overlay) screen.mQueue = {1};
+        m.DrawScreen();
+        EXPECT_EQ(m.mChangedAreasKnown, c.known) << c.what;
+        EXPECT_EQ(m.mChangedAreas, c.known ? c.areas : std::vector<Rect>{}) << c.what;
+        m.RemoveAllWidgets();
+    }
+}
+
 TEST(WidgetManagerDraw, WithoutADrawImageNothingIsDrawn) {
     WidgetManager m(nullptr);
     DrawLog w("w", nullptr);
