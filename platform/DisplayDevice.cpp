@@ -29,6 +29,7 @@ DisplayGlobals& Globals() {
 // Counts the call and answers with an injected failure, or DD_OK.
 DDResult Injected(DisplayCall call) {
     DisplayGlobals& g = Globals();
+    if (g.mFailures.CountUnarmed(int(call))) return DD_OK;
     std::lock_guard<std::mutex> lock(g.mMutex);
     return g.mFailures.Next(int(call));
 }
@@ -246,19 +247,21 @@ DDResult Surface::GetDesc(SurfaceDesc& desc) const {
     return DD_OK;
 }
 
-DDResult Surface::Lock(SurfaceDesc& desc, uint32_t) {
+DDResult Surface::Lock(SurfaceDesc& desc, uint32_t lockFlags) {
     if (DDResult r = Injected(DisplayCall::Lock)) return r;
     if (mLost || !mDevice) return DDERR_SURFACELOST;
     if (mLocked) return DDERR_SURFACEBUSY;
     GetDesc(desc);
     desc.mPixels = mPixels.data();
     mLocked = true;
+    mLockedForWrite = !(lockFlags & LOCK_READONLY);
     return DD_OK;
 }
 
 DDResult Surface::Unlock() {
     if (!mLocked) return DDERR_NOTLOCKED;
     mLocked = false;
+    if (mLockedForWrite) mWrites++;
     Touched();
     return DD_OK;
 }
@@ -292,6 +295,7 @@ DDResult Surface::Blt(const DDRect* dstRect, Surface* src, const DDRect* srcRect
     if (mLost || src->mLost || !mDevice || !src->mDevice) return DDERR_SURFACELOST;
     if (mLocked || src->mLocked) return DDERR_SURFACEBUSY;
     if (mFormat != src->mFormat) return DDERR_INVALIDPIXELFORMAT;
+    mWrites++;
 
     DDRect s = srcRect ? *srcRect : DDRect{0, 0, src->mWidth, src->mHeight};
     DDRect d = dstRect ? *dstRect : DDRect{0, 0, mWidth, mHeight};
@@ -449,6 +453,8 @@ DDResult Surface::Flip(uint32_t) {
         std::lock_guard<std::recursive_mutex> front(mDevice->mFrontMutex);
         mPixels.swap(mBackBuffer->mPixels);
     }
+    mWrites++;
+    mBackBuffer->mWrites++;
     Touched();
     return DD_OK;
 }
@@ -457,6 +463,7 @@ DDResult Surface::Restore() {
     if (!mDevice) return DDERR_SURFACELOST;
     if (mLost) {
         std::fill(mPixels.begin(), mPixels.end(), 0);
+        mWrites++;
         mLost = false;
     }
     return DD_OK;

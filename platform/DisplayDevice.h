@@ -223,6 +223,9 @@ public:
     DDResult Lock(SurfaceDesc& desc, uint32_t lockFlags);
     DDResult Unlock();
     bool IsLocked() const { return mLocked; }
+    // Counts what may have changed the pixels: locks not read-only, Blts
+    // into the surface, flips, restores.
+    uint64_t Writes() const { return mWrites; }
 
     // Copies srcRect of src (whole source when null) to dstRect of this
     // surface (whole surface when null); sizes may differ (nearest neighbour,
@@ -269,6 +272,8 @@ private:
     uint32_t mCaps;
     std::vector<uint8_t> mPixels;
     bool mLocked = false;
+    bool mLockedForWrite = false;
+    uint64_t mWrites = 0;
     bool mLost = false;
     bool mHasKey = false;
     uint32_t mKeyLow = 0, mKeyHigh = 0;

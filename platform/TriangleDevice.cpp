@@ -1,6 +1,7 @@
 #include "platform/TriangleDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -28,6 +29,7 @@ Globals3D& G() {
 // Counts the call and answers with an injected failure, or DD_OK.
 DDResult Injected(Device3DCall call) {
     Globals3D& g = G();
+    if (g.mFailures.CountUnarmed(int(call))) return DD_OK;
     std::lock_guard<std::mutex> lock(g.mMutex);
     return g.mFailures.Next(int(call));
 }
@@ -45,6 +47,32 @@ int BitCount(uint32_t m) {
     for (; m; m &= m - 1) n++;
     return n;
 }
+
+uint64_t NextTextureContent() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A 64-bit hash, one word at a time.
+struct Hasher {
+    uint64_t mValue = 0x9E3779B97F4A7C15ull;
+    void Add(uint64_t word) {
+        mValue ^= word + 0x9E3779B97F4A7C15ull + (mValue << 6) + (mValue >> 2);
+        mValue *= 0xFF51AFD7ED558CCDull;
+        mValue ^= mValue >> 33;
+    }
+    void Add(const void* data, size_t bytes) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (; bytes >= 8; bytes -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            Add(w);
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, p, bytes);
+        Add(rest ^ (uint64_t(bytes) << 56));
+    }
+};
 
 bool IsTextureFormat(const PixelFormat& f) {
     return f == PixelFormat::A8R8G8B8() || f == PixelFormat::A4R4G4B4() ||
@@ -106,7 +134,7 @@ DDResult GetAdapterIdentifier(DeviceIdentity& id) {
 // ---- textures ----
 
 Texture3D::Texture3D(int w, int h, const PixelFormat& fmt)
-    : mWidth(w), mHeight(h), mPitch(w * (fmt.mBitsPerPixel / 8)), mFormat(fmt) {
+    : mWidth(w), mHeight(h), mPitch(w * (fmt.mBitsPerPixel / 8)), mFormat(fmt), mContent(NextTextureContent()) {
     mPixels.assign(size_t(mPitch) * size_t(h), 0);
     if (fmt.mBitsPerPixel == 16) mShadow.assign(size_t(w) * size_t(h), 0xFF000000u);
     if (fmt == PixelFormat::A4R4G4B4()) std::fill(mShadow.begin(), mShadow.end(), 0u);
@@ -129,13 +157,17 @@ DDResult Texture3D::Unlock() {
     if (DDResult r = Injected(Device3DCall::UnlockTexture)) return r;
     if (!mLocked) return DDERR_NOTLOCKED;
     mLocked = false;
-    if (mLockedForWrite) RebuildShadow();
+    if (mLockedForWrite) {
+        mContent = NextTextureContent();
+        RebuildShadow();
+    }
     return DD_OK;
 }
 
 DDResult Texture3D::SetPalette(const std::shared_ptr<Palette>& palette) {
     if (!mFormat.mPalette) return DDERR_NOTPALETTIZED;
     mPalette = palette;
+    mContent = NextTextureContent();
     return DD_OK;
 }
 
@@ -269,6 +301,15 @@ DDResult TriangleDevice::SetViewport(const Viewport3D& viewport) {
 DDResult TriangleDevice::Clear(uint32_t flags, uint32_t color, float) {
     if (DDResult r = Injected(Device3DCall::Clear)) return r;
     if (!(flags & CLEAR_TARGET)) return DD_OK;
+    if (mMeasuring) {
+        // The viewport, filled: a rectangle of the colour.
+        const float x0 = float(mViewport.mX), y0 = float(mViewport.mY);
+        const float x1 = x0 + float(mViewport.mWidth), y1 = y0 + float(mViewport.mHeight);
+        const TLVertex corners[4] = {{x0, y0, 0, 1, color, 0, 0, 0}, {x1, y0, 0, 1, color, 0, 0, 0},
+                                     {x0, y1, 0, 1, color, 0, 0, 0}, {x1, y1, 0, 1, color, 0, 0, 0}};
+        Measure(0, corners, 4);
+        return DD_OK;
+    }
     SurfaceDesc desc;
     if (DDResult r = mTarget->Lock(desc, LOCK_WAIT | LOCK_WRITEONLY)) return r;
     const PixelFormat& f = desc.mFormat;
@@ -335,6 +376,60 @@ Texture3D* TriangleDevice::GetTexture(int stage) const {
     return stage == 0 ? mTexture.get() : nullptr;
 }
 
+const uint32_t* TriangleDevice::ArgbTexels(Texture3D& tex) {
+    if (tex.mFormat.mPalette) {
+        // Serial 0 stands for "no palette": every index opaque black.
+        const uint64_t serial = tex.mPalette ? tex.mPalette->Serial() : 0;
+        if (serial != mPaletteSerial || serial == 0) {
+            for (int i = 0; i < 256; i++) {
+                uint32_t argb = 0xFF000000u;
+                if (tex.mPalette) {
+                    const PaletteEntry& e = tex.mPalette->Entries()[i];
+                    argb = (tex.mPalette->HasAlpha() ? uint32_t(e.mFlags) << 24 : 0xFF000000u) |
+                           uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
+                }
+                mPaletteARGB[i] = argb;
+            }
+            mPaletteSerial = serial;
+        }
+        if (serial == 0) return nullptr;
+        // Drawn again and again with the same palette: the indices are
+        // looked up once, and the texture is read as ARGB words (the same
+        // texels).
+        if (tex.mShadowSerial != serial) {
+            const size_t n = size_t(tex.mWidth) * size_t(tex.mHeight);
+            tex.mShadow.resize(n);
+            for (size_t i = 0; i < n; i++) tex.mShadow[i] = mPaletteARGB[tex.mPixels[i]];
+            tex.mShadowSerial = serial;
+            tex.mRowSpans.clear();
+        }
+        return tex.mShadow.data();
+    }
+    if (tex.mFormat.mBitsPerPixel == 32) return reinterpret_cast<const uint32_t*>(tex.mPixels.data());
+    return tex.mShadow.data();
+}
+
+const uint16_t* TriangleDevice::RowSpans(Texture3D& tex, const uint32_t* texels) {
+    if (texels == nullptr || tex.mWidth > 65535) return nullptr;
+    // Where each row has texels that are not clear: blending leaves the
+    // pixels under the rest as they are.
+    std::vector<uint16_t>& spans = tex.mRowSpans;
+    if (spans.empty()) {
+        spans.assign(size_t(tex.mHeight) * 2, 0);
+        for (int y = 0; y < tex.mHeight; y++) {
+            const uint32_t* row = texels + size_t(y) * size_t(tex.mWidth);
+            int first = 0, end = tex.mWidth;
+            while (first < end && (row[first] >> 24) == 0) first++;
+            while (end > first && (row[end - 1] >> 24) == 0) end--;
+            if (first < end) {
+                spans[size_t(y) * 2] = uint16_t(first);
+                spans[size_t(y) * 2 + 1] = uint16_t(end);
+            }
+        }
+    }
+    return spans.data();
+}
+
 DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVertex* vertices,
                                        int count, uint32_t) {
     if (DDResult r = Injected(Device3DCall::DrawPrimitive)) return r;
@@ -343,7 +438,7 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
     if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
     if (vertices == nullptr || count < 0) return DDERR_INVALIDPARAMS;
     if (mMeasuring) {
-        Measure(vertices, count);
+        Measure(type, vertices, count);
         return DD_OK;
     }
     {
@@ -382,63 +477,12 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
         const Texture3D& tex = *mTexture;
         p.mTexWidth = tex.mWidth;
         p.mTexHeight = tex.mHeight;
-        if (tex.mFormat.mPalette) {
+        p.mTexels = ArgbTexels(*mTexture);
+        if (tex.mFormat.mPalette && p.mTexels == nullptr) {
             p.mIndices = tex.mPixels.data();
-            // Serial 0 stands for "no palette": every index opaque black.
-            const uint64_t serial = tex.mPalette ? tex.mPalette->Serial() : 0;
-            if (serial != mPaletteSerial || serial == 0) {
-                for (int i = 0; i < 256; i++) {
-                    uint32_t argb = 0xFF000000u;
-                    if (tex.mPalette) {
-                        const PaletteEntry& e = tex.mPalette->Entries()[i];
-                        argb = (tex.mPalette->HasAlpha() ? uint32_t(e.mFlags) << 24 : 0xFF000000u) |
-                               uint32_t(e.mRed) << 16 | uint32_t(e.mGreen) << 8 | e.mBlue;
-                    }
-                    mPaletteARGB[i] = argb;
-                }
-                mPaletteSerial = serial;
-            }
-            if (serial == 0) {
-                std::memcpy(p.mPaletteARGB, mPaletteARGB, sizeof mPaletteARGB);
-            } else {
-                // Drawn again and again with the same palette: the indices
-                // are looked up once, and the texture is read as ARGB words
-                // (the same texels).
-                Texture3D& shadowed = *mTexture;
-                if (shadowed.mShadowSerial != serial) {
-                    const size_t n = size_t(tex.mWidth) * size_t(tex.mHeight);
-                    shadowed.mShadow.resize(n);
-                    for (size_t i = 0; i < n; i++) shadowed.mShadow[i] = mPaletteARGB[tex.mPixels[i]];
-                    shadowed.mShadowSerial = serial;
-                    shadowed.mRowSpans.clear();
-                }
-                p.mIndices = nullptr;
-                p.mTexels = shadowed.mShadow.data();
-            }
-        } else if (tex.mFormat.mBitsPerPixel == 32) {
-            p.mTexels = reinterpret_cast<const uint32_t*>(tex.mPixels.data());
-        } else {
-            p.mTexels = tex.mShadow.data();
+            std::memcpy(p.mPaletteARGB, mPaletteARGB, sizeof mPaletteARGB);
         }
-        if (p.mTexels != nullptr && tex.mWidth <= 65535) {
-            // Where each row has texels that are not clear: blending leaves
-            // the pixels under the rest as they are.
-            std::vector<uint16_t>& spans = mTexture->mRowSpans;
-            if (spans.empty()) {
-                spans.assign(size_t(tex.mHeight) * 2, 0);
-                for (int y = 0; y < tex.mHeight; y++) {
-                    const uint32_t* row = p.mTexels + size_t(y) * size_t(tex.mWidth);
-                    int first = 0, end = tex.mWidth;
-                    while (first < end && (row[first] >> 24) == 0) first++;
-                    while (end > first && (row[end - 1] >> 24) == 0) end--;
-                    if (first < end) {
-                        spans[size_t(y) * 2] = uint16_t(first);
-                        spans[size_t(y) * 2 + 1] = uint16_t(end);
-                    }
-                }
-            }
-            p.mRowSpans = spans.data();
-        }
+        p.mRowSpans = RowSpans(*mTexture, p.mTexels);
         p.mLinear = mStageStates[TSS_MAGFILTER] == FILTER_LINEAR ||
                     mStageStates[TSS_MINFILTER] == FILTER_LINEAR;
         p.mColorArg = argOf(colorOp);
@@ -470,13 +514,15 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
     return mTarget->Unlock();
 }
 
-void TriangleDevice::BeginMeasure() {
+void TriangleDevice::BeginMeasure(std::vector<MeasuredDraw>* draws) {
     mMeasuring = true;
+    mMeasuredDraws = draws;
     mMeasured[0] = mMeasured[1] = mMeasured[2] = mMeasured[3] = 0;
 }
 
 bool TriangleDevice::EndMeasure(int& x, int& y, int& width, int& height) {
     mMeasuring = false;
+    mMeasuredDraws = nullptr;
     x = mMeasured[0];
     y = mMeasured[1];
     width = mMeasured[2] - mMeasured[0];
@@ -484,7 +530,100 @@ bool TriangleDevice::EndMeasure(int& x, int& y, int& width, int& height) {
     return width > 0 && height > 0;
 }
 
-void TriangleDevice::Measure(const TLVertex* vertices, int count) {
+void TriangleDevice::AddMeasured(uint64_t hash, int x, int y, int width, int height) {
+    if (!mMeasuring) return;
+    const int box[4] = {std::max(x, mViewport.mX), std::max(y, mViewport.mY),
+                        int(std::min(int64_t(x) + width, int64_t(mViewport.mX) + mViewport.mWidth)),
+                        int(std::min(int64_t(y) + height, int64_t(mViewport.mY) + mViewport.mHeight))};
+    if (box[0] >= box[2] || box[1] >= box[3]) return;
+    if (mMeasuredDraws != nullptr) mMeasuredDraws->push_back({hash, box[0], box[1], box[2] - box[0], box[3] - box[1]});
+    if (mMeasured[0] >= mMeasured[2] || mMeasured[1] >= mMeasured[3]) {
+        std::copy(box, box + 4, mMeasured);
+        return;
+    }
+    for (int k = 0; k < 2; k++) {
+        mMeasured[k] = std::min(mMeasured[k], box[k]);
+        mMeasured[k + 2] = std::max(mMeasured[k + 2], box[k + 2]);
+    }
+}
+
+bool TriangleDevice::NarrowToTexels(uint32_t type, const TLVertex* vertices, int count, int box[4]) {
+    // Blended by the texture's alpha: a clear texel puts nothing.
+    const uint32_t alphaOp = mStageStates[TSS_ALPHAOP];
+    if (!mTexture || mStageStates[TSS_COLOROP] == TOP_DISABLE || mRenderStates[RS_ALPHABLENDENABLE] == 0 ||
+        mRenderStates[RS_SRCBLEND] != BLEND_SRCALPHA || mRenderStates[RS_DESTBLEND] != BLEND_INVSRCALPHA ||
+        (alphaOp != TOP_MODULATE && alphaOp != TOP_SELECTARG1) || mTexture->IsLocked())
+        return true;
+    if ((type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) || count < 3) return true;
+    Texture3D& tex = *mTexture;
+    const uint16_t* spans = RowSpans(tex, ArgbTexels(tex));
+    if (spans == nullptr) return true;
+    // The texels that are not clear: columns [c0, c1), rows [r0, r1).
+    int c0 = tex.mWidth, c1 = 0, r0 = tex.mHeight, r1 = 0;
+    for (int y = 0; y < tex.mHeight; y++) {
+        const int first = spans[2 * y], end = spans[2 * y + 1];
+        if (first >= end) continue;
+        c0 = std::min(c0, first);
+        c1 = std::max(c1, end);
+        r0 = std::min(r0, y);
+        r1 = y + 1;
+    }
+    if (c0 >= c1) return false;
+    // The texture on the target, from the first triangle: u (texels) grows
+    // with x alone, v with y alone; every corner lies on that mapping, inside
+    // the texture (nothing repeated).
+    const double tw = tex.mWidth, th = tex.mHeight;
+    const TLVertex &a = vertices[0], &b = vertices[1], &c = vertices[2];
+    const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+    if (!(std::fabs(area) > 1e-9)) return true;
+    auto plane = [&](double va, double vb, double vc, double& ddx, double& ddy) {
+        ddx = ((vb - va) * (double(c.y) - a.y) - (vc - va) * (double(b.y) - a.y)) / area;
+        ddy = ((vc - va) * (double(b.x) - a.x) - (vb - va) * (double(c.x) - a.x)) / area;
+    };
+    double dudx, dudy, dvdx, dvdy;
+    plane(a.u * tw, b.u * tw, c.u * tw, dudx, dudy);
+    plane(a.v * th, b.v * th, c.v * th, dvdx, dvdy);
+    if (!std::isfinite(dudx) || !std::isfinite(dvdy) || std::fabs(dudx) < 1e-6 || std::fabs(dvdy) < 1e-6 ||
+        std::fabs(dudy) > 1e-9 || std::fabs(dvdx) > 1e-9)
+        return true;
+    for (int i = 0; i < count; i++) {
+        const TLVertex& v = vertices[i];
+        if (!(v.u >= 0 && v.u <= 1 && v.v >= 0 && v.v <= 1)) return true;
+        const double u = a.u * tw + dudx * (double(v.x) - a.x), w = a.v * th + dvdy * (double(v.y) - a.y);
+        if (std::fabs(u - v.u * tw) > 1e-3 || std::fabs(w - v.v * th) > 1e-3) return true;
+    }
+    // A pixel reads the texels within one of where its centre falls: the
+    // pixels whose centres fall within a texel of those not clear, and a
+    // pixel to spare on each side.
+    auto span = [](double from, double to, int& lo, int& hi) {
+        lo = int(std::clamp(std::floor(std::min(from, to)), -1e9, 1e9)) - 1;
+        hi = int(std::clamp(std::ceil(std::max(from, to)), -1e9, 1e9)) + 1;
+    };
+    int x0, x1, y0, y1;
+    span(a.x + (c0 - 1 - a.u * tw) / dudx, a.x + (c1 + 1 - a.u * tw) / dudx, x0, x1);
+    span(a.y + (r0 - 1 - a.v * th) / dvdy, a.y + (r1 + 1 - a.v * th) / dvdy, y0, y1);
+    box[0] = std::max(box[0], x0);
+    box[1] = std::max(box[1], y0);
+    box[2] = std::min(box[2], x1);
+    box[3] = std::min(box[3], y1);
+    return box[0] < box[2] && box[1] < box[3];
+}
+
+uint64_t TriangleDevice::StateHash() const {
+    Hasher h;
+    for (uint32_t rs : {RS_ALPHABLENDENABLE, RS_SRCBLEND, RS_DESTBLEND}) h.Add(mRenderStates[rs]);
+    for (uint32_t ts : {TSS_COLOROP, TSS_ALPHAOP, TSS_MAGFILTER, TSS_MINFILTER, TSS_ADDRESSU, TSS_ADDRESSV})
+        h.Add(mStageStates[ts]);
+    h.Add(uint64_t(uint32_t(mViewport.mX)) | uint64_t(uint32_t(mViewport.mY)) << 32);
+    h.Add(uint64_t(uint32_t(mViewport.mWidth)) | uint64_t(uint32_t(mViewport.mHeight)) << 32);
+    if (mTexture) {
+        h.Add(mTexture->mContent);
+        h.Add(mTexture->mPalette ? mTexture->mPalette->Serial() : 0);
+    }
+    return h.mValue;
+}
+
+void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count) {
     if (count <= 0) return;
     // A triangle puts the pixels whose centres lie within ceil() of its
     // corners, a line those its rounding reaches: a pixel beyond the
@@ -510,6 +649,14 @@ void TriangleDevice::Measure(const TLVertex* vertices, int count) {
             finite ? int(std::clamp(std::ceil(hi[k]) + 1, double(view[k]), double(view[k + 2]))) : view[k + 2];
     }
     if (box[0] >= box[2] || box[1] >= box[3]) return;
+    int narrow[4] = {box[0], box[1], box[2], box[3]};
+    if (mMeasuredDraws != nullptr && NarrowToTexels(type, vertices, count, narrow)) {
+        Hasher h;
+        h.Add(StateHash());
+        h.Add(uint64_t(type) << 32 | uint32_t(count));
+        h.Add(vertices, sizeof(TLVertex) * size_t(count));
+        mMeasuredDraws->push_back({h.mValue, narrow[0], narrow[1], narrow[2] - narrow[0], narrow[3] - narrow[1]});
+    }
     if (mMeasured[0] >= mMeasured[2] || mMeasured[1] >= mMeasured[3]) {
         std::copy(box, box + 4, mMeasured);
         return;

@@ -230,9 +230,18 @@ private:
     std::shared_ptr<Palette> mPalette;
     bool mLocked = false;
     bool mLockedForWrite = false;
+    // Names the texture's content: new for every texture made, written or
+    // given another palette (never reused).
+    uint64_t mContent;
 };
 
 class TriangleDevice;
+
+// One draw call as measuring saw it (see TriangleDevice::BeginMeasure).
+struct MeasuredDraw {
+    uint64_t mHash;
+    int mX, mY, mWidth, mHeight;
+};
 
 // The 3D object of a display device.
 class Direct3D {
@@ -285,13 +294,33 @@ public:
     // only widens the bounds of the pixels they would put, within the
     // viewport (a pixel or two to spare, never short). EndMeasure gives
     // those bounds, false when no pixel would have been put.
-    void BeginMeasure();
+    // Given `draws`, each draw call that would put a pixel is also listed
+    // there: its bounds and a hash of everything that makes its pixels (the
+    // primitive, vertices, texture content, palette, states, viewport). The
+    // same draw over the same texture content gives the same hash.
+    void BeginMeasure(std::vector<MeasuredDraw>* draws = nullptr);
     bool EndMeasure(int& x, int& y, int& width, int& height);
+    bool Measuring() const { return mMeasuring; }
+    // While measuring: pixels put by other means than this device (hash:
+    // what makes them), within the viewport, counted as a draw.
+    void AddMeasured(uint64_t hash, int x, int y, int width, int height);
 
 private:
     friend class Direct3D;
     explicit TriangleDevice(const std::shared_ptr<Surface>& target);
-    void Measure(const TLVertex* vertices, int count);
+    void Measure(uint32_t type, const TLVertex* vertices, int count);
+    // Where a draw of the bound texture blended by its alpha puts pixels:
+    // within `box` (left, top, right, bottom), narrowed to where its texels
+    // that are not clear land when it lies on the target unturned and not
+    // repeated. False when it puts none.
+    bool NarrowToTexels(uint32_t type, const TLVertex* vertices, int count, int box[4]);
+    // The texture's texels as ARGB words, or null for a palette texture
+    // without a palette (every index opaque black).
+    const uint32_t* ArgbTexels(Texture3D& tex);
+    // For each row of those, the first texel that is not clear and the one
+    // after the last (see Texture3D::mRowSpans); null when not kept.
+    const uint16_t* RowSpans(Texture3D& tex, const uint32_t* texels);
+    uint64_t StateHash() const;
 
     std::shared_ptr<Surface> mTarget;
     Viewport3D mViewport;
@@ -304,6 +333,7 @@ private:
     uint32_t mPaletteARGB[256] = {};
     bool mMeasuring = false;
     int mMeasured[4] = {};  // left, top, right, bottom; empty when left >= right
+    std::vector<MeasuredDraw>* mMeasuredDraws = nullptr;
 };
 
 }  // namespace plat

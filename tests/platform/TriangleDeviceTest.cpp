@@ -9,6 +9,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -381,6 +382,150 @@ TEST_F(TriangleDeviceTest, MeasuringBoundsWhatADrawWouldPut) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(w, 16);
     mDevice->EndScene();
+}
+
+// Listing what it measures, the device names each draw by everything that
+// makes its pixels: the same draw over the same texture gets the same name,
+// any change another; a draw that puts nothing is not listed.
+TEST_F(TriangleDeviceTest, MeasuredDrawsAreNamedByWhatMakesTheirPixels) {
+    auto tex = Texture(4, 4, std::vector<uint32_t>(16, 0xFF8040C0u));
+    auto other = Texture(4, 4, std::vector<uint32_t>(16, 0xFF8040C0u));
+    auto reset = [&] {
+        Viewport3D whole;
+        whole.mWidth = whole.mHeight = 16;
+        mDevice->SetViewport(whole);
+        mDevice->SetTexture(0, tex);
+        mDevice->SetTextureStageState(0, TSS_MAGFILTER, FILTER_POINT);
+        mDevice->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+        Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    };
+    auto measure = [&](const std::function<void()>& change) {
+        reset();
+        change();
+        std::vector<MeasuredDraw> draws;
+        mDevice->BeginScene();
+        mDevice->BeginMeasure(&draws);
+        Quad(2.5f, 3.5f, 4, 4);
+        int x, y, w, h;
+        mDevice->EndMeasure(x, y, w, h);
+        mDevice->EndScene();
+        return draws;
+    };
+    const std::vector<MeasuredDraw> first = measure([] {});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(measure([] {})[0].mHash, first[0].mHash);
+    EXPECT_LE(first[0].mX, 3);
+    EXPECT_GE(first[0].mX + first[0].mWidth, 7);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another texture of the same texels", [&] { mDevice->SetTexture(0, other); }},
+        {"the texture written", [&] {
+             TextureDesc d;
+             ASSERT_EQ(tex->Lock(d, 0), DD_OK);
+             ASSERT_EQ(tex->Unlock(), DD_OK);
+         }},
+        {"filtered", [&] { mDevice->SetTextureStageState(0, TSS_MAGFILTER, FILTER_LINEAR); }},
+        {"added", [&] { Blend(BLEND_ONE, BLEND_ONE); }},
+        {"opaque", [&] { mDevice->SetRenderState(RS_ALPHABLENDENABLE, 0); }},
+        {"colour alone", [&] { mDevice->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2); }},
+        {"another viewport", [&] { mDevice->SetViewport(Viewport3D{0, 0, 15, 16}); }},
+    };
+    for (const auto& c : changes) {
+        const std::vector<MeasuredDraw> changed = measure(c.change);
+        ASSERT_EQ(changed.size(), 1u) << c.what;
+        EXPECT_NE(changed[0].mHash, first[0].mHash) << c.what;
+    }
+    // Moved a quarter pixel, or another colour: another name.
+    measure([] {});
+    std::vector<MeasuredDraw> draws;
+    mDevice->BeginScene();
+    mDevice->BeginMeasure(&draws);
+    Quad(2.75f, 3.5f, 4, 4);
+    Quad(2.5f, 3.5f, 4, 4, 0xFFFFFFFEu);
+    Quad(30, 30, 4, 4);  // beyond the viewport: not listed
+    ASSERT_EQ(mDevice->Clear(CLEAR_TARGET, 0xFF00FF00u, 1), DD_OK);
+    int x, y, w, h;
+    mDevice->EndMeasure(x, y, w, h);
+    mDevice->EndScene();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_NE(draws[0].mHash, first[0].mHash);
+    EXPECT_NE(draws[1].mHash, first[0].mHash);
+    // A clear while measuring clears nothing and is listed over the viewport.
+    EXPECT_EQ(Lit(), 0);
+    EXPECT_EQ(draws[2].mX, 0);
+    EXPECT_EQ(draws[2].mWidth, 16);
+    EXPECT_EQ(draws[2].mHeight, 16);
+}
+
+// Blended by its alpha, a picture whose edges are clear is listed where its
+// other texels land (a pixel or two to spare, every pixel it puts within),
+// not over all its quad; one wholly clear is not listed.
+TEST_F(TriangleDeviceTest, AMeasuredPictureIsPlacedWhereItsTexelsThatAreNotClearLand) {
+    // Texels that are not clear in columns 2-4 of rows 5-6.
+    std::vector<uint32_t> texels(8 * 8, 0x00FFFFFFu);
+    for (int y = 5; y <= 6; y++)
+        for (int x = 2; x <= 4; x++) texels[size_t(y * 8 + x)] = 0xC0FF8000u;
+    auto tex = Texture(8, 8, texels);
+    const struct {
+        float x, y, size;
+        bool linear;
+    } cases[] = {{-0.5f, -0.5f, 8, false}, {3.25f, 1.75f, 8, true}, {-0.5f, -0.5f, 16, true},
+                 {0.3f, -2.2f, 12, false}, {4, 4, 6, true}};
+    for (const auto& c : cases) {
+        mDevice->Clear(CLEAR_TARGET, 0xFF000000u, 1);
+        mDevice->SetTexture(0, tex);
+        mDevice->SetTextureStageState(0, TSS_MAGFILTER, c.linear ? FILTER_LINEAR : FILTER_POINT);
+        Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        std::vector<MeasuredDraw> draws;
+        mDevice->BeginScene();
+        mDevice->BeginMeasure(&draws);
+        Quad(c.x, c.y, c.size, c.size);
+        int x, y, w, h;
+        mDevice->EndMeasure(x, y, w, h);
+        Quad(c.x, c.y, c.size, c.size);
+        mDevice->EndScene();
+        ASSERT_EQ(draws.size(), 1u);
+        const MeasuredDraw& d = draws[0];
+        const auto rows = Coverage();
+        for (int py = 0; py < 16; py++)
+            for (int px = 0; px < 16; px++)
+                if (rows[size_t(py)][size_t(px)] == '#') {
+                    ASSERT_GE(px, d.mX) << c.x << "," << c.y;
+                    ASSERT_LT(px, d.mX + d.mWidth) << c.x << "," << c.y;
+                    ASSERT_GE(py, d.mY) << c.x << "," << c.y;
+                    ASSERT_LT(py, d.mY + d.mHeight) << c.x << "," << c.y;
+                }
+        const float scale = c.size / 8;
+        EXPECT_LE(d.mWidth, int(5 * scale) + 4) << c.x << "," << c.y;
+        EXPECT_LE(d.mHeight, int(4 * scale) + 4) << c.x << "," << c.y;
+    }
+    // Repeated (coordinates beyond the texture) or opaque: its whole quad.
+    for (bool repeated : {true, false}) {
+        std::vector<MeasuredDraw> draws;
+        mDevice->SetRenderState(RS_ALPHABLENDENABLE, repeated ? 1 : 0);
+        mDevice->BeginScene();
+        mDevice->BeginMeasure(&draws);
+        Quad(-0.5f, -0.5f, 8, 8, 0xFFFFFFFF, repeated ? 2.0f : 1.0f, 1);
+        int x, y, w, h;
+        mDevice->EndMeasure(x, y, w, h);
+        mDevice->EndScene();
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_GE(draws[0].mWidth, 8) << repeated;
+        EXPECT_GE(draws[0].mHeight, 8) << repeated;
+    }
+    auto clear = Texture(8, 8, std::vector<uint32_t>(64, 0x00FFFFFFu));
+    mDevice->SetTexture(0, clear);
+    Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+    std::vector<MeasuredDraw> draws;
+    mDevice->BeginScene();
+    mDevice->BeginMeasure(&draws);
+    Quad(-0.5f, -0.5f, 8, 8);
+    int x, y, w, h;
+    mDevice->EndMeasure(x, y, w, h);
+    mDevice->EndScene();
+    EXPECT_TRUE(draws.empty());
 }
 
 // A viewport only keeps pixels out: inside it every draw puts exactly the
