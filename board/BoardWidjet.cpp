@@ -679,13 +679,39 @@ void BoardWidjet_t::UpdateFrac(float fraction) {
     for (auto& blow : mBlowEffects) blow->UpdateF(fraction);
 }
 
+bool BoardWidjet_t::BackCovers() const {
+    const Picture& back = TheBackgrounds().mCurrent;
+    return back.mImage != nullptr && back.mVisible && back.mX <= 0 && back.mY <= 0 && back.mSourceRect.mWidth == 0 &&
+           back.mX + float(back.mImage->GetWidth()) >= float(mWidth) &&
+           back.mY + float(back.mImage->GetHeight()) >= float(mHeight);
+}
+
+bool BoardWidjet_t::OpaqueBackdrop() const {
+    if (mMiniGame != nullptr && mMiniGame->coversWholeScreen && !mMiniGame->closing) return false;
+    if (!BackCovers()) return true;  // the black ground
+    const Picture& back = TheBackgrounds().mCurrent;
+    const auto* image = dynamic_cast<const MemoryImage*>(back.mImage);
+    return back.mTint.mAlpha == 255 && image != nullptr && !image->mHasAlpha && !image->mHasTrans;
+}
+
+void BoardWidjet_t::DrawAll(WidgetFlagState* state, Graphics* g) {
+    mKept.Draw(this, OpaqueBackdrop(), g, [&](Graphics* to) { BaseDialogWidget::DrawAll(state, to); });
+}
+
+void BoardWidjet_t::MarkDirtyFull() {
+    mKept.Forget();
+    BaseDialogWidget::MarkDirtyFull();
+}
+
+void BoardWidjet_t::MarkAllDirty() {
+    mKept.Forget();
+    BaseDialogWidget::MarkAllDirty();
+}
+
 void BoardWidjet_t::Draw(Graphics* g) {
     const bool covered = mMiniGame != nullptr && mMiniGame->coversWholeScreen && !mMiniGame->closing;
     // The black ground shows only where no background covers the screen.
-    const Picture& back = TheBackgrounds().mCurrent;
-    const bool backCovers = !covered && back.mImage != nullptr && back.mVisible && back.mX <= 0 && back.mY <= 0 &&
-                            back.mSourceRect.mWidth == 0 && back.mX + float(back.mImage->GetWidth()) >= float(mWidth) &&
-                            back.mY + float(back.mImage->GetHeight()) >= float(mHeight);
+    const bool backCovers = !covered && BackCovers();
     if (!backCovers) {
         g->SetColor(Color::Black);
         g->FillRect(0, 0, mWidth, mHeight);

@@ -30,6 +30,7 @@
 #include "effects/ParticleEffects.h"
 #include "effects/Picture.h"
 #include "game/BaseDialogWidget.h"
+#include "game/KeptFrame.h"
 #include "game/PageBook.h"
 #include "minigames/MiniGame.h"
 #include "game/ProgressBar.h"
@@ -114,6 +115,11 @@ public:
     void Update() override;
     void UpdateFrac(float fraction) override;
     void Draw(Graphics* g) override;
+    // Over the picture it left, the board redraws just where what it draws
+    // changed (most frames: nothing, or a digit of the clock).
+    void DrawAll(WidgetFlagState* state, Graphics* g) override;
+    void MarkDirtyFull() override;
+    void MarkAllDirty() override;
     void DrawOverlay(Graphics* g, int priority) override;
     void KeyUp(int key) override;
     void MouseEnter() override;
@@ -360,6 +366,12 @@ public:
     std::vector<int> mRemoverTargets;
     int mTrackCounter = -1;
     StateDumper mBoardDump{"QUILLORY_BOARD_STATE"};
+    // Whether the first thing drawn covers every pixel without a see-through
+    // one (the black ground, or an opaque background over all of it).
+    bool OpaqueBackdrop() const;
+    // Whether the current background covers the whole screen.
+    bool BackCovers() const;
+    KeptFrame mKept;
 };
 
 // The screen whose music the completion callback chains; set while it plays.

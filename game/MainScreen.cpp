@@ -109,21 +109,13 @@ void MainScreen::Draw(Graphics* g) {
     // the change-player panel shows at once all the same.
     RefreshNameLabel();
     mLoader->DrawLevelImages(g, 0);
-    DrawMoving(g, 0);
+    mClouds1.Draw(g);
+    mClouds2.Draw(g);
     mLoader->DrawLevelImages(g, 1);
-    DrawMoving(g, 1);
-}
-
-void MainScreen::DrawMoving(Graphics* g, int group) {
-    if (group == 0) {
-        mClouds1.Draw(g);
-        mClouds2.Draw(g);
-    } else {
-        mWings1.Draw(g);
-        mWingsEffect->Draw(g);
-        mWings2.Draw(g);
-        mEffects.Draw(g);
-    }
+    mWings1.Draw(g);
+    mWingsEffect->Draw(g);
+    mWings2.Draw(g);
+    mEffects.Draw(g);
 }
 
 bool MainScreen::OpaqueBackdrop() const {
@@ -141,56 +133,9 @@ bool MainScreen::OpaqueBackdrop() const {
 
 void MainScreen::DrawAll(WidgetFlagState* state, Graphics* g) {
     RefreshNameLabel();
-    // Only over the picture this menu left on a draw surface that presents
-    // keep: nothing else drawn on it since, the same display.
-    DDInterface* display = gAppBase != nullptr ? gAppBase->mDDInterface : nullptr;
-    D3DInterface* renderer = display != nullptr && mWidgetManager != nullptr
-                                 ? display->KeptFrameRenderer(mWidgetManager->mImage)
-                                 : nullptr;
-    Rect moved[2];
-    if (renderer != nullptr) {
-        for (int group = 0; group < 2; ++group) {
-            Graphics copy(*g);
-            renderer->BeginMeasure();
-            DrawMoving(&copy, group);
-            moved[group] = renderer->EndMeasure();
-        }
-    }
-    bool partial = renderer != nullptr && mMovedKnown && !mWholeDirty &&
-                   mDrawnGeneration == display->mDisplayGeneration && mWidgetManager->mDrawnAlone == this &&
-                   OpaqueBackdrop();
-    for (Widget* w : mWidgets)
-        if (w->mDirty) partial = false;
-    if (!partial) {
-        BaseDialogWidget::DrawAll(state, g);
-    } else {
-        for (int group = 0; group < 2; ++group) {
-            // Where the group was and where it is now.
-            const Rect& a = mMoved[group];
-            const Rect& b = moved[group];
-            Rect area = a;
-            if (b.mWidth > 0 && b.mHeight > 0) {
-                if (a.mWidth <= 0 || a.mHeight <= 0) {
-                    area = b;
-                } else {
-                    const int left = std::min(a.mX, b.mX), top = std::min(a.mY, b.mY);
-                    const int right = std::max(a.mX + a.mWidth, b.mX + b.mWidth);
-                    const int bottom = std::max(a.mY + a.mHeight, b.mY + b.mHeight);
-                    area = Rect(left, top, right - left, bottom - top);
-                }
-            }
-            if (area.mWidth <= 0 || area.mHeight <= 0) continue;
-            renderer->LimitDrawing(&area);
-            BaseDialogWidget::DrawAll(state, g);
-            mWidgetManager->mChangedAreas.push_back(area);
-        }
-        renderer->LimitDrawing(nullptr);
-    }
-    mMovedKnown = renderer != nullptr;
-    mMoved[0] = moved[0];
-    mMoved[1] = moved[1];
+    if (mWholeDirty) mKept.Forget();
+    mKept.Draw(this, OpaqueBackdrop(), g, [&](Graphics* to) { BaseDialogWidget::DrawAll(state, to); });
     mWholeDirty = false;
-    if (display != nullptr) mDrawnGeneration = display->mDisplayGeneration;
 }
 
 void MainScreen::MarkDirty() {

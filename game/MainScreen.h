@@ -10,6 +10,7 @@
 #include "effects/DrawObject.h"
 #include "effects/ScrollAnimObject.h"
 #include "game/BaseDialogWidget.h"
+#include "game/KeptFrame.h"
 
 namespace Kavo {
 
@@ -25,9 +26,9 @@ public:
     void OnEnter() override;
     void OnLeave() override;
     void Draw(Graphics* g) override;
-    // Over the picture it left, the menu redraws just the areas where the
-    // clouds and the heroine's group were and are; anything else that
-    // changes redraws the whole screen.
+    // Over the picture it left, the menu redraws just where what it draws
+    // changed (the clouds, the heroine's group); marked dirty from outside,
+    // it redraws the whole screen.
     void DrawAll(WidgetFlagState* state, Graphics* g) override;
     void MarkDirty() override;
     void MarkDirtyFull() override;
@@ -59,15 +60,10 @@ public:
     std::unique_ptr<EffectWingsMainMenu> mWingsEffect;
 
 private:
-    void DrawMoving(Graphics* g, int group);
     bool OpaqueBackdrop() const;
-    // Whether something other than the moving parts changed since the last
-    // draw, and where (device pixels) the clouds (0) and the heroine's group
-    // (1) were drawn then, when it was measured.
+    // Whether the screen was marked dirty from outside since the last draw.
     bool mWholeDirty = true;
-    bool mMovedKnown = false;
-    Rect mMoved[2];
-    int mDrawnGeneration = -1;
+    KeptFrame mKept;
 };
 
 }  // namespace Kavo

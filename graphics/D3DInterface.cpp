@@ -225,8 +225,8 @@ void D3DInterface::SetupViewport() {
     if (mD3DDevice) mD3DDevice->SetViewport(mD3DViewport);
 }
 
-void D3DInterface::BeginMeasure() {
-    if (mD3DDevice) mD3DDevice->BeginMeasure();
+void D3DInterface::BeginMeasure(std::vector<plat::MeasuredDraw>* draws) {
+    if (mD3DDevice) mD3DDevice->BeginMeasure(draws);
 }
 
 Rect D3DInterface::EndMeasure() {
@@ -235,11 +235,20 @@ Rect D3DInterface::EndMeasure() {
     return r;
 }
 
+bool D3DInterface::Measuring() const { return mD3DDevice && mD3DDevice->Measuring(); }
+
+void D3DInterface::AddMeasured(uint64_t hash, const Rect& place) {
+    if (mD3DDevice) mD3DDevice->AddMeasured(hash, place.mX, place.mY, place.mWidth, place.mHeight);
+}
+
 void D3DInterface::LimitDrawing(const Rect* area) {
+    mLimited = false;
     if (!mD3DDevice) return;
     plat::Viewport3D v = mD3DViewport;
     if (area != nullptr) {
         const Rect r = area->Intersection(Rect(v.mX, v.mY, v.mWidth, v.mHeight));
+        mLimited = true;
+        mLimit = r;
         v.mX = r.mX;
         v.mY = r.mY;
         v.mWidth = r.mWidth;

@@ -86,13 +86,22 @@ public:
     bool CreateDevice();
     void SetupViewport();
     // Measuring: until EndMeasure, draws put no pixel; EndMeasure gives the
-    // bounds (device pixels) of those they would put, empty for none.
-    void BeginMeasure();
+    // bounds (device pixels) of those they would put, empty for none. Given
+    // `draws`, each draw that would put a pixel is listed there too, with its
+    // bounds and a hash of what makes its pixels.
+    void BeginMeasure(std::vector<plat::MeasuredDraw>* draws = nullptr);
     Rect EndMeasure();
     // Draws put pixels only inside `area` (device pixels) of the viewport, or
     // in all of it again for null; the pixels inside come out as they would
     // without the limit.
     void LimitDrawing(const Rect* area);
+    // What drawing by other means onto the target (text drawn into the
+    // surface) keeps to: while measuring, it puts nothing and tells its
+    // place (and a hash of what makes its pixels); while limited, it puts
+    // pixels only inside the limit.
+    bool Measuring() const;
+    void AddMeasured(uint64_t hash, const Rect& place);
+    const Rect* DrawingLimit() const { return mLimited ? &mLimit : nullptr; }
 
     bool StartScene();
     void FinishScene();
@@ -135,6 +144,8 @@ public:
     std::shared_ptr<plat::Direct3D> mD3D;
     std::shared_ptr<plat::TriangleDevice> mD3DDevice;
     plat::Viewport3D mD3DViewport;
+    bool mLimited = false;
+    Rect mLimit;
     bool mSceneBegun = false;
     std::set<MemoryImage*> mImageSet;  // images holding an ImageTexture
     plat::WindowHandle mHWnd = nullptr;

@@ -1,7 +1,9 @@
 #include "graphics/SysFont.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/KavoAppBase.h"
@@ -181,22 +183,41 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
                             const Rect& theClipRect) {
     plat::Surface* aSurface = theImage->GetSurface();
     if (aSurface == nullptr) return;
+    DDInterface* aDisplay = theImage->mDDInterface;
+    D3DInterface* aRenderer = aDisplay != nullptr && aDisplay->mIs3D && theImage == aDisplay->GetScreenImage()
+                                  ? aDisplay->mD3DInterface
+                                  : nullptr;
+    // The text's top lies one pixel lower than on a memory image. The mask
+    // has a margin for glyphs that reach outside their advances.
+    const int aTop = theY - mAscent + 1;
+    const int aMargin = mHeight / 2 + 2;
+    Rect aClip = theClipRect;
+    if (aRenderer != nullptr && aRenderer->Measuring()) {
+        // Measured as the renderer's draws are: its place (the passes reach
+        // two pixels right and one down) and what makes its pixels.
+        const int X = int(float(theX) + g->mTransX) - aMargin, Y = int(float(aTop) + g->mTransY);
+        const int64_t aWidth = int64_t(StringWidth(theString)) + 2 * aMargin + 2;
+        const Rect aPlace = Rect(X, Y, int(std::min<int64_t>(aWidth, 1 << 20)), mHeight + 1).Intersection(aClip);
+        uint64_t aHash = std::hash<std::string>()(theString);
+        for (uint64_t v : {uint64_t(uintptr_t(mFace.get())), uint64_t(uint32_t(X)) << 32 | uint32_t(Y),
+                           uint64_t(uint32_t(theColor.ToInt())), uint64_t(mDrawShadow) << 1 | uint64_t(mDoubleDraw),
+                           uint64_t(uint32_t(aClip.mX)) << 32 | uint32_t(aClip.mY),
+                           uint64_t(uint32_t(aClip.mWidth)) << 32 | uint32_t(aClip.mHeight)})
+            aHash = (aHash ^ v) * 0x100000001B3ull + (aHash >> 29);
+        if (aPlace.mWidth > 0 && aPlace.mHeight > 0) aRenderer->AddMeasured(aHash, aPlace);
+        return;
+    }
+    if (aRenderer != nullptr && aRenderer->DrawingLimit() != nullptr)
+        aClip = aClip.Intersection(*aRenderer->DrawingLimit());
     // A locked image is unlocked for the text and locked again afterwards.
     const bool wasLocked = theImage->mLockCount > 0;
     if (wasLocked) aSurface->Unlock();
     // Text on the 3D screen lands on top of everything drawn before: the
     // renderer's open scene is ended first.
-    DDInterface* aDisplay = theImage->mDDInterface;
-    if (aDisplay != nullptr && aDisplay->mIs3D && theImage == aDisplay->GetScreenImage() &&
-        aDisplay->mD3DInterface != nullptr)
-        aDisplay->mD3DInterface->FinishScene();
+    if (aRenderer != nullptr) aRenderer->FinishScene();
 
     plat::SurfaceDesc aDesc;
     if (!plat::DDFailed(aSurface->Lock(aDesc, plat::LOCK_WAIT))) {
-        // The text's top lies one pixel lower than on a memory image. The mask
-        // has a margin for glyphs that reach outside their advances.
-        const int aTop = theY - mAscent + 1;
-        const int aMargin = mHeight / 2 + 2;
         const int64_t aWideMaskW = int64_t(StringWidth(theString)) + 2 * aMargin;
         const bool aFits = aWideMaskW * std::max(mHeight, 0) <= kMaxTextPixels;
         const int aMaskW = aFits ? int(aWideMaskW) : 0, aMaskH = aFits ? mHeight : 0;
@@ -207,7 +228,7 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
             mFace->RenderCoverage(theString, aMargin, 0, aCoverage.data(), aMaskW, aMaskH, aMaskW);
             int X = int(float(theX + dx) + g->mTransX) - aMargin;
             int Y = int(float(aTop + dy) + g->mTransY);
-            BlendCoverageIntoSurface(aDesc, theClipRect, aCoverage, aMaskW, aMaskH, X, Y, rgb);
+            BlendCoverageIntoSurface(aDesc, aClip, aCoverage, aMaskW, aMaskH, X, Y, rgb);
         };
         const uint32_t aRGB = (uint32_t(theColor.mRed & 255) << 16) |
                               (uint32_t(theColor.mGreen & 255) << 8) |

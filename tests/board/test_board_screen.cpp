@@ -25,6 +25,8 @@
 #include "game/GameFiles.h"
 #include "game/StageList.h"
 #include "game/UsersManager.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "ui/UiLoader.h"
@@ -1193,4 +1195,94 @@ TEST(BoardScreenRefusedLevel, ALayoutWithoutTilesIsRefusedAndReplayDoesNotStartI
     f.Tick(600);
     EXPECT_FALSE(f.mBoard->mLevelEnded);
     EXPECT_EQ(f.Progress().mScore, 0);
+}
+
+// ---- drawing ----
+
+namespace {
+
+int gBoardWindowTag = 0;
+
+// The board drawn through the 3D renderer onto an in-memory display, as the
+// game draws it.
+struct BoardOnDisplay : BoardFixture {
+    BoardOnDisplay() : BoardFixture(true) {
+        plat::ResetDisplayConfig();
+        plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+        auto* display = new DDInterface(mApp.get());
+        mApp->mDDInterface = display;
+        display->mSettings.mWidth = 1024;
+        display->mSettings.mHeight = 768;
+        display->mIs3D = true;
+        EXPECT_EQ(display->InitDisplay(&gBoardWindowTag, true), RESULT_OK);
+        mApp->mWidgetManager->mImage = display->GetScreenImage();
+    }
+    ~BoardOnDisplay() {
+        mApp->mWidgetManager->mImage = nullptr;
+        delete mApp->mDDInterface;
+        mApp->mDDInterface = nullptr;
+        plat::ResetDisplayConfig();
+    }
+    // One tick of the game through the widget manager (which marks the
+    // screen dirty) and the frame drawn for it.
+    void Step() {
+        mApp->mWidgetManager->UpdateFrame();
+        mApp->mWidgetManager->UpdateFrameFrac(1.0f);
+        EXPECT_TRUE(mApp->mWidgetManager->DrawScreen());
+    }
+    std::vector<uint32_t> Pixels() {
+        const auto& surface = mApp->mDDInterface->mDrawSurface;
+        plat::SurfaceDesc d;
+        EXPECT_EQ(surface->Lock(d, plat::LOCK_WAIT | plat::LOCK_READONLY), plat::DD_OK);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 768; ++y)
+            for (int x = 0; x < 1024; ++x)
+                pixels.push_back(reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(d.mPixels) + y * d.mPitch)[x] &
+                                 0xFFFFFF);
+        surface->Unlock();
+        return pixels;
+    }
+    void Poke(int x, int y, uint32_t value) {
+        const auto& surface = mApp->mDDInterface->mDrawSurface;
+        plat::SurfaceDesc d;
+        ASSERT_EQ(surface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.mPixels) + y * d.mPitch)[x] = value;
+        surface->Unlock();
+    }
+};
+
+}  // namespace
+
+// Over the frame it left, the board draws just where what it draws changed
+// (tiles flying off, the clock): every frame is the picture a whole redraw
+// of the same moment gives, and a frame where nothing changed is left as it
+// was.
+TEST(BoardScreenDrawing, RedrawingWhatChangedGivesTheWholePicture) {
+    BoardOnDisplay f;
+    f.Play();
+    f.Step();  // the first frame is whole
+    WidgetManager* manager = f.mApp->mWidgetManager;
+    const int kMarkX = 1, kMarkY = 1;
+    for (int round = 0; round < 3; ++round) {
+        f.Step();
+        // Nothing moved: the frame is kept, a mark on it stays.
+        f.Poke(kMarkX, kMarkY, 0x00FE01u);
+        f.Step();
+        ASSERT_EQ(f.Pixels()[kMarkY * 1024 + kMarkX], 0x00FE01u) << "round " << round;
+        f.Poke(kMarkX, kMarkY, 0);
+        // A pair taken: its tiles fly off over a few frames.
+        f.SetKinds(2 * round, kOrdinary, 2 * round + 1, kOrdinary);
+        f.TakePair(2 * round, 2 * round + 1);
+        for (int i = 0; i < 12; ++i) {
+            f.Step();
+            if (i % 4 != 3) continue;
+            const std::vector<uint32_t> kept = f.Pixels();
+            f.mBoard->MarkAllDirty();  // the whole screen again
+            EXPECT_TRUE(manager->DrawScreen());
+            const std::vector<uint32_t> whole = f.Pixels();
+            for (size_t p = 0; p < whole.size(); ++p)
+                ASSERT_EQ(kept[p], whole[p]) << "pixel " << p % 1024 << "," << p / 1024 << " in round " << round
+                                             << " frame " << i;
+        }
+    }
 }
