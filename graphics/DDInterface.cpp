@@ -219,6 +219,7 @@ DisplayResult DDInterface::InitDisplayLocked(plat::WindowHandle theWindow, bool 
     Cleanup();
     mDisplayGeneration++;
     mFrontInStep = false;
+    mBackInStep = false;
     mPresentedAreas.clear();
     mPresentedAreasKnown = false;
     mHWnd = theWindow;

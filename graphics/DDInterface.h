@@ -176,6 +176,13 @@ public:
     Point mFrontOrigin;
     uint32_t mFrontCursorChanges = 0;
     Point mFrontCursorAt;
+    // In full screen: whether the back buffer holds the presentation before
+    // the front buffer's, untouched since, with the cursor at mBackCursorAt;
+    // mBackAreas are the areas the front buffer's presentation changed over
+    // it (cursor places included).
+    bool mBackInStep = false;
+    std::vector<Rect> mBackAreas;
+    Point mBackCursorAt;
 
     // The 3D renderer when `image` is the screen image, drawn through it onto
     // a draw surface that presenting leaves as it is (what a frame drew is

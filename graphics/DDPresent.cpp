@@ -255,8 +255,10 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
     const Point anOrigin = ClientOrigin();
     const uint32_t aCursorChanges = mCursorChanges;
     const Point aCursorAt{mCursorX.load(), mCursorY.load()};
-    const bool aJustAreas = theRect == nullptr && !mIsWidescreen && !mVideoOnlyDraw && !VSyncWanted() &&
-                            mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges &&
+    // (A window waiting for the vertical blank copies the whole frame; a
+    // flip is the wait in full screen.)
+    const bool aJustAreas = theRect == nullptr && !mIsWidescreen && !mVideoOnlyDraw &&
+                            (!mIsWindowed || !VSyncWanted()) && mFrontInStep && anOrigin == mFrontOrigin && aCursorChanges == mFrontCursorChanges &&
                             (mChangedAreasKnown || !mChangedAreas.empty());
     std::vector<Rect> anAreas;
     if (aJustAreas) {
@@ -280,6 +282,7 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
         mFrontCursorChanges = aCursorChanges;
         mFrontCursorAt = aCursorAt;
     };
+    if (mIsWindowed || mSettings.mSysBoxShown || !mSettings.mSoftwareCursorAllowed) mBackInStep = false;
     if (mIsWindowed) {
         if (mVideoOnlyDraw) {
             if (VSyncWanted()) mDD->WaitForVerticalBlank(0);
@@ -329,15 +332,38 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
         mPresentedAreasKnown = true;
         aContext = "Redraw FullScreen Flip";
     } else {
-        // The back buffer holds an older frame: the whole frame goes there.
+        // The back buffer holds an older frame: what changed since it was
+        // shown goes there (its cursor's place and the new one's too), or
+        // the whole frame.
         plat::DDResult aCopied = plat::DD_OK;
-        if (!mVideoOnlyDraw)
+        if (!mVideoOnlyDraw && aJustAreas && mBackInStep) {
+            std::vector<Rect> aCopy = mBackAreas;
+            aCopy.insert(aCopy.end(), anAreas.begin(), anAreas.end());
+            if (mCursorImage != nullptr)
+                for (const Point& p : std::initializer_list<Point>{mBackCursorAt, aCursorAt})
+                    aCopy.push_back(
+                        Rect(p.mX - mCursorWidth / 2, p.mY - mCursorHeight / 2, mCursorWidth, mCursorHeight));
+            for (const Rect& r : aCopy) {
+                const Rect aClipped = r.Intersection(Rect(0, 0, mWidth, mHeight));
+                if (IsEmpty(aClipped)) continue;
+                const plat::DDRect anArea = ToDD(aClipped);
+                aCopied = mSecondarySurface->Blt(&anArea, mDrawSurface.get(), &anArea, aFlags);
+                if (plat::DDFailed(aCopied)) break;
+            }
+        } else if (!mVideoOnlyDraw) {
             aCopied = mSecondarySurface->Blt(&aDestDD, mDrawSurface.get(), &aSrcDD, aFlags);
+        }
         mCursorDrawnX = aCursorAt.mX;
         mCursorDrawnY = aCursorAt.mY;
         DrawCursor(mSecondarySurface.get(), true);
         aResult = mPrimarySurface->Flip(0);
         aContext = "Redraw FullScreen Flip";
+        // The back buffer is now the last presentation's front buffer: in
+        // step when that was, and no cursor drew on it since.
+        mBackInStep = aJustAreas && !mVideoOnlyDraw && !plat::DDFailed(aCopied) && !plat::DDFailed(aResult) &&
+                      mCursorChanges == aCursorChanges;
+        mBackAreas = anAreas;
+        mBackCursorAt = mFrontCursorAt;
         // The front buffer now holds the frame and the cursor at aCursorAt:
         // over the last presentation, just the areas differ.
         if (!mVideoOnlyDraw && !plat::DDFailed(aCopied)) {
@@ -351,6 +377,7 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
     mInRedraw = false;
     if (plat::DDFailed(aResult)) {
         mFrontInStep = false;
+        mBackInStep = false;
         mPresentedAreas.clear();
         mPresentedAreasKnown = false;
     }

@@ -1,6 +1,7 @@
 // Presentation and the software cursor on the in-memory device.
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "graphics/MemoryImage.h"
@@ -210,6 +211,10 @@ TEST_F(Presentation, FullScreenFlipsTheBackBuffer) {
 TEST_F(Presentation, FullScreenTellsJustTheChangedAreasAndTheCursorPlaces) {
     PresentGreenWithTheCursorAt(40, 40, false, 256, 192);
     ASSERT_FALSE(mDisplay->mIsWindowed);
+    // As the game has it in full screen: the flip is the wait for the
+    // vertical blank.
+    mDisplay->mSettings.mWaitForVSync = true;
+    mDisplay->mSettings.mTimedVSyncInWindow = false;
     ShowOnTheWindow();
     const std::vector<Rect> areas = {Rect(100, 20, 30, 10), Rect(240, 180, 40, 40)};
     const std::vector<Rect> clipped = {Rect(100, 20, 30, 10), Rect(240, 180, 16, 12)};
@@ -248,6 +253,56 @@ TEST_F(Presentation, FullScreenTellsJustTheChangedAreasAndTheCursorPlaces) {
         ShowOnTheWindow();
         ExpectFrontAndWindowShowTheFrameWithTheCursorAt(step.cursorX - 4, step.cursorY - 4, step.what);
     }
+}
+
+// In full screen the back buffer, shown two presentations ago, gets just
+// what changed since (both presentations' areas, its cursor's place and the
+// new one's): after every flip the front buffer holds the whole frame with
+// the cursor where it is, whatever moved where.
+TEST_F(Presentation, FullScreenBackBufferGetsWhatChangedSinceItWasShown) {
+    PresentGreenWithTheCursorAt(40, 40, false, 256, 192);
+    mDisplay->mSettings.mWaitForVSync = true;
+    mDisplay->mSettings.mTimedVSyncInWindow = false;
+    ShowOnTheWindow();
+    Rect square(10, 10, 12, 12);
+    int cursorX = 40, cursorY = 40;
+    for (int step = 0; step < 12; ++step) {
+        std::vector<Rect> changed;
+        if (step % 4 != 3) {  // every fourth presentation changes nothing
+            Screen()->FillRect(square, Color(0, 255, 0), Kavo::DRAWMODE_NORMAL);
+            changed.push_back(square);
+            square = Rect(10 + 17 * step % 220, 10 + 29 * step % 160, 12, 12);
+            Screen()->FillRect(square, Color(20 * step, 0, 255), Kavo::DRAWMODE_NORMAL);
+            changed.push_back(square);
+        }
+        if (step % 3 == 1) {  // the cursor moved without drawing
+            cursorX = 30 + 13 * step % 200;
+            cursorY = 20 + 7 * step % 150;
+            mDisplay->mCursorX = cursorX;
+            mDisplay->mCursorY = cursorY;
+        }
+        mDisplay->mChangedAreas = changed;
+        mDisplay->mChangedAreasKnown = true;
+        ASSERT_TRUE(mDisplay->PresentFrame());
+        mDisplay->mChangedAreas.clear();
+        mDisplay->mChangedAreasKnown = false;
+        ShowOnTheWindow();
+        const std::string what = "step " + std::to_string(step);
+        ExpectFrontAndWindowShowTheFrameWithTheCursorAt(cursorX - 4, cursorY - 4, what.c_str());
+    }
+    // Just what changed: a mark on the back buffer away from it comes to the
+    // front with the next flip.
+    plat::SurfaceDesc d;
+    ASSERT_EQ(mDisplay->mSecondarySurface->Lock(d, plat::LOCK_WAIT), plat::DD_OK);
+    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.mPixels) + 180 * d.mPitch)[250] = 0x123456;
+    mDisplay->mSecondarySurface->Unlock();
+    Screen()->FillRect(Rect(0, 0, 4, 4), Color(1, 2, 3), Kavo::DRAWMODE_NORMAL);
+    mDisplay->mChangedAreas = {Rect(0, 0, 4, 4)};
+    mDisplay->mChangedAreasKnown = true;
+    const uint32_t before = Front(1, 1);
+    ASSERT_TRUE(mDisplay->PresentFrame());
+    EXPECT_EQ(Front(250, 180), 0x123456u);
+    EXPECT_NE(Front(1, 1), before);
 }
 
 TEST_F(Presentation, FullScreenWithoutSoftwareCursorBlitsAndDrawsNoCursor) {
