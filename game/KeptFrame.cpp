@@ -90,6 +90,35 @@ std::vector<Rect> KeptFrame::Changed(const std::vector<plat::MeasuredDraw>& befo
     return areas;
 }
 
+std::vector<Rect> KeptFrame::Disjoint(const std::vector<Rect>& areas) {
+    std::vector<Rect> pieces;
+    for (const Rect& area : areas) {
+        // What of it the pieces so far leave: cut by each in turn into the
+        // bands above and below it and the parts left and right of it.
+        std::vector<Rect> left = {area};
+        for (const Rect& p : pieces) {
+            std::vector<Rect> next;
+            for (const Rect& r : left) {
+                const Rect o = r.Intersection(p);
+                if (o.mWidth <= 0 || o.mHeight <= 0) {
+                    next.push_back(r);
+                    continue;
+                }
+                const int right = r.mX + r.mWidth, bottom = r.mY + r.mHeight;
+                const Rect cut[4] = {Rect(r.mX, r.mY, r.mWidth, o.mY - r.mY),
+                                     Rect(r.mX, o.mY + o.mHeight, r.mWidth, bottom - o.mY - o.mHeight),
+                                     Rect(r.mX, o.mY, o.mX - r.mX, o.mHeight),
+                                     Rect(o.mX + o.mWidth, o.mY, right - o.mX - o.mWidth, o.mHeight)};
+                for (const Rect& c : cut)
+                    if (c.mWidth > 0 && c.mHeight > 0) next.push_back(c);
+            }
+            left = std::move(next);
+        }
+        pieces.insert(pieces.end(), left.begin(), left.end());
+    }
+    return pieces;
+}
+
 void KeptFrame::Draw(Widget* screen, bool opaque, Graphics* g, const std::function<void(Graphics*)>& drawAll) {
     WidgetManager* manager = screen->mWidgetManager;
     DDInterface* display = gAppBase != nullptr ? gAppBase->mDDInterface : nullptr;
@@ -128,12 +157,14 @@ void KeptFrame::Draw(Widget* screen, bool opaque, Graphics* g, const std::functi
     if (!kept) {
         drawAll(g);
     } else {
-        for (const Rect& area : Changed(mLast, now, kMostAreas)) {
-            renderer->LimitDrawing(&area);
+        // One pass drawing just inside them all.
+        const std::vector<Rect> areas = Disjoint(Changed(mLast, now, kMostAreas));
+        if (!areas.empty()) {
+            renderer->LimitDrawing(&areas);
             drawAll(g);
-            manager->mChangedAreas.push_back(area);
+            renderer->LimitDrawing(nullptr);
         }
-        renderer->LimitDrawing(nullptr);
+        manager->mChangedAreas.insert(manager->mChangedAreas.end(), areas.begin(), areas.end());
         manager->mChangedAreasKnown = true;
     }
     mLast = std::move(now);

@@ -241,20 +241,34 @@ void D3DInterface::AddMeasured(uint64_t hash, const Rect& place) {
     if (mD3DDevice) mD3DDevice->AddMeasured(hash, place.mX, place.mY, place.mWidth, place.mHeight);
 }
 
-void D3DInterface::LimitDrawing(const Rect* area) {
-    mLimited = false;
+void D3DInterface::LimitDrawing(const std::vector<Rect>* areas) {
+    mLimited = areas != nullptr;
+    mLimits.clear();
     if (!mD3DDevice) return;
-    plat::Viewport3D v = mD3DViewport;
-    if (area != nullptr) {
-        const Rect r = area->Intersection(Rect(v.mX, v.mY, v.mWidth, v.mHeight));
-        mLimited = true;
-        mLimit = r;
-        v.mX = r.mX;
-        v.mY = r.mY;
-        v.mWidth = r.mWidth;
-        v.mHeight = r.mHeight;
+    const plat::Viewport3D& v = mD3DViewport;
+    std::vector<plat::Viewport3D> limits;
+    if (areas != nullptr)
+        for (const Rect& area : *areas) {
+            const Rect r = area.Intersection(Rect(v.mX, v.mY, v.mWidth, v.mHeight));
+            if (r.mWidth <= 0 || r.mHeight <= 0) continue;
+            mLimits.push_back(r);
+            plat::Viewport3D l;
+            l.mX = r.mX;
+            l.mY = r.mY;
+            l.mWidth = r.mWidth;
+            l.mHeight = r.mHeight;
+            limits.push_back(l);
+        }
+    // Limited to nothing: a limit no pixel is inside.
+    if (mLimited && limits.empty()) {
+        plat::Viewport3D none;
+        none.mX = v.mX;
+        none.mY = v.mY;
+        none.mWidth = 1;
+        none.mHeight = 0;
+        limits.push_back(none);
     }
-    mD3DDevice->SetViewport(v);
+    mD3DDevice->SetLimits(limits);
 }
 
 // ---- scene and states ----

@@ -91,17 +91,17 @@ public:
     // bounds and a hash of what makes its pixels.
     void BeginMeasure(std::vector<plat::MeasuredDraw>* draws = nullptr);
     Rect EndMeasure();
-    // Draws put pixels only inside `area` (device pixels) of the viewport, or
-    // in all of it again for null; the pixels inside come out as they would
-    // without the limit.
-    void LimitDrawing(const Rect* area);
+    // Draws put pixels only inside `areas` (device pixels, not overlapping)
+    // of the viewport, or in all of it again for null; the pixels inside come
+    // out as they would without the limit.
+    void LimitDrawing(const std::vector<Rect>* areas);
     // What drawing by other means onto the target (text drawn into the
     // surface) keeps to: while measuring, it puts nothing and tells its
     // place (and a hash of what makes its pixels); while limited, it puts
-    // pixels only inside the limit.
+    // pixels only inside the limits (null: none).
     bool Measuring() const;
     void AddMeasured(uint64_t hash, const Rect& place);
-    const Rect* DrawingLimit() const { return mLimited ? &mLimit : nullptr; }
+    const std::vector<Rect>* DrawingLimits() const { return mLimited ? &mLimits : nullptr; }
 
     bool StartScene();
     void FinishScene();
@@ -145,7 +145,7 @@ public:
     std::shared_ptr<plat::TriangleDevice> mD3DDevice;
     plat::Viewport3D mD3DViewport;
     bool mLimited = false;
-    Rect mLimit;
+    std::vector<Rect> mLimits;
     bool mSceneBegun = false;
     std::set<MemoryImage*> mImageSet;  // images holding an ImageTexture
     plat::WindowHandle mHWnd = nullptr;

@@ -1,4 +1,7 @@
 // Presentation of the draw buffer and the software cursor.
+#include <algorithm>
+#include <cstdint>
+
 #include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -343,6 +346,22 @@ bool DDInterface::PresentFrame(const Rect* theRect) {
                 for (const Point& p : std::initializer_list<Point>{mBackCursorAt, aCursorAt})
                     aCopy.push_back(
                         Rect(p.mX - mCursorWidth / 2, p.mY - mCursorHeight / 2, mCursorWidth, mCursorHeight));
+            // The two presentations' areas mostly lie over each other: those
+            // that overlap enough are copied as one.
+            for (size_t i = 0; i < aCopy.size(); i++)
+                for (size_t j = i + 1; j < aCopy.size(); j++) {
+                    const Rect& a = aCopy[i];
+                    const Rect& b = aCopy[j];
+                    const Rect u(std::min(a.mX, b.mX), std::min(a.mY, b.mY),
+                                 std::max(a.mX + a.mWidth, b.mX + b.mWidth) - std::min(a.mX, b.mX),
+                                 std::max(a.mY + a.mHeight, b.mY + b.mHeight) - std::min(a.mY, b.mY));
+                    if (int64_t(u.mWidth) * u.mHeight >
+                        int64_t(a.mWidth) * a.mHeight + int64_t(b.mWidth) * b.mHeight)
+                        continue;
+                    aCopy[i] = u;
+                    aCopy.erase(aCopy.begin() + std::ptrdiff_t(j));
+                    j = i;  // again against the grown one
+                }
             for (const Rect& r : aCopy) {
                 const Rect aClipped = r.Intersection(Rect(0, 0, mWidth, mHeight));
                 if (IsEmpty(aClipped)) continue;

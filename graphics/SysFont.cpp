@@ -207,8 +207,17 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
         if (aPlace.mWidth > 0 && aPlace.mHeight > 0) aRenderer->AddMeasured(aHash, aPlace);
         return;
     }
-    if (aRenderer != nullptr && aRenderer->DrawingLimit() != nullptr)
-        aClip = aClip.Intersection(*aRenderer->DrawingLimit());
+    // Each limit of the renderer's, or the clip alone.
+    std::vector<Rect> aClips;
+    if (aRenderer != nullptr && aRenderer->DrawingLimits() != nullptr) {
+        for (const Rect& aLimit : *aRenderer->DrawingLimits()) {
+            const Rect r = aClip.Intersection(aLimit);
+            if (r.mWidth > 0 && r.mHeight > 0) aClips.push_back(r);
+        }
+        if (aClips.empty()) return;
+    } else {
+        aClips.push_back(aClip);
+    }
     // A locked image is unlocked for the text and locked again afterwards.
     const bool wasLocked = theImage->mLockCount > 0;
     if (wasLocked) aSurface->Unlock();
@@ -228,7 +237,7 @@ void SysFont::DrawToSurface(Graphics* g, DDImage* theImage, int theX, int theY,
             mFace->RenderCoverage(theString, aMargin, 0, aCoverage.data(), aMaskW, aMaskH, aMaskW);
             int X = int(float(theX + dx) + g->mTransX) - aMargin;
             int Y = int(float(aTop + dy) + g->mTransY);
-            BlendCoverageIntoSurface(aDesc, aClip, aCoverage, aMaskW, aMaskH, X, Y, rgb);
+            for (const Rect& c : aClips) BlendCoverageIntoSurface(aDesc, c, aCoverage, aMaskW, aMaskH, X, Y, rgb);
         };
         const uint32_t aRGB = (uint32_t(theColor.mRed & 255) << 16) |
                               (uint32_t(theColor.mGreen & 255) << 8) |

@@ -35,7 +35,9 @@ public:
     // then): true. False when one is: the call is for Next, under the lock.
     bool CountUnarmed(int theCall) {
         if (mArmed.load(std::memory_order_acquire) != 0) return false;
-        mCounts[theCall].fetch_add(1, std::memory_order_relaxed);
+        // Not a locked add: calls from two threads at once may count as one
+        // (counts are read by tests, which make their calls on one thread).
+        mCounts[theCall].store(mCounts[theCall].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return true;
     }
     // `times` failures in a row (negative = every later call) after `skip` successes.

@@ -298,6 +298,8 @@ DDResult TriangleDevice::SetViewport(const Viewport3D& viewport) {
     return DD_OK;
 }
 
+void TriangleDevice::SetLimits(const std::vector<Viewport3D>& limits) { mLimits = limits; }
+
 DDResult TriangleDevice::Clear(uint32_t flags, uint32_t color, float) {
     if (DDResult r = Injected(Device3DCall::Clear)) return r;
     if (!(flags & CLEAR_TARGET)) return DD_OK;
@@ -322,9 +324,20 @@ DDResult TriangleDevice::Clear(uint32_t flags, uint32_t color, float) {
     }
     uint8_t* base = static_cast<uint8_t*>(desc.mPixels);
     const int bytes = f.mBitsPerPixel / 8;
-    for (int y = mViewport.mY; y < mViewport.mY + mViewport.mHeight; y++) {
-        uint8_t* row = base + size_t(y) * size_t(desc.mPitch) + size_t(mViewport.mX) * bytes;
-        for (int x = 0; x < mViewport.mWidth; x++) std::memcpy(row + x * bytes, &px, size_t(bytes));
+    auto fill = [&](const Viewport3D& v) {
+        for (int y = v.mY; y < v.mY + v.mHeight; y++) {
+            uint8_t* row = base + size_t(y) * size_t(desc.mPitch) + size_t(v.mX) * bytes;
+            for (int x = 0; x < v.mWidth; x++) std::memcpy(row + x * bytes, &px, size_t(bytes));
+        }
+    };
+    if (mLimits.empty()) fill(mViewport);
+    for (const Viewport3D& l : mLimits) {
+        Viewport3D v;
+        v.mX = std::max(l.mX, mViewport.mX);
+        v.mY = std::max(l.mY, mViewport.mY);
+        v.mWidth = std::min(l.mX + l.mWidth, mViewport.mX + mViewport.mWidth) - v.mX;
+        v.mHeight = std::min(l.mY + l.mHeight, mViewport.mY + mViewport.mHeight) - v.mY;
+        if (v.mWidth > 0 && v.mHeight > 0) fill(v);
     }
     return mTarget->Unlock();
 }
@@ -416,6 +429,8 @@ const uint16_t* TriangleDevice::RowSpans(Texture3D& tex, const uint32_t* texels)
     std::vector<uint16_t>& spans = tex.mRowSpans;
     if (spans.empty()) {
         spans.assign(size_t(tex.mHeight) * 2, 0);
+        int* box = tex.mTexelBox;
+        box[0] = tex.mWidth, box[1] = tex.mHeight, box[2] = 0, box[3] = 0;
         for (int y = 0; y < tex.mHeight; y++) {
             const uint32_t* row = texels + size_t(y) * size_t(tex.mWidth);
             int first = 0, end = tex.mWidth;
@@ -424,6 +439,10 @@ const uint16_t* TriangleDevice::RowSpans(Texture3D& tex, const uint32_t* texels)
             if (first < end) {
                 spans[size_t(y) * 2] = uint16_t(first);
                 spans[size_t(y) * 2 + 1] = uint16_t(end);
+                box[0] = std::min(box[0], first);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], end);
+                box[3] = y + 1;
             }
         }
     }
@@ -448,6 +467,11 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
             g.mRecorded.push_back({type, std::vector<TLVertex>(vertices, vertices + count), mTexture.get()});
     }
     if (mTexture && mTexture->IsLocked()) return D3DERR_TEXTURE_LOCKED;
+    if (mTarget->IsLost()) return DDERR_SURFACELOST;
+    // Wholly beyond the viewport (a screen drawn again just in places): no
+    // pixel to put.
+    int place[4];
+    if (!PlaceOf(vertices, count, place)) return DD_OK;
 
     SurfaceDesc desc;
     if (DDResult r = mTarget->Lock(desc, LOCK_WAIT)) return r;
@@ -463,11 +487,6 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
         t.mShift[k] = LowBit(masks[k]);
         t.mBits[k] = std::min(8, BitCount(masks[k]));
     }
-    t.mClipLeft = mViewport.mX;
-    t.mClipTop = mViewport.mY;
-    t.mClipRight = mViewport.mX + mViewport.mWidth;
-    t.mClipBottom = mViewport.mY + mViewport.mHeight;
-
     // The texture stage: colour and alpha each from the texture, the diffuse
     // colour or their product; diffuse alone without a texture.
     auto argOf = [](uint32_t op) { return op == TOP_MODULATE ? 0 : op == TOP_SELECTARG1 ? 1 : 2; };
@@ -492,24 +511,41 @@ DDResult TriangleDevice::DrawPrimitive(uint32_t type, uint32_t fvf, const TLVert
     p.mSrcBlend = mRenderStates[RS_SRCBLEND];
     p.mDestBlend = mRenderStates[RS_DESTBLEND];
 
-    raster3d::Rasteriser r(t, p, vertices, count);
-    switch (type) {
-        case PT_TRIANGLELIST:
-            for (int i = 0; i + 2 < count; i += 3) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-            break;
-        case PT_TRIANGLESTRIP:
-            for (int i = 0; i + 2 < count; i++) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-            break;
-        case PT_TRIANGLEFAN:
-            for (int i = 1; i + 1 < count; i++) r.Triangle(vertices[0], vertices[i], vertices[i + 1]);
-            break;
-        case PT_LINELIST:
-            for (int i = 0; i + 1 < count; i += 2) r.Line(vertices[i], vertices[i + 1]);
-            break;
-        case PT_LINESTRIP:
-            for (int i = 0; i + 1 < count; i++) r.Line(vertices[i], vertices[i + 1]);
-            break;
-        default: break;
+    // Within the viewport, or each of the limits.
+    auto rasterise = [&](int left, int top, int right, int bottom) {
+        t.mClipLeft = left;
+        t.mClipTop = top;
+        t.mClipRight = right;
+        t.mClipBottom = bottom;
+        raster3d::Rasteriser r(t, p, vertices, count);
+        switch (type) {
+            case PT_TRIANGLELIST:
+                for (int i = 0; i + 2 < count; i += 3) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+                break;
+            case PT_TRIANGLESTRIP:
+                for (int i = 0; i + 2 < count; i++) r.Triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+                break;
+            case PT_TRIANGLEFAN:
+                for (int i = 1; i + 1 < count; i++) r.Triangle(vertices[0], vertices[i], vertices[i + 1]);
+                break;
+            case PT_LINELIST:
+                for (int i = 0; i + 1 < count; i += 2) r.Line(vertices[i], vertices[i + 1]);
+                break;
+            case PT_LINESTRIP:
+                for (int i = 0; i + 1 < count; i++) r.Line(vertices[i], vertices[i + 1]);
+                break;
+            default: break;
+        }
+    };
+    if (mLimits.empty()) {
+        rasterise(mViewport.mX, mViewport.mY, mViewport.mX + mViewport.mWidth, mViewport.mY + mViewport.mHeight);
+    } else {
+        for (const Viewport3D& l : mLimits) {
+            const int left = std::max({l.mX, mViewport.mX, place[0]}), top = std::max({l.mY, mViewport.mY, place[1]});
+            const int right = std::min({l.mX + l.mWidth, mViewport.mX + mViewport.mWidth, place[2]});
+            const int bottom = std::min({l.mY + l.mHeight, mViewport.mY + mViewport.mHeight, place[3]});
+            if (left < right && top < bottom) rasterise(left, top, right, bottom);
+        }
     }
     return mTarget->Unlock();
 }
@@ -556,18 +592,9 @@ bool TriangleDevice::NarrowToTexels(uint32_t type, const TLVertex* vertices, int
         return true;
     if ((type != PT_TRIANGLELIST && type != PT_TRIANGLESTRIP && type != PT_TRIANGLEFAN) || count < 3) return true;
     Texture3D& tex = *mTexture;
-    const uint16_t* spans = RowSpans(tex, ArgbTexels(tex));
-    if (spans == nullptr) return true;
+    if (RowSpans(tex, ArgbTexels(tex)) == nullptr) return true;
     // The texels that are not clear: columns [c0, c1), rows [r0, r1).
-    int c0 = tex.mWidth, c1 = 0, r0 = tex.mHeight, r1 = 0;
-    for (int y = 0; y < tex.mHeight; y++) {
-        const int first = spans[2 * y], end = spans[2 * y + 1];
-        if (first >= end) continue;
-        c0 = std::min(c0, first);
-        c1 = std::max(c1, end);
-        r0 = std::min(r0, y);
-        r1 = y + 1;
-    }
+    const int c0 = tex.mTexelBox[0], r0 = tex.mTexelBox[1], c1 = tex.mTexelBox[2], r1 = tex.mTexelBox[3];
     if (c0 >= c1) return false;
     // The texture on the target, from the first triangle: u (texels) grows
     // with x alone, v with y alone; every corner lies on that mapping, inside
@@ -623,8 +650,8 @@ uint64_t TriangleDevice::StateHash() const {
     return h.mValue;
 }
 
-void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count) {
-    if (count <= 0) return;
+bool TriangleDevice::PlaceOf(const TLVertex* vertices, int count, int box[4]) const {
+    if (count <= 0) return false;
     // A triangle puts the pixels whose centres lie within ceil() of its
     // corners, a line those its rounding reaches: a pixel beyond the
     // corners' box on each side holds them all.
@@ -640,7 +667,6 @@ void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count)
     }
     const int view[4] = {mViewport.mX, mViewport.mY, mViewport.mX + mViewport.mWidth,
                          mViewport.mY + mViewport.mHeight};
-    int box[4];
     for (int k = 0; k < 2; k++) {
         // Beyond the viewport nothing is put; the clamp also keeps the
         // conversions in range.
@@ -648,7 +674,12 @@ void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count)
         box[k + 2] =
             finite ? int(std::clamp(std::ceil(hi[k]) + 1, double(view[k]), double(view[k + 2]))) : view[k + 2];
     }
-    if (box[0] >= box[2] || box[1] >= box[3]) return;
+    return box[0] < box[2] && box[1] < box[3];
+}
+
+void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count) {
+    int box[4];
+    if (!PlaceOf(vertices, count, box)) return;
     int narrow[4] = {box[0], box[1], box[2], box[3]};
     if (mMeasuredDraws != nullptr && NarrowToTexels(type, vertices, count, narrow)) {
         Hasher h;

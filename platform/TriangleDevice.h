@@ -227,6 +227,9 @@ private:
     // clear (alpha 0) and the one after the last; both 0 for a clear row.
     // Empty until drawn, and again after a change.
     std::vector<uint16_t> mRowSpans;
+    // With them: the box of the texels that are not clear (left, top,
+    // right, bottom; empty when left >= right).
+    int mTexelBox[4] = {};
     std::shared_ptr<Palette> mPalette;
     bool mLocked = false;
     bool mLockedForWrite = false;
@@ -274,6 +277,11 @@ public:
     // Clamped to the render target.
     DDResult SetViewport(const Viewport3D& viewport);
     const Viewport3D& GetViewport() const { return mViewport; }
+    // Draws and clears put pixels only inside these rectangles (that do not
+    // overlap) of the viewport, or in all of it for none (an empty rectangle
+    // lets none through); inside, the pixels come out as they would without
+    // them.
+    void SetLimits(const std::vector<Viewport3D>& limits);
     // Fills the viewport with the colour (0xAARRGGBB); z is ignored.
     DDResult Clear(uint32_t flags, uint32_t color, float z);
     DDResult BeginScene();
@@ -309,6 +317,9 @@ private:
     friend class Direct3D;
     explicit TriangleDevice(const std::shared_ptr<Surface>& target);
     void Measure(uint32_t type, const TLVertex* vertices, int count);
+    // The pixels a draw may put, within the viewport (see Measure); false
+    // for none.
+    bool PlaceOf(const TLVertex* vertices, int count, int box[4]) const;
     // Where a draw of the bound texture blended by its alpha puts pixels:
     // within `box` (left, top, right, bottom), narrowed to where its texels
     // that are not clear land when it lies on the target unturned and not
@@ -324,6 +335,7 @@ private:
 
     std::shared_ptr<Surface> mTarget;
     Viewport3D mViewport;
+    std::vector<Viewport3D> mLimits;
     bool mInScene = false;
     uint32_t mRenderStates[RS_COUNT] = {};
     uint32_t mStageStates[TSS_COUNT] = {};

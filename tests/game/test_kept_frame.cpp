@@ -65,3 +65,25 @@ TEST(KeptFrame, ManyChangedPlacesBecomeAFewRectanglesHoldingThemAll) {
             }
     }
 }
+
+// Rectangles that overlap become pieces that do not, holding the same pixels.
+TEST(KeptFrame, DisjointPiecesHoldTheSamePixelsOnce) {
+    const std::vector<std::vector<Rect>> cases = {
+        {},
+        {Rect(0, 0, 10, 10)},
+        {Rect(0, 0, 10, 10), Rect(5, 5, 10, 10)},
+        {Rect(0, 0, 30, 30), Rect(10, 10, 5, 5)},
+        {Rect(10, 10, 5, 5), Rect(0, 0, 30, 30), Rect(25, 0, 10, 40)},
+        {Rect(0, 0, 40, 4), Rect(0, 2, 40, 4), Rect(20, 0, 4, 40)},
+    };
+    for (const auto& areas : cases) {
+        const std::vector<Rect> pieces = KeptFrame::Disjoint(areas);
+        for (int y = -1; y < 42; y++)
+            for (int x = -1; x < 42; x++) {
+                int inPieces = 0;
+                for (const Rect& p : pieces)
+                    if (x >= p.mX && x < p.mX + p.mWidth && y >= p.mY && y < p.mY + p.mHeight) inPieces++;
+                ASSERT_EQ(inPieces, Covers(areas, x, y) ? 1 : 0) << areas.size() << " areas, at " << x << "," << y;
+            }
+    }
+}

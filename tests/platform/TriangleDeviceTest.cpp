@@ -384,6 +384,56 @@ TEST_F(TriangleDeviceTest, MeasuringBoundsWhatADrawWouldPut) {
     mDevice->EndScene();
 }
 
+// Limits (rectangles that do not overlap) keep pixels out as a viewport
+// does: inside each, every draw and clear puts exactly what it puts without
+// them; outside all of them nothing changes.
+TEST_F(TriangleDeviceTest, LimitsLeaveThePixelsInsideThemAsTheyWouldBe) {
+    std::vector<uint32_t> texels(8 * 8);
+    for (size_t i = 0; i < texels.size(); i++) texels[i] = (i % 3 ? 0xFF000000u : 0x40000000u) | uint32_t(i * 0x050301);
+    auto tex = Texture(8, 8, texels);
+    auto draw = [&](const std::vector<Viewport3D>& limits, bool linear) {
+        mDevice->SetLimits({});
+        mDevice->Clear(CLEAR_TARGET, 0xFF102030u, 1);
+        mDevice->SetLimits(limits);
+        mDevice->SetTexture(0, tex);
+        mDevice->SetTextureStageState(0, TSS_MAGFILTER, linear ? FILTER_LINEAR : FILTER_POINT);
+        Blend(BLEND_SRCALPHA, BLEND_INVSRCALPHA);
+        mDevice->BeginScene();
+        mDevice->Clear(CLEAR_TARGET, 0xFF405060u, 1);
+        for (const auto& tri : ScatteredTriangles(80))
+            EXPECT_EQ(mDevice->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, tri.data(), 3, 0), DD_OK);
+        Quad(1.5f, 2.5f, 8, 8);
+        Quad(3.25f, 0.75f, 8, 8);
+        mDevice->EndScene();
+        mDevice->SetLimits({});
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) out.push_back(Pixel(x, y) & 0xFFFFFF);
+        return out;
+    };
+    const std::vector<std::vector<Viewport3D>> cases = {
+        {{3, 4, 7, 5}},
+        {{0, 0, 16, 1}, {15, 1, 1, 15}, {5, 5, 1, 1}},
+        {{0, 9, 16, 7}, {2, 2, 4, 4}},
+        {{0, 0, 1, 0}},  // an empty one: nothing
+    };
+    for (bool linear : {false, true}) {
+        const std::vector<uint32_t> whole = draw({}, linear);
+        for (const auto& limits : cases) {
+            const std::vector<uint32_t> part = draw(limits, linear);
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++) {
+                    bool inside = false;
+                    for (const Viewport3D& v : limits)
+                        inside = inside || (x >= v.mX && x < v.mX + v.mWidth && y >= v.mY && y < v.mY + v.mHeight);
+                    const uint32_t expected = inside ? whole[size_t(y * 16 + x)] : 0x102030u;
+                    ASSERT_EQ(part[size_t(y * 16 + x)], expected)
+                        << x << "," << y << " with " << limits.size() << " limits, linear " << linear;
+                }
+        }
+    }
+}
+
 // Listing what it measures, the device names each draw by everything that
 // makes its pixels: the same draw over the same texture gets the same name,
 // any change another; a draw that puts nothing is not listed.

@@ -169,6 +169,50 @@ TEST(ScaleFrame, MixesTheFourNearestPixels) {
     }
 }
 
+// Exactly: each source row mixed across between the two pixels nearest each
+// column's centre (truncating, eight-bit weights), then the two nearest rows
+// mixed down the same way.
+TEST(ScaleFrame, EachPixelIsTheMixAcrossThenDownOfItsNearestPixels) {
+    struct Case {
+        int w, h, dw, dh;
+    };
+    const Case cases[] = {{256, 192, 320, 240}, {256, 192, 360, 270}, {64, 48, 40, 30}, {33, 17, 100, 61}, {9, 5, 13, 3}};
+    auto tap = [](int d, int from, int to, int& a, int& b, uint32_t& f) {
+        const int64_t s = ((int64_t(2 * d + 1) * from) << 16) / (2 * int64_t(to)) - 32768;
+        a = int(std::clamp<int64_t>(s >> 16, 0, from - 1));
+        b = int(std::clamp<int64_t>((s >> 16) + 1, 0, from - 1));
+        f = uint32_t(s >> 8) & 255;
+    };
+    auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
+        uint32_t r = 0;
+        for (int shift : {0, 8, 16, 24})
+            r |= ((((a >> shift) & 255) * (256 - f) + ((b >> shift) & 255) * f) >> 8) << shift;
+        return r;
+    };
+    for (const Case& k : cases) {
+        const std::vector<uint32_t> src = Noise(k.w, k.h, unsigned(k.dw + k.dh));
+        std::vector<uint32_t> dest(size_t(k.dw) * size_t(k.dh), 0);
+        const ScreenRect placed{0, 0, k.dw, k.dh};
+        ScaleFrame(src.data(), k.w, k.h, k.w * 4, dest.data(), k.dw, k.dh, k.dw * 4, placed, placed);
+        for (int y = 0; y < k.dh; y++) {
+            int ya, yb;
+            uint32_t fy;
+            tap(y, k.h, k.dh, ya, yb, fy);
+            for (int x = 0; x < k.dw; x++) {
+                int xa, xb;
+                uint32_t fx;
+                tap(x, k.w, k.dw, xa, xb, fx);
+                auto across = [&](int row) {
+                    return lerp(src[size_t(row * k.w + xa)], src[size_t(row * k.w + xb)], fx);
+                };
+                const uint32_t want = fy == 0 || ya == yb ? across(ya) : lerp(across(ya), across(yb), fy);
+                ASSERT_EQ(dest[size_t(y * k.dw + x)], want)
+                    << k.w << "x" << k.h << " -> " << k.dw << "x" << k.dh << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Redoing only ScaledArea of a changed source area gives the picture a whole
 // scale of the changed frame gives.
 TEST(ScaleFrame, TheScaledAreaHoldsEveryPixelAChangeReaches) {
