@@ -573,6 +573,10 @@ void TriangleDevice::AddMeasured(uint64_t hash, int x, int y, int width, int hei
                         int(std::min(int64_t(y) + height, int64_t(mViewport.mY) + mViewport.mHeight))};
     if (box[0] >= box[2] || box[1] >= box[3]) return;
     if (mMeasuredDraws != nullptr) mMeasuredDraws->push_back({hash, box[0], box[1], box[2] - box[0], box[3] - box[1]});
+    Widen(box);
+}
+
+void TriangleDevice::Widen(const int box[4]) {
     if (mMeasured[0] >= mMeasured[2] || mMeasured[1] >= mMeasured[3]) {
         std::copy(box, box + 4, mMeasured);
         return;
@@ -688,14 +692,7 @@ void TriangleDevice::Measure(uint32_t type, const TLVertex* vertices, int count)
         h.Add(vertices, sizeof(TLVertex) * size_t(count));
         mMeasuredDraws->push_back({h.mValue, narrow[0], narrow[1], narrow[2] - narrow[0], narrow[3] - narrow[1]});
     }
-    if (mMeasured[0] >= mMeasured[2] || mMeasured[1] >= mMeasured[3]) {
-        std::copy(box, box + 4, mMeasured);
-        return;
-    }
-    for (int k = 0; k < 2; k++) {
-        mMeasured[k] = std::min(mMeasured[k], box[k]);
-        mMeasured[k + 2] = std::max(mMeasured[k + 2], box[k + 2]);
-    }
+    Widen(box);
 }
 
 }  // namespace plat

@@ -320,6 +320,8 @@ private:
     // The pixels a draw may put, within the viewport (see Measure); false
     // for none.
     bool PlaceOf(const TLVertex* vertices, int count, int box[4]) const;
+    // The measured bounds widened to hold `box` (left, top, right, bottom).
+    void Widen(const int box[4]);
     // Where a draw of the bound texture blended by its alpha puts pixels:
     // within `box` (left, top, right, bottom), narrowed to where its texels
     // that are not clear land when it lies on the target unturned and not

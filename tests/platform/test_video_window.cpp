@@ -19,6 +19,32 @@ namespace {
 
 LRESULT Ignore(Window*, uint32_t, WPARAM, LPARAM) { return 0; }
 
+// A shown window without a caption, its client area at (x, y).
+Window* BareWindow(const char* title, int x, int y, int w, int h) {
+    WindowStyle style;
+    style.visible = true;
+    style.caption = false;
+    return CreateWindow(title, x, y, w, h, style, Ignore);
+}
+
+// Presents `pixels` (w x h; `area` limits it, as in PresentPixels) until the
+// screen shows `wanted` where the window's client area is at (x, y), or gives up.
+bool PresentUntilShown(Window* window, const std::vector<uint32_t>& pixels, int x, int y, int w, int h,
+                       const std::vector<uint32_t>& wanted, const ScreenRect* area = nullptr, int areaCount = 1) {
+    std::vector<uint32_t> shot;
+    for (int attempt = 0; attempt < 40; attempt++) {
+        Msg m;
+        while (PeekMessage(m)) DispatchMessage(m);
+        if (!PresentPixels(window, pixels.data(), w, h, w * 4, area, areaCount)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (!CaptureDesktopArea(x, y, w, h, shot)) return false;
+        bool same = true;
+        for (size_t i = 0; i < shot.size() && same; i++) same = (shot[i] & 0xFFFFFF) == (wanted[i] & 0xFFFFFF);
+        if (same) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Runs on a real display (Xvfb in the test command) and is skipped without one.
@@ -185,28 +211,12 @@ TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
 // shown again gets the whole frame back.
 TEST(VideoWindow, ChangedPartsReachTheScreenAndAShownWindowIsWhole) {
     if (!InitVideo()) GTEST_SKIP() << "no display";
-    WindowStyle style;
-    style.visible = true;
-    style.caption = false;
     constexpr int W = 64, H = 48, X = 100, Y = 80;
-    Window* w = CreateWindow("Quillory changes", X, Y, W, H, style, Ignore);
+    Window* w = BareWindow("Quillory changes", X, Y, W, H);
     ASSERT_NE(w, nullptr);
     std::vector<uint32_t> pixels(size_t(W) * H, 0x0000C000);
     // What the screen shows where the window is, once it shows `pixels`.
-    auto shows = [&] {
-        std::vector<uint32_t> shot;
-        for (int attempt = 0; attempt < 40; attempt++) {
-            Msg m;
-            while (PeekMessage(m)) DispatchMessage(m);
-            if (!PresentPixels(w, pixels.data(), W, H, W * 4)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (!CaptureDesktopArea(X, Y, W, H, shot)) return false;
-            bool same = true;
-            for (size_t i = 0; i < shot.size() && same; i++) same = (shot[i] & 0xFFFFFF) == (pixels[i] & 0xFFFFFF);
-            if (same) return true;
-        }
-        return false;
-    };
+    auto shows = [&] { return PresentUntilShown(w, pixels, X, Y, W, H, pixels); };
     EXPECT_TRUE(shows());
     for (int y = 10; y < 14; y++)
         for (int x = 30; x < 34; x++) pixels[size_t(y * W + x)] = 0x00FF00FF;
@@ -221,29 +231,15 @@ TEST(VideoWindow, ChangedPartsReachTheScreenAndAShownWindowIsWhole) {
 // what it shows, until it needs the whole frame again (shown anew).
 TEST(VideoWindow, NoChangedAreaSendsNothingButAShownWindowIsWhole) {
     if (!InitVideo()) GTEST_SKIP() << "no display";
-    WindowStyle style;
-    style.visible = true;
-    style.caption = false;
     constexpr int W = 64, H = 48, X = 180, Y = 80;
-    Window* w = CreateWindow("Quillory nothing changed", X, Y, W, H, style, Ignore);
+    Window* w = BareWindow("Quillory nothing changed", X, Y, W, H);
     ASSERT_NE(w, nullptr);
     const ScreenRect none{};
     std::vector<uint32_t> pixels(size_t(W) * H, 0x0000C000);
-    // Presents `pixels` (`area` limits it, as in PresentPixels) until the
-    // screen shows `colour` all over the window, or gives up.
+    // Presents `pixels` (`area` limits it) until the screen shows `colour`
+    // all over the window, or gives up.
     auto showsAllOver = [&](uint32_t colour, const ScreenRect* area, int areaCount) {
-        std::vector<uint32_t> shot;
-        for (int attempt = 0; attempt < 40; attempt++) {
-            Msg m;
-            while (PeekMessage(m)) DispatchMessage(m);
-            if (!PresentPixels(w, pixels.data(), W, H, W * 4, area, areaCount)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (!CaptureDesktopArea(X, Y, W, H, shot)) return false;
-            bool same = true;
-            for (size_t i = 0; i < shot.size() && same; i++) same = (shot[i] & 0xFFFFFF) == colour;
-            if (same) return true;
-        }
-        return false;
+        return PresentUntilShown(w, pixels, X, Y, W, H, std::vector<uint32_t>(pixels.size(), colour), area, areaCount);
     };
     ASSERT_TRUE(showsAllOver(0x00C000, nullptr, 1));
     std::fill(pixels.begin(), pixels.end(), 0x00FF00FF);
