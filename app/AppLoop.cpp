@@ -294,6 +294,7 @@ bool KavoAppBase::DrawDirty() {
     const uint32_t now = plat::TimeGetTime();
     if (!((dirty || plat::TickDiff(now, mLastDrawTick) >= 1000 || mCustomCursorDirty) &&
           plat::TickReached(now, mNextDrawTick.load()))) {
+        if (dirty) mDrawnNotShown = true;
         mLastDrawWasEmpty = true;
         mHasPendingDraw = false;
         return false;
@@ -310,11 +311,13 @@ bool KavoAppBase::DrawDirty() {
     const uint32_t presentStart = plat::TimeGetTime();
     mLastDrawTick = presentStart;
     // What this frame changed, when the screen drew just what moved and
-    // nothing else drew since (PaintOverlays forgets it when it draws).
-    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr) {
+    // nothing else drew since (PaintOverlays forgets it when it draws), and
+    // every frame drawn since the last presentation is this one.
+    if (mDDInterface != nullptr && mWidgetManager->mDrawnAlone != nullptr && !mDrawnNotShown) {
         mDDInterface->mChangedAreas = mWidgetManager->mChangedAreas;
         mDDInterface->mChangedAreasKnown = mWidgetManager->mChangedAreasKnown;
     }
+    mDrawnNotShown = false;
     Redraw(nullptr);
     if (mDDInterface != nullptr) {
         mDDInterface->mChangedAreas.clear();

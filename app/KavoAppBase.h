@@ -414,6 +414,10 @@ public:
     bool mIsDrawing = false;
     bool mLastDrawWasEmpty = false;  // nothing presented
     bool mHasPendingDraw = true;     // updated since present
+    // A frame was drawn into the back buffer and not presented since: what
+    // the widget manager tells of the next frame's changes is not all that
+    // changed since the last presentation, which is then whole.
+    bool mDrawnNotShown = false;
     double mPendingUpdatesAcc = 0;
     double mUpdateFTimeAcc = 0;
     uint32_t mLastTimeCheck = 0;

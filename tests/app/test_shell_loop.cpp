@@ -3,6 +3,10 @@
 #include <thread>
 
 #include "ShellTestApp.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "platform/DisplayDevice.h"
 #include "resources/ResourceManager.h"
 
 using namespace shelltest;
@@ -146,6 +150,107 @@ TEST(MainLoop, LoadingThreadThrottlesPresentsAndCompletionIsHandledOnce) {
     EXPECT_FALSE(app.mLoadingThrottle);
     EXPECT_DOUBLE_EQ(app.GetLoadingThreadProgress(), 1.0);
     app.WaitForLoadingThread();
+}
+
+namespace {
+
+int gLoopWindowTag = 0;
+
+// A screen that, as the game's kept frames do, draws over the frame it left
+// just what changed (a square stepping along a row each update) and tells
+// the widget manager where; whole when anything else drew on the image.
+class SteppingSquare : public Kavo::Widget {
+public:
+    static constexpr uint32_t kBack = 0x204060, kSquare = 0xE0C020;
+    void Update() override {
+        mStep++;
+        MarkDirty();
+    }
+    void Draw(Kavo::Graphics* g) override {
+        const Kavo::Rect now((mStep * 5) % (mWidth - 8), 20, 8, 8);
+        Kavo::WidgetManager* manager = mWidgetManager;
+        g->SetColor(Kavo::Color(int(kBack >> 16), int(kBack >> 8 & 0xFF), int(kBack & 0xFF)));
+        if (mDrawn && manager->mDrawnAlone == this) {
+            g->FillRect(mLast);
+            manager->mChangedAreas.push_back(mLast);
+            manager->mChangedAreas.push_back(now);
+            manager->mChangedAreasKnown = true;
+        } else {
+            g->FillRect(0, 0, mWidth, mHeight);
+        }
+        g->SetColor(Kavo::Color(int(kSquare >> 16), int(kSquare >> 8 & 0xFF), int(kSquare & 0xFF)));
+        g->FillRect(now);
+        mLast = now;
+        mDrawn = true;
+        mDraws++;
+    }
+    int mStep = 0, mDraws = 0;
+    Kavo::Rect mLast;
+    bool mDrawn = false;
+};
+
+}  // namespace
+
+// While the loading thread runs, frames are drawn every update but presented
+// at most every 50 ms. Each presentation must still bring the window the
+// whole picture: the changes of the frames drawn in between as well as its
+// own (the window holds just what presentations gave it).
+TEST(MainLoop, FramesDrawnButNotPresentedStillReachTheWindow) {
+    constexpr int kW = 64, kH = 48;
+    ClockScope clock;
+    TestApp app;
+    app.mWaitForVSync = false;  // a window that is given just what changed
+    plat::ResetDisplayConfig();
+    plat::GetDisplayConfig().mDesktopFormat = plat::PixelFormat::X8R8G8B8();
+    auto* display = new Kavo::DDInterface(&app);
+    app.mDDInterface = display;
+    display->mSettings.mWidth = kW;
+    display->mSettings.mHeight = kH;
+    ASSERT_EQ(display->InitDisplay(&gLoopWindowTag, true), Kavo::RESULT_OK);
+    app.mWidgetManager->mImage = display->GetScreenImage();
+    app.mWidget->SetVisible(false);
+    SteppingSquare square;
+    square.Resize(0, 0, kW, kH);
+    app.mWidgetManager->AddWidget(&square);
+    app.StartLoadingThread();
+
+    // Pixels of the draw surface and of the front buffer that differ.
+    auto differing = [&] {
+        std::vector<uint32_t> front(size_t(kW) * kH);
+        EXPECT_TRUE(display->mDD->CopyFront(front.data(), kW, 0, 0, kW, kH));
+        plat::SurfaceDesc d;
+        EXPECT_EQ(display->mDrawSurface->Lock(d, plat::LOCK_WAIT | plat::LOCK_READONLY), plat::DD_OK);
+        int count = 0;
+        for (int y = 0; y < kH; y++)
+            for (int x = 0; x < kW; x++) {
+                const uint32_t drawn =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(d.mPixels) + y * d.mPitch)[x];
+                count += (drawn & 0xFFFFFF) != (front[size_t(y * kW + x)] & 0xFFFFFF);
+            }
+        display->mDrawSurface->Unlock();
+        return count;
+    };
+    int presents = 0, worst = 0;
+    for (int step = 0; step < 40000 && presents < 12; step++) {
+        const int before = app.mDrawCount;
+        bool updated = false;
+        app.UpdateAppStep(&updated);
+        clock.Clock().AdvanceMicros(50);
+        if (app.mDrawCount == before) continue;
+        presents++;
+        worst = std::max(worst, differing());
+    }
+    EXPECT_EQ(presents, 12);
+    EXPECT_GE(square.mDraws, 3 * presents);  // most frames drawn were not presented
+    EXPECT_EQ(worst, 0) << "pixels the window never got";
+
+    app.mReleaseLoading = true;
+    app.WaitForLoadingThread();
+    app.mWidgetManager->RemoveWidget(&square);
+    app.mWidgetManager->mImage = nullptr;
+    delete display;
+    app.mDDInterface = nullptr;
+    plat::ResetDisplayConfig();
 }
 
 TEST(MainLoop, MinimisedUpdatesLeaveTheWidgetsAlone) {
