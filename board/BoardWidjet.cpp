@@ -698,6 +698,16 @@ void BoardWidjet_t::DrawAll(WidgetFlagState* state, Graphics* g) {
     mKept.Draw(this, OpaqueBackdrop(), g, [&](Graphics* to) { BaseDialogWidget::DrawAll(state, to); });
 }
 
+bool BoardWidjet_t::DrawWithAbove(WidgetFlagState* state, Graphics* g, const std::function<void()>& above) {
+    const WidgetFlagState start = *state;
+    mKept.Draw(this, OpaqueBackdrop(), g, [&](Graphics* to) {
+        *state = start;
+        BaseDialogWidget::DrawAll(state, to);
+        above();
+    });
+    return true;
+}
+
 void BoardWidjet_t::MarkDirtyFull() {
     mKept.Forget();
     BaseDialogWidget::MarkDirtyFull();

@@ -118,6 +118,9 @@ public:
     // Over the picture it left, the board redraws just where what it draws
     // changed (most frames: nothing, or a digit of the clock).
     void DrawAll(WidgetFlagState* state, Graphics* g) override;
+    // The same with the panels over it and its shadow: a still panel over a
+    // board at rest draws nothing again.
+    bool DrawWithAbove(WidgetFlagState* state, Graphics* g, const std::function<void()>& above) override;
     void MarkDirtyFull() override;
     void MarkAllDirty() override;
     void DrawOverlay(Graphics* g, int priority) override;

@@ -130,7 +130,7 @@ void KeptFrame::Draw(Widget* screen, bool opaque, Graphics* g, const std::functi
         return;
     }
     // What this frame draws, measured: no pixel put, no overlay left queued
-    // or counted (one queued means the frame is drawn whole).
+    // (one queued means the frame is drawn whole).
     std::vector<plat::MeasuredDraw> now;
     plat::Surface* target = display->mDrawSurface.get();
     const uint64_t writes = target != nullptr ? target->Writes() : 0;
@@ -142,9 +142,11 @@ void KeptFrame::Draw(Widget* screen, bool opaque, Graphics* g, const std::functi
         renderer->BeginMeasure(&now);
         drawAll(&copy);
         renderer->EndMeasure();
-        // An overlay is drawn over everything afterwards, whole.
-        overlaid = manager->mDeferredOverlayWidgets.size() != overlays.size() ||
-                   manager->mOverlaysDrawn != overlaysDrawn;
+        // An overlay left queued is drawn over everything afterwards, whole;
+        // one queued before belongs to a widget drawn earlier. Overlays the
+        // drawing queues and draws itself (the widgets over the screen and
+        // theirs) are measured and limited like the rest.
+        overlaid = !overlays.empty() || !manager->mDeferredOverlayWidgets.empty();
         manager->mDeferredOverlayWidgets = overlays;
         manager->mMinDeferredOverlayPriority = minPriority;
         manager->mOverlaysDrawn = overlaysDrawn;

@@ -138,6 +138,19 @@ void MainScreen::DrawAll(WidgetFlagState* state, Graphics* g) {
     mWholeDirty = false;
 }
 
+bool MainScreen::DrawWithAbove(WidgetFlagState* state, Graphics* g, const std::function<void()>& above) {
+    RefreshNameLabel();
+    if (mWholeDirty) mKept.Forget();
+    const WidgetFlagState start = *state;
+    mKept.Draw(this, OpaqueBackdrop(), g, [&](Graphics* to) {
+        *state = start;
+        BaseDialogWidget::DrawAll(state, to);
+        above();
+    });
+    mWholeDirty = false;
+    return true;
+}
+
 void MainScreen::MarkDirty() {
     mWholeDirty = true;
     BaseDialogWidget::MarkDirty();

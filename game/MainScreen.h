@@ -30,6 +30,8 @@ public:
     // changed (the clouds, the heroine's group); marked dirty from outside,
     // it redraws the whole screen.
     void DrawAll(WidgetFlagState* state, Graphics* g) override;
+    // The same with the panels over it.
+    bool DrawWithAbove(WidgetFlagState* state, Graphics* g, const std::function<void()>& above) override;
     void MarkDirty() override;
     void MarkDirtyFull() override;
     void MarkAllDirty() override;

@@ -7,6 +7,11 @@
 #   menu-window the same in a 1024 x 768 window,
 #   board       quillory in full screen on the first adventure level in play
 #               (QUILLORY_TEST_BOARD, the help page closed),
+#   board-menu  the same board with the in-game menu (Escape) over it, once it
+#               has flown in,
+#   story       quillory in full screen on a story page before a level (the
+#               fixture of tests/data/tools/minigame_level_pak.sh: one page
+#               whose text is typed whole, then held), once its text is whole,
 #   minigame    tools/minigamehost on a minigame (MEASURE_MINIGAME, default 0,
 #               the jigsaw) once it has faded in and its tip is closed.
 # Each is left to settle for 3 s, then sampled for MEASURE_SECONDS (20): the
@@ -22,7 +27,7 @@ ROOT=$PWD
 BUILD=${1:-build}
 SECONDS_EACH=${MEASURE_SECONDS:-20}
 SCREEN=${MEASURE_SCREEN:-1280x1024}
-ONLY=${MEASURE_ONLY:-menu menu-window board minigame}
+ONLY=${MEASURE_ONLY:-menu menu-window board board-menu story minigame}
 
 if [ "${MEASURE_BUILT:-0}" != 1 ]; then
     bash scripts/deps.sh
@@ -52,7 +57,8 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QUILLORY_FRAME_STATS=$WORK/frames.json QUILLORY_STATE_DUMP=$WORK/state.json
 
 # measure NAME MODE PROGRAM ARGS...: runs the program, lets the driver below
-# bring it to its state (MODE: menu, board or minigame), samples it and
+# bring it to its state (MODE: menu, board, board-menu, story or minigame),
+# samples it and
 # prints one line.
 measure() {
     local name=$1 mode=$2
@@ -98,7 +104,10 @@ if mode == "menu":
         subprocess.run(["xdotool", "type", "--delay", "50", "Ada"], capture_output=True)
         key("Return")
     wait(lambda d: d["screen"] == "menu" and not d["dialogs"], dump, "the menu without panels")
-elif mode == "board":
+elif mode == "story":
+    wait(lambda d: d["state"] == 14, board_dump, "the story page")
+    time.sleep(6)  # its text typed whole (20 letters a second)
+elif mode in ("board", "board-menu"):
     wait(lambda d: d["state"] == 3, board_dump, "play to begin")
     for _ in range(20):
         b = read(board_dump)
@@ -115,6 +124,9 @@ elif mode == "board":
                 if b is not None and 103 in b["dialogs"]:
                     key("space")
         time.sleep(1.5)
+    if mode == "board-menu":
+        key("Escape")
+        wait(lambda d: any(x["id"] == 55 and x["fly"] == 1 for x in d["dialogs"]), dump, "the in-game menu")
 else:
     wait(lambda d: any(c.get("owner") == "minigame" and c.get("alpha") == 255 for c in d["controls"]),
          dump, "the minigame to show")
@@ -165,9 +177,14 @@ for run in $ONLY; do
     case $run in
     menu) measure menu menu ./quillory ;;
     menu-window) windowed_registry; measure menu-window menu ./quillory ;;
-    board)
+    board | board-menu)
         QUILLORY_BOARD_STATE=$WORK/board.json QUILLORY_TEST_BOARD=adventure:pyramid.txt \
-            measure board board ./quillory ;;
+            measure $run $run ./quillory ;;
+    story)
+        bash "$ROOT/tests/data/tools/minigame_level_pak.sh" "$BUILD" "$WORK/story" 0 >"$WORK/story.pak.txt" 2>&1 ||
+            { echo "story        the fixture was not made"; cat "$WORK/story.pak.txt"; continue; }
+        QUILLORY_BOARD_STATE=$WORK/board.json QUILLORY_TEST_BOARD=adventure:board16.txt \
+            measure story story ./quillory -changedir="$WORK/story" ;;
     minigame) measure minigame minigame ./tools/minigamehost "${MEASURE_MINIGAME:-0}" -changedir="$BUILD" ;;
     *) echo "unknown run $run" ;;
     esac

@@ -1,6 +1,7 @@
 #pragma once
 // Base of every node of the widget tree: ordered children, rectangle, dirty
 // marking, z-order and the recursive update and draw passes.
+#include <functional>
 #include <list>
 
 #include "graphics/Color.h"
@@ -93,6 +94,17 @@ public:
     virtual void UpdateFracAll(WidgetFlagState* state, float fraction);
     virtual void Draw(Graphics* g);
     virtual void DrawAll(WidgetFlagState* state, Graphics* g);
+    // The widget manager's lowest dirty widget, when every visible one over
+    // it is dirty too, may draw itself and then, by `above`, those widgets
+    // and the overlays queued meanwhile, as one frame it keeps (its drawing
+    // then stands for all that the manager draws): true when it did. False,
+    // having drawn nothing, when it does not; the manager draws each itself.
+    virtual bool DrawWithAbove(WidgetFlagState* state, Graphics* g, const std::function<void()>& above) {
+        (void)state;
+        (void)g;
+        (void)above;
+        return false;
+    }
     virtual void SystemColorsChangedAll();
     virtual void SystemColorsChanged();
 

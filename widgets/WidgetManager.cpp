@@ -94,27 +94,84 @@ bool WidgetManager::DrawScreen() {
     mCurG = &screen;
     bool locked = host->LockDrawImage(mImage);
     bool drew = false;
+    // Set when the lowest dirty widget drew everything over it as well.
+    Widget* stacked = nullptr;
+    int overlaysAfterStack = overlaysBefore;
     if (dirtyCount > 0) {
         WidgetFlagState state = MakeFlagState();
         Graphics g(screen);
         g.Translate(-mMouseDestRect.mX, -mMouseDestRect.mY);
         bool is3D = host->Is3DAccelerated();
-        for (Widget* w : mWidgets) {
-            if (w == mBaseModalWidget) state.mModalReached = true;
-            if (!w->mDirty || !w->mVisible) continue;
+        auto drawOne = [&](Widget* w) {
             Graphics c(g);
             c.SetFastStretch(!is3D);
             c.SetBilinear(is3D);
             c.Translate(w->mX, w->mY);
             w->DrawAll(&state, &c);
-            drew = true;
-            w->mDirty = false;
-            drawnAlone = w;
-            drawnCount++;
+        };
+        // The lowest dirty visible widget, and whether every visible widget
+        // over it is dirty too (each drawn again over it).
+        auto first = mWidgets.end();
+        bool aboveAllDirty = true;
+        for (auto it = mWidgets.begin(); it != mWidgets.end(); ++it) {
+            if (!(*it)->mVisible) continue;
+            if (first == mWidgets.end()) {
+                if ((*it)->mDirty) first = it;
+            } else if (!(*it)->mDirty) {
+                aboveAllDirty = false;
+            }
+        }
+        // Something else than the widget that drew the last frame draws on
+        // the image first: what that widget left is no longer there alone.
+        if (first != mWidgets.end() && *first != mDrawnAlone) mDrawnAlone = nullptr;
+        if (first != mWidgets.end() && aboveAllDirty) {
+            // The modal state as the loop below would have it at each widget.
+            for (auto it = mWidgets.begin(); it != std::next(first); ++it)
+                if (*it == mBaseModalWidget) state.mModalReached = true;
+            const std::vector<Widget*> over(std::next(first), mWidgets.end());
+            Widget* bottom = *first;
+            Graphics c(g);
+            c.SetFastStretch(!is3D);
+            c.SetBilinear(is3D);
+            c.Translate(bottom->mX, bottom->mY);
+            if (bottom->DrawWithAbove(&state, &c, [&] {
+                    for (Widget* w : over) {
+                        if (w == mBaseModalWidget) state.mModalReached = true;
+                        if (w->mVisible) drawOne(w);
+                    }
+                    FlushOverlays(INT_MAX);
+                })) {
+                stacked = bottom;
+                overlaysAfterStack = mOverlaysDrawn;
+                bottom->mDirty = false;
+                for (Widget* w : over) {
+                    if (!w->mVisible) continue;
+                    w->mDirty = false;
+                    drawnCount++;
+                }
+                drew = true;
+                drawnAlone = bottom;
+                drawnCount++;
+            } else {
+                state = MakeFlagState();
+            }
+        }
+        if (stacked == nullptr) {
+            for (Widget* w : mWidgets) {
+                if (w == mBaseModalWidget) state.mModalReached = true;
+                if (!w->mDirty || !w->mVisible) continue;
+                drawOne(w);
+                drew = true;
+                w->mDirty = false;
+                drawnAlone = w;
+                drawnCount++;
+            }
         }
     }
     FlushOverlays(INT_MAX);
-    if (drew || mOverlaysDrawn != overlaysBefore)
+    if (stacked != nullptr)
+        mDrawnAlone = mOverlaysDrawn == overlaysAfterStack ? stacked : nullptr;
+    else if (drew || mOverlaysDrawn != overlaysBefore)
         mDrawnAlone = drawnCount == 1 && mOverlaysDrawn == overlaysBefore ? drawnAlone : nullptr;
     if (mDrawnAlone == nullptr || !drew) {
         mChangedAreas.clear();

@@ -29,6 +29,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "resources/ImageLib.h"
 #include "ui/UiLoader.h"
 #include "ui/UiStyleRegistry.h"
 #include "widgets/ButtonWidget.h"
@@ -1285,4 +1286,101 @@ TEST(BoardScreenDrawing, RedrawingWhatChangedGivesTheWholePicture) {
                                              << " frame " << i;
         }
     }
+}
+
+namespace {
+
+// The in-game menu's flight and place, with a frame whose edges are
+// see-through (written into the test's folder): a panel drawn again over
+// itself without the board under it would show.
+struct MenuPanels : StandInPanels {
+    using StandInPanels::StandInPanels;
+    Dialog* MakeGameMenu(DialogListener* listener) override {
+        auto* panel = new FlyWidget_t("ui/menupanel.txt", 55, true);
+        panel->mDialogListener = listener;
+        return panel;
+    }
+    static void Write() {
+        std::ofstream("ui/menupanel.txt") << "[Main]\nBeginX=512\nBeginY=-260\nEndX=512\nEndY=1028\nSpeed=40\n"
+                                             "Position=512,384,360,470\nImage=ui/menupanel.png\nID=55\nModal=1\n";
+        ImageLib::Image frame;
+        frame.mWidth = 48;
+        frame.mHeight = 48;
+        frame.mBits = new uint32_t[48 * 48];
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const int edge = std::min(std::min(x, 47 - x), std::min(y, 47 - y));
+                frame.mBits[y * 48 + x] = edge < 4 ? 0x00000000u : edge < 10 ? 0x80E0C080u : 0xF0304070u;
+            }
+        ASSERT_TRUE(ImageLib::WritePngFile("ui/menupanel.png", frame));
+    }
+};
+
+}  // namespace
+
+// The in-game menu flies in over the board, which darkens under its shadow
+// and dims its tiles, rests, and flies out again. Over the frame it left the
+// board draws, with the panel and the shadow, just where something changed:
+// every frame is the picture a whole redraw of the same moment gives, and
+// at rest nothing is drawn again.
+TEST(BoardScreenDrawing, APanelOverTheBoardRedrawnByWhatChangedIsTheWholePicture) {
+    BoardOnDisplay f;
+    MenuPanels::Write();
+    auto panels = std::make_unique<MenuPanels>(&f.mLevelCompletePanels, &f.mPausePanels);
+    f.mPanels = panels.get();
+    f.mBoard->mPanels = std::move(panels);
+    f.Play();
+    WidgetManager* manager = f.mApp->mWidgetManager;
+    for (int i = 0; i < 220; ++i) manager->UpdateFrame();  // the HUD faded in
+    f.Step();
+    auto sameAsWhole = [&](const std::string& when) {
+        const std::vector<uint32_t> kept = f.Pixels();
+        f.mBoard->MarkAllDirty();  // the whole screen again
+        EXPECT_TRUE(manager->DrawScreen());
+        const std::vector<uint32_t> whole = f.Pixels();
+        for (size_t p = 0; p < whole.size(); ++p)
+            ASSERT_EQ(kept[p], whole[p]) << "pixel " << p % 1024 << "," << p / 1024 << " " << when;
+    };
+    // A frame drawn over the last without anything drawn again: a mark on it
+    // stays, and nothing is told changed.
+    auto atRest = [&](int x, int y, const std::string& when) {
+        f.Poke(x, y, 0x00FE01u);
+        f.Step();
+        EXPECT_EQ(f.Pixels()[size_t(y) * 1024 + size_t(x)], 0x00FE01u) << when;
+        EXPECT_TRUE(manager->mChangedAreasKnown) << when;
+        EXPECT_TRUE(manager->mChangedAreas.empty()) << when;
+        f.Poke(x, y, 0);
+        f.mBoard->MarkAllDirty();
+        f.Step();
+    };
+    f.Step();
+    atRest(1, 1, "the board before the panel");
+    manager->SetFocus(f.mBoard);
+    manager->KeyDown(27);
+    manager->KeyUp(27);
+    auto* panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgGameMenu));
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        f.Step();
+        if (i % 5 == 4) sameAsWhole("flying in, frame " + std::to_string(i));
+    }
+    ASSERT_EQ(panel->mState, 1);
+    f.Step();
+    atRest(1, 1, "beside the panel");
+    atRest(512, 384, "on the panel");
+    atRest(512, 384 - 235 + 2, "on the panel's see-through edge");
+    // Away again: the panel flies out, the shadow lifts.
+    panel->ButtonClicked(4);
+    for (int i = 0; i < 80 && f.mApp->GetDialog(BoardWidjet_t::kDlgGameMenu) != nullptr; ++i) {
+        f.Step();
+        f.mApp->ProcessDeferredDeletes();
+        if (i % 5 == 4) sameAsWhole("flying out, frame " + std::to_string(i));
+    }
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgGameMenu), nullptr);
+    for (int i = 0; i < 60; ++i) {
+        f.Step();
+        if (i % 10 == 9) sameAsWhole("the shadow lifting, frame " + std::to_string(i));
+    }
+    f.Step();
+    atRest(1, 1, "the board alone again");
 }
