@@ -19,9 +19,10 @@ public:
     static constexpr int kMostAreas = 4;
 
     // Draws `screen` by `drawAll` (its whole picture, into the Graphics it
-    // is given). Whole, unless the draw surface still holds the screen's
-    // last frame and nothing else (the widget manager drew it alone, on the
-    // same display, through the 3D renderer) and `opaque` says its first
+    // is given; with the widgets over it and their overlays when the widget
+    // manager lets it draw them). Whole, unless the draw surface still holds
+    // the screen's last frame and nothing else (the widget manager drew that
+    // alone, on the same display, through the 3D renderer) and `opaque` says its first
     // draws cover every pixel without a see-through one: then once more,
     // limited to the places where its draws differ from the last frame's,
     // which go to the widget manager's changed areas (none when nothing
