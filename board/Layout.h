@@ -235,9 +235,13 @@ public:
     // calls when its animation has run: an exchange until CompleteSwap, the
     // remover until RemoverDone, a swap-collection change or collection of
     // lone tiles until UpdateCollection, flown tiles until their last
-    // TargetDone. The owner takes no move meanwhile. (The instant bonus ends
-    // within its click.)
-    bool IsMoveInFlight() const { return mAwaitedEnd != kEndNone; }
+    // TargetDone. A shuffle or a re-deal is in flight from its start until
+    // its deal half-way through the animation: a move taken before the deal
+    // would meet kinds that are about to change. The owner takes no move
+    // meanwhile. (The instant bonus ends within its click.)
+    bool IsMoveInFlight() const {
+        return mAwaitedEnd != kEndNone || (mShufflePhase != 0 && !mShuffleHalfway);
+    }
     // True when at least two present ordinary tiles are free: some deal of
     // kinds gives them a pair. False with no pair left is a dead end that no
     // shuffle mends (the last pair stacked one on the other).

@@ -750,6 +750,68 @@ TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
 }
 
+// The shuffle deals the kinds anew half-way through its snowflakes. Until
+// then it is a move in flight: no tile, remover, Undo or Hint is taken, so
+// no move works on kinds that are about to change.
+TEST(BoardScreenInput, NoMoveIsTakenWhileAShuffleHasNotDealtYet) {
+    int kindsLost = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        BoardFixture f(true);
+        f.UseLayout("remover17.txt", 0);  // tile 16 is a remover bonus
+        plat::CrtSrand(seed);
+        f.Play();
+        Layout_t& m = f.Model();
+        auto settle = [&] {
+            for (int i = 0; i < 3000 && (m.GetShufflePhase() != 0 || m.IsMoveInFlight() || f.mBoard->mEffectsRunning);
+                 ++i)
+                f.Frame();
+        };
+        // A pair first, so that Undo has a move to take back.
+        ASSERT_FALSE(m.GetPairs().empty());
+        const TilePair p = m.GetPairs()[0];
+        f.PlayerClicksTile(p.first);
+        f.PlayerClicksTile(p.second);
+        settle();
+        ASSERT_EQ(m.GetTilesPresent(), 15);
+        f.mSounds.clear();
+
+        auto firstOrdinary = [&] {
+            for (int t = 0; t < 16; ++t)
+                if (m.Tile(t)->present) return t;
+            return -1;
+        };
+        f.PlayerPresses(f.mBoard->mShuffleButton);
+        ASSERT_TRUE(f.Heard("Shuffle")) << "seed " << seed;
+        f.Frame(5);  // the kinds are dealt some twenty ticks in
+        // The remover and a tile for it, then Undo, Hint and a tile.
+        f.PlayerClicksTile(16);
+        f.PlayerClicksTile(firstOrdinary());
+        f.Frame(2);
+        f.PlayerPresses(f.mBoard->mUndoButton);
+        f.PlayerPresses(f.mBoard->mHintButton);
+        f.PlayerClicksTile(firstOrdinary());
+        EXPECT_EQ(m.GetTilesPresent(), 15) << "seed " << seed;
+        EXPECT_TRUE(m.Tile(16)->present) << "seed " << seed;
+        EXPECT_EQ(m.GetBonusMode(), 0) << "seed " << seed;
+        EXPECT_EQ(m.GetSelected(), -1) << "seed " << seed;
+        EXPECT_FALSE(f.Heard("undo")) << "seed " << seed;
+        EXPECT_FALSE(f.Heard("Hint")) << "seed " << seed;
+        EXPECT_TRUE(f.mBoard->mSelectionEffects.IsEmpty()) << "seed " << seed;
+        settle();
+        kindsLost += f.KindsWithoutPartner();
+
+        // Once dealt, the remover takes one kind whole.
+        if (!m.Tile(16)->present) continue;
+        f.PlayerClicksTile(16);
+        EXPECT_EQ(m.GetBonusMode(), 3) << "seed " << seed;
+        f.PlayerClicksTile(firstOrdinary());
+        settle();
+        EXPECT_LT(m.GetTilesPresent(), 14) << "seed " << seed;
+        kindsLost += f.KindsWithoutPartner();
+    }
+    EXPECT_EQ(kindsLost, 0) << "kinds left without a partner over 6 seeds";
+}
+
 // The whole shuffle through the screen: the snowflakes run forty ticks, the
 // kinds are dealt half-way, and the board takes moves again. Without its
 // animation (the file missing or damaged) the shuffle deals and ends at once.

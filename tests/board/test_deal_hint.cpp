@@ -311,6 +311,39 @@ TEST_F(DealTest, ShuffleEffectDealsAtHalfWayAndReportsTheEnd) {
     EXPECT_NE(before, after);
 }
 
+// A shuffle or a re-deal is a move in flight from its start until it deals
+// the kinds half-way through, and not after.
+TEST_F(DealTest, AShuffleOrAReDealIsAMoveInFlightUntilItsDeal) {
+    for (bool reDeal : {false, true}) {
+        Layout_t m;
+        Prepare(m);
+        RecordingListener rec;
+        m.SetListener(&rec);
+        ASSERT_TRUE(m.Load("six.lay"));
+        // Kinds 1 1 2 3 4 4; the pair of 1 taken gives the re-deal a history.
+        const int kinds[] = {1, 1, 2, 3, 4, 4};
+        for (int t = 0; t < 6; ++t) m.SetTileKind(t, kinds[t]);
+        m.SetSelected(0);
+        m.SetHovered(1);
+        m.RemoveSelectedPair();
+        ASSERT_FALSE(m.IsMoveInFlight());
+        if (reDeal)
+            ASSERT_TRUE(m.StartReDealEffect());
+        else
+            m.StartShuffleEffect();
+        int ticks = 0, inFlight = 0;
+        for (; ticks < 1000 && m.GetShufflePhase() != 0; ++ticks) {
+            EXPECT_EQ(m.IsMoveInFlight(), !rec.Has("ShuffleDealt")) << reDeal << " tick " << ticks;
+            inFlight += m.IsMoveInFlight() ? 1 : 0;
+            m.Update();
+        }
+        EXPECT_TRUE(rec.Has("ShuffleDealt")) << reDeal;
+        EXPECT_GT(inFlight, 0) << reDeal;
+        EXPECT_LT(inFlight, ticks) << reDeal;
+        EXPECT_FALSE(m.IsMoveInFlight()) << reDeal;
+    }
+}
+
 TEST_F(DealTest, ReDealExchangesUnpairedKindsIntoTheLastStep) {
     Layout_t m;
     Prepare(m);
