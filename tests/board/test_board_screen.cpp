@@ -750,6 +750,45 @@ TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
 }
 
+// Three tiles stacked on layers 0, 1 and 2 (a deal group each) beside a free
+// tile: every deal gives the free tile the kind of the tile under the stack
+// and the two upper tiles one kind, so no shuffle can free a pair.
+TEST(BoardScreenInput, WhenAShuffleIsOfferedItFreesAPairElseTheDeadEndPanelOpens) {
+    int offered = 0, deadEnds = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        BoardFixture f(true);
+        f.UseLayout("stack3free.txt", 0);
+        plat::CrtSrand(seed);
+        f.Play();
+        Layout_t& m = f.Model();
+        ASSERT_EQ(m.GetTilesPresent(), 4);
+        if (!m.GetPairs().empty()) {  // the deck dealt one kind twice
+            const TilePair p = m.GetPairs()[0];
+            f.PlayerClicksTile(p.first);
+            f.PlayerClicksTile(p.second);
+        }
+        f.Tick(60);
+        ASSERT_TRUE(m.GetPairs().empty()) << "seed " << seed;
+        if (f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd) != nullptr) {
+            ++deadEnds;
+            EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+            continue;
+        }
+        ASSERT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+        ++offered;
+        // Offered: the player shuffles until a pair is free.
+        for (int shuffle = 0; shuffle < 20 && m.GetPairs().empty(); ++shuffle) {
+            if (f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft) != nullptr)
+                f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgOnePairLeft, 1);
+            f.PlayerPresses(f.mBoard->mShuffleButton);
+            for (int i = 0; i < 500 && m.GetShufflePhase() != 0; ++i) f.Frame();
+        }
+        EXPECT_FALSE(m.GetPairs().empty()) << "seed " << seed << ": a shuffle was offered, 20 freed no pair";
+    }
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(deadEnds, 12);
+}
+
 // The shuffle deals the kinds anew half-way through its snowflakes. Until
 // then it is a move in flight: no tile, remover, Undo or Hint is taken, so
 // no move works on kinds that are about to change.
