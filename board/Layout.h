@@ -235,13 +235,21 @@ public:
     // calls when its animation has run: an exchange until CompleteSwap, the
     // remover until RemoverDone, a swap-collection change or collection of
     // lone tiles until UpdateCollection, flown tiles until their last
-    // TargetDone. The owner takes no move meanwhile. (The instant bonus ends
-    // within its click.)
-    bool IsMoveInFlight() const { return mAwaitedEnd != kEndNone; }
-    // True when at least two present ordinary tiles are free: some deal of
-    // kinds gives them a pair. False with no pair left is a dead end that no
-    // shuffle mends (the last pair stacked one on the other).
-    bool ShuffleCanFreeAPair();
+    // TargetDone. A shuffle or a re-deal is in flight from its start until
+    // its deal half-way through the animation: a move taken before the deal
+    // would meet kinds that are about to change. The owner takes no move
+    // meanwhile. (The instant bonus ends within its click.)
+    bool IsMoveInFlight() const {
+        return mAwaitedEnd != kEndNone || (mShufflePhase != 0 && !mShuffleHalfway);
+    }
+    // True when some deal of the shuffle gives two free ordinary tiles one
+    // kind, by the deal's own rule: two free tiles of one deal group, or two
+    // free tiles that can each be the last of an odd group, whose last tiles
+    // are dealt together. Kinds that repeat in the deck by chance do not
+    // count. False with no pair left is a dead end that no shuffle mends.
+    // The one-collection and swap-collection models deal otherwise and keep
+    // the plain count (two free ordinary tiles).
+    virtual bool ShuffleCanFreeAPair();
     void SetBonusMode(int mode) { mBonusMode = mode; }
     int GetBonusTile() const { return mBonusTile; }
     int GetComboCount() const { return mComboCount; }
@@ -284,6 +292,11 @@ protected:
     // tile with the first later tile not near it, which leaves the list. Of
     // an odd list the last tile then left gets no kind (it keeps its own).
     void DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n);
+    // The present ordinary tiles of each deal group, in index order (the lists
+    // the deal starts from).
+    std::vector<std::vector<int>> DealGroupLists() const;
+    // At least two present ordinary tiles are free.
+    bool TwoFreeOrdinaryTiles();
     void ShowHoverHighlight(int t);
     void SetSpecial(int t, int special);
     void AdvanceShuffleEffects();

@@ -17,6 +17,8 @@ public:
     void RemoveSelectedPair() override;
     bool IsTileFree(int tile) override;
     bool IsTileBlocked(const CellRecord* cell, int tile) override;
+    // This model deals on its own terms: two free ordinary tiles.
+    bool ShuffleCanFreeAPair() override { return TwoFreeOrdinaryTiles(); }
 
     int TopLayer() const;
     int GetCurrentLayer() const { return mCurrentLayer; }

@@ -209,30 +209,143 @@ void Layout_t::SeparateStackedMatches(const std::vector<std::vector<int>>& group
     }
 }
 
-bool Layout_t::ShuffleCanFreeAPair() {
+std::vector<std::vector<int>> Layout_t::DealGroupLists() const {
+    const int groups = std::max(mLayerCount, 0);
+    std::vector<std::vector<int>> lists(static_cast<size_t>(groups));
+    for (int t = 0; t < kMaxTiles; ++t) {
+        const CellRecord& c = C(t);
+        if (!c.present || c.special != 0) continue;
+        if (c.dealGroup >= 0 && c.dealGroup < groups) lists[size_t(c.dealGroup)].push_back(t);
+    }
+    return lists;
+}
+
+bool Layout_t::TwoFreeOrdinaryTiles() {
     int free = 0;
     for (int t = 0; t < mItemsCount && free < 2; ++t)
         if (C(t).present && C(t).special == 0 && IsTileFree(t)) ++free;
     return free >= 2;
 }
 
-void Layout_t::DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n) {
-    for (size_t k = 1; k - 1 + 1 < list.size(); ++k) {
-        int kind = deck[size_t(n % kDeckSize)];
-        int e = list[k - 1];
-        SetTileKind(e, kind);
+namespace {
+
+// The deal's pairing of one list: each tile, in list order, with the first
+// later tile not near it (the next one when all are near, or when the list
+// holds two), which leaves the list. Of an odd list the last tile left over
+// stays at its end.
+template <typename Near, typename OnPair>
+void PairInDealOrder(std::vector<int>& list, Near near, OnPair onPair) {
+    for (size_t k = 1; k < list.size(); ++k) {
+        const int e = list[k - 1];
         size_t partnerPos = k;
         if (list.size() > 2) {
             for (size_t p = k; p < list.size(); ++p)
-                if (!TilesNear(e, list[p])) {
+                if (!near(e, list[p])) {
                     partnerPos = p;
                     break;
                 }
         }
-        SetTileKind(list[partnerPos], kind);
+        onPair(e, list[partnerPos]);
         list.erase(list.begin() + std::ptrdiff_t(partnerPos));
-        ++n;
     }
+}
+
+// True when the pairing of the list deals a and b together.
+template <typename Near>
+bool DealtTogether(std::vector<int> list, Near near, int a, int b) {
+    bool together = false;
+    PairInDealOrder(list, near, [&](int e, int partner) {
+        together = together || (e == a && partner == b) || (e == b && partner == a);
+    });
+    return together;
+}
+
+}  // namespace
+
+bool Layout_t::ShuffleCanFreeAPair() {
+    auto near = [this](int a, int b) { return TilesNear(a, b); };
+    auto isFree = [this](int t) { return t < mItemsCount && IsTileFree(t); };
+    const std::vector<std::vector<int>> lists = DealGroupLists();
+
+    // Two free tiles of one group: the order that puts them first deals them
+    // together, unless they lie near each other among other tiles.
+    for (const auto& list : lists) {
+        std::vector<int> free;
+        for (int t : list)
+            if (isFree(t)) free.push_back(t);
+        for (size_t i = 0; i < free.size(); ++i)
+            for (size_t j = i + 1; j < free.size(); ++j)
+                if (list.size() == 2 || !near(free[i], free[j])) return true;
+    }
+
+    // The last tile of each odd group joins the leftovers, dealt together in
+    // group order. A tile can be its group's last when the others, in index
+    // order (or backwards), pair among themselves before it.
+    std::vector<const std::vector<int>*> odd;
+    for (const auto& list : lists)
+        if (list.size() % 2 == 1) odd.push_back(&list);
+    if (odd.size() < 2) return false;
+    auto canBeLast = [&](const std::vector<int>& list, int x) {
+        for (bool backwards : {false, true}) {
+            std::vector<int> order;
+            for (int t : list)
+                if (t != x) order.push_back(t);
+            if (backwards) std::reverse(order.begin(), order.end());
+            order.push_back(x);
+            PairInDealOrder(order, near, [](int, int) {});
+            if (order.back() == x) return true;
+        }
+        return false;
+    };
+    std::vector<std::vector<int>> freeLast(odd.size());
+    for (size_t g = 0; g < odd.size(); ++g)
+        for (int t : *odd[g])
+            if (isFree(t) && canBeLast(*odd[g], t)) freeLast[g].push_back(t);
+
+    // For two such free tiles of two groups, the other odd groups offer a last
+    // tile near neither, one near the first and one near the second (the
+    // pairing of the leftovers depends on which lie near which); every
+    // combination is dealt until one pairs the two.
+    for (size_t ga = 0; ga < odd.size(); ++ga)
+        for (size_t gb = ga + 1; gb < odd.size(); ++gb)
+            for (int a : freeLast[ga])
+                for (int b : freeLast[gb]) {
+                    std::vector<std::vector<int>> choices(odd.size());
+                    choices[ga] = {a};
+                    choices[gb] = {b};
+                    bool possible = true;
+                    for (size_t g = 0; g < odd.size() && possible; ++g) {
+                        if (g == ga || g == gb) continue;
+                        int pick[3] = {-1, -1, -1};
+                        for (int t : *odd[g]) {
+                            const int kind = near(t, a) ? 1 : near(t, b) ? 2 : 0;
+                            if (pick[kind] < 0 && canBeLast(*odd[g], t)) pick[kind] = t;
+                        }
+                        for (int t : pick)
+                            if (t >= 0) choices[g].push_back(t);
+                        possible = !choices[g].empty();
+                    }
+                    if (!possible) continue;
+                    std::vector<size_t> at(odd.size(), 0);
+                    for (;;) {
+                        std::vector<int> leftovers;
+                        for (size_t g = 0; g < odd.size(); ++g) leftovers.push_back(choices[g][at[g]]);
+                        if (DealtTogether(leftovers, near, a, b)) return true;
+                        size_t g = 0;
+                        while (g < odd.size() && ++at[g] == choices[g].size()) at[g++] = 0;
+                        if (g == odd.size()) break;
+                    }
+                }
+    return false;
+}
+
+void Layout_t::DealPairs(std::vector<int>& list, const std::vector<int>& deck, int& n) {
+    PairInDealOrder(list, [this](int a, int b) { return TilesNear(a, b); }, [&](int e, int partner) {
+        const int kind = deck[size_t(n % kDeckSize)];
+        SetTileKind(e, kind);
+        SetTileKind(partner, kind);
+        ++n;
+    });
 }
 
 // ---- shuffle and re-deal effects ----

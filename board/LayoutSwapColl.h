@@ -30,6 +30,8 @@ public:
     void TargetDone(int n) override;
     bool IsTileBlocked(const CellRecord* cell, int tile) override;
     void CompleteChange() override;
+    // This model deals on its own terms: two free ordinary tiles.
+    bool ShuffleCanFreeAPair() override { return TwoFreeOrdinaryTiles(); }
 
     bool IsNeighbour(int a, int b) const;
     // Present ordinary tiles other than t that are its neighbours, index order.

@@ -221,7 +221,14 @@ bool AnimObject2::Update() {
 }
 
 void AnimObject2::AnimUpdate() {
-    if (mNotStarted || mFinished || mFrames.empty()) return;
+    if (mNotStarted || mFinished) return;
+    if (mFrames.empty()) {
+        // No frames to count: one that does not loop, or that has no sheet
+        // to show (its file missing or unreadable), is over at once. A
+        // looping one with a sheet stays as a still picture.
+        if (!mNeverEnding || mSprite == nullptr) mFinished = true;
+        return;
+    }
     mTotalTick++;
     mFrameTick++;
     if (mFrameTick >= CurrentDelay()) {

@@ -4,7 +4,8 @@
 // Reads "Layouts/LAYOUT" below DIR (or DIR/main.pak), seeds the generator,
 // deals and plays the first hint with two clicks until the board is cleared
 // or no pair is left, then deals again up to N times. Exit 0 cleared, 2
-// stuck (with the tiles no deal can pair: "without a partner"), 1 bad
+// stuck (with the tiles no deal can pair: "without a partner", and whether
+// the board screen would call it a dead end or offer a shuffle), 1 bad
 // input. --check lists what is legal but unwise in the layout; --png draws
 // the dealt board.
 #include <cstdio>
@@ -296,18 +297,23 @@ int main(int argc, char** argv) {
     bool cleared = m.IsCleared();
     int left = m.CountPlayable();
     int lone = cleared ? 0 : LoneTiles(m);
+    // What the board screen would open: the shuffle question, or the dead-end
+    // panel when no shuffle can free a pair.
+    bool deadEnd = !cleared && !m.ShuffleCanFreeAPair();
     if (o.json) {
         std::string w;
         for (const std::string& s : warnings) w += (w.empty() ? "" : ",") + JsonString(s);
         std::printf("{\"layout\":%s,\"name\":%s,\"type\":%d,\"seed\":%u,\"tiles\":%d,\"moves\":[%s],\"deals\":%d,"
-                    "\"result\":\"%s\",\"tilesLeft\":%d,\"lone\":%d,\"check\":[%s]}\n",
+                    "\"result\":\"%s\",\"tilesLeft\":%d,\"lone\":%d,\"deadEnd\":%s,\"check\":[%s]}\n",
                     JsonString(o.layout).c_str(), JsonString(m.GetLayoutName()).c_str(), o.type, o.seed,
-                    m.GetItemsCount(), movesJson.c_str(), deals, cleared ? "cleared" : "stuck", left, lone, w.c_str());
+                    m.GetItemsCount(), movesJson.c_str(), deals, cleared ? "cleared" : "stuck", left, lone,
+                    deadEnd ? "true" : "false", w.c_str());
     } else if (cleared) {
         std::printf("cleared in %d moves after %d extra deals\n", moves, deals);
     } else {
-        std::printf("stuck after %d moves and %d extra deals: %d tiles left, no pair, %d without a partner\n", moves,
-                    deals, left, lone);
+        std::printf("stuck after %d moves and %d extra deals: %d tiles left, no pair, %d without a partner, %s\n",
+                    moves, deals, left, lone,
+                    deadEnd ? "a dead end (no shuffle can free a pair)" : "a shuffle could still free a pair");
     }
     return cleared ? 0 : 2;
 }

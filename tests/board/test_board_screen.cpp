@@ -29,6 +29,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "platform/CrtRand.h"
 #include "resources/ImageLib.h"
 #include "ui/UiLoader.h"
 #include "ui/UiStyleRegistry.h"
@@ -100,6 +101,7 @@ struct BoardFixture {
              {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
         fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
+        fs::copy(kSourceUi / ".." / "data" / "Shuffle.anim", mDir / "data" / "Shuffle.anim");
         mApp = std::make_unique<GameApp>();
         mApp->mBuildScreens = false;
         mApp->mAdventureStages.Load("stages/stages.txt");
@@ -190,6 +192,39 @@ struct BoardFixture {
     void TakePair(int a, int b) {
         ClickTile(a);
         ClickTile(b);
+    }
+    // A press and release of the left button at (x, y) through the widget
+    // manager, as a player clicks.
+    void ClickAt(int x, int y) {
+        WidgetManager* manager = mApp->mWidgetManager;
+        manager->MouseMove(x, y);
+        manager->MouseDown(x, y, 1);
+        manager->MouseUp(x, y, 1);
+    }
+    void PlayerClicksTile(int t) {
+        const CellRecord* c = Model().Tile(t);
+        ClickAt(int(c->x), int(c->y));
+    }
+    void PlayerPresses(const ButtonWidget* button) {
+        ClickAt(button->mX + button->mWidth / 2, button->mY + button->mHeight / 2);
+    }
+    // Kinds (by match) with an odd number of present ordinary tiles: those
+    // tiles can never all be taken.
+    int KindsWithoutPartner() {
+        Layout_t& m = Model();
+        int lone = 0;
+        for (int t = 0; t < m.GetItemsCount(); ++t) {
+            if (!m.Tile(t)->present || m.Tile(t)->special != 0) continue;
+            bool seen = false;
+            int n = 0;
+            for (int o = 0; o < m.GetItemsCount(); ++o) {
+                if (!m.Tile(o)->present || m.Tile(o)->special != 0 || !m.TilesMatch(t, o)) continue;
+                if (o < t) seen = true;
+                ++n;
+            }
+            if (!seen) lone += n % 2;
+        }
+        return lone;
     }
     // The level about to start plays this layout as this game type.
     void UseLayout(const std::string& layout, int type) {
@@ -714,6 +749,154 @@ TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgOnePairLeft, 1);
     EXPECT_TRUE(f.Progress().mOnePairHidden);
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
+// Three tiles stacked on layers 0, 1 and 2 (a deal group each) beside a free
+// tile: every deal gives the free tile the kind of the tile under the stack
+// and the two upper tiles one kind, so no shuffle can free a pair.
+TEST(BoardScreenInput, WhenAShuffleIsOfferedItFreesAPairElseTheDeadEndPanelOpens) {
+    int offered = 0, deadEnds = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        BoardFixture f(true);
+        f.UseLayout("stack3free.txt", 0);
+        plat::CrtSrand(seed);
+        f.Play();
+        Layout_t& m = f.Model();
+        ASSERT_EQ(m.GetTilesPresent(), 4);
+        if (!m.GetPairs().empty()) {  // the deck dealt one kind twice
+            const TilePair p = m.GetPairs()[0];
+            f.PlayerClicksTile(p.first);
+            f.PlayerClicksTile(p.second);
+        }
+        f.Tick(60);
+        ASSERT_TRUE(m.GetPairs().empty()) << "seed " << seed;
+        if (f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd) != nullptr) {
+            ++deadEnds;
+            EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+            continue;
+        }
+        ASSERT_NE(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+        ++offered;
+        // Offered: the player shuffles until a pair is free.
+        for (int shuffle = 0; shuffle < 20 && m.GetPairs().empty(); ++shuffle) {
+            if (f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft) != nullptr)
+                f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgOnePairLeft, 1);
+            f.PlayerPresses(f.mBoard->mShuffleButton);
+            for (int i = 0; i < 500 && m.GetShufflePhase() != 0; ++i) f.Frame();
+        }
+        EXPECT_FALSE(m.GetPairs().empty()) << "seed " << seed << ": a shuffle was offered, 20 freed no pair";
+    }
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(deadEnds, 12);
+}
+
+// The shuffle deals the kinds anew half-way through its snowflakes. Until
+// then it is a move in flight: no tile, remover, Undo or Hint is taken, so
+// no move works on kinds that are about to change.
+TEST(BoardScreenInput, NoMoveIsTakenWhileAShuffleHasNotDealtYet) {
+    int kindsLost = 0;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        BoardFixture f(true);
+        f.UseLayout("remover17.txt", 0);  // tile 16 is a remover bonus
+        plat::CrtSrand(seed);
+        f.Play();
+        Layout_t& m = f.Model();
+        auto settle = [&] {
+            for (int i = 0; i < 3000 && (m.GetShufflePhase() != 0 || m.IsMoveInFlight() || f.mBoard->mEffectsRunning);
+                 ++i)
+                f.Frame();
+        };
+        // A pair first, so that Undo has a move to take back.
+        ASSERT_FALSE(m.GetPairs().empty());
+        const TilePair p = m.GetPairs()[0];
+        f.PlayerClicksTile(p.first);
+        f.PlayerClicksTile(p.second);
+        settle();
+        ASSERT_EQ(m.GetTilesPresent(), 15);
+        f.mSounds.clear();
+
+        auto firstOrdinary = [&] {
+            for (int t = 0; t < 16; ++t)
+                if (m.Tile(t)->present) return t;
+            return -1;
+        };
+        f.PlayerPresses(f.mBoard->mShuffleButton);
+        ASSERT_TRUE(f.Heard("Shuffle")) << "seed " << seed;
+        f.Frame(5);  // the kinds are dealt some twenty ticks in
+        // The remover and a tile for it, then Undo, Hint and a tile.
+        f.PlayerClicksTile(16);
+        f.PlayerClicksTile(firstOrdinary());
+        f.Frame(2);
+        f.PlayerPresses(f.mBoard->mUndoButton);
+        f.PlayerPresses(f.mBoard->mHintButton);
+        f.PlayerClicksTile(firstOrdinary());
+        EXPECT_EQ(m.GetTilesPresent(), 15) << "seed " << seed;
+        EXPECT_TRUE(m.Tile(16)->present) << "seed " << seed;
+        EXPECT_EQ(m.GetBonusMode(), 0) << "seed " << seed;
+        EXPECT_EQ(m.GetSelected(), -1) << "seed " << seed;
+        EXPECT_FALSE(f.Heard("undo")) << "seed " << seed;
+        EXPECT_FALSE(f.Heard("Hint")) << "seed " << seed;
+        EXPECT_TRUE(f.mBoard->mSelectionEffects.IsEmpty()) << "seed " << seed;
+        settle();
+        kindsLost += f.KindsWithoutPartner();
+
+        // Once dealt, the remover takes one kind whole.
+        if (!m.Tile(16)->present) continue;
+        f.PlayerClicksTile(16);
+        EXPECT_EQ(m.GetBonusMode(), 3) << "seed " << seed;
+        f.PlayerClicksTile(firstOrdinary());
+        settle();
+        EXPECT_LT(m.GetTilesPresent(), 14) << "seed " << seed;
+        kindsLost += f.KindsWithoutPartner();
+    }
+    EXPECT_EQ(kindsLost, 0) << "kinds left without a partner over 6 seeds";
+}
+
+// The whole shuffle through the screen: the snowflakes run forty ticks, the
+// kinds are dealt half-way, and the board takes moves again. Without its
+// animation (the file missing or damaged) the shuffle deals and ends at once.
+TEST(BoardScreenInput, AShuffleDealsAndEndsWithOrWithoutItsAnimation) {
+    const struct {
+        const char* what;
+        const char* file;  // null: the game's own, "": none
+        int minTicks, maxTicks;
+    } cases[] = {
+        {"the game's Shuffle.anim", nullptr, 30, 50},
+        {"no Shuffle.anim", "", 1, 2},
+        {"a Shuffle.anim without frames", "[Main]\nSprite=ShuffleSnow\nNeverEnding=0\n", 1, 2},
+        {"a Shuffle.anim of no sections", "\x01\x02 snow\n", 1, 2},
+    };
+    for (const auto& c : cases) {
+        BoardFixture f(true);
+        if (c.file != nullptr) {
+            fs::remove(f.mDir / "data" / "Shuffle.anim");
+            if (*c.file) std::ofstream(f.mDir / "data" / "Shuffle.anim", std::ios::binary) << c.file;
+        }
+        plat::CrtSrand(3);
+        f.Play();
+        Layout_t& m = f.Model();
+        std::vector<int> before;
+        for (int t = 0; t < 16; ++t) before.push_back(m.Tile(t)->kind);
+        f.PlayerPresses(f.mBoard->mShuffleButton);
+        ASSERT_EQ(m.GetShufflePhase(), 1) << c.what;
+        int ticks = 0;
+        for (; ticks < 1000 && m.GetShufflePhase() != 0; ++ticks) f.Frame();
+        EXPECT_EQ(m.GetShufflePhase(), 0) << c.what;
+        EXPECT_GE(ticks, c.minTicks) << c.what;
+        EXPECT_LE(ticks, c.maxTicks) << c.what;
+        std::vector<int> after;
+        for (int t = 0; t < 16; ++t) after.push_back(m.Tile(t)->kind);
+        EXPECT_NE(after, before) << c.what << ": dealt anew";
+        EXPECT_EQ(f.KindsWithoutPartner(), 0) << c.what;
+        EXPECT_FALSE(m.GetPairs().empty()) << c.what;
+        f.Frame();
+        EXPECT_FALSE(f.mBoard->mShuffleButton->mDisabled) << c.what;
+        // Play goes on: a pair is taken.
+        const TilePair p = m.GetPairs()[0];
+        f.PlayerClicksTile(p.first);
+        f.PlayerClicksTile(p.second);
+        EXPECT_EQ(m.GetTilesPresent(), 14) << c.what;
+    }
 }
 
 // ---- parts ----

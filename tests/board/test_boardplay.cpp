@@ -55,6 +55,10 @@ TEST_F(BoardPlayTest, PlaysTheBoardClearOrSaysItIsStuck) {
         {"--type 1 --seed 1 --shuffles 5 five144.lay", 0, "cleared"},
         {"--type 2 --seed 1 five144.lay", 0, "cleared in 5 moves"},
         {"--tileset tilesets/classic.set --seed 3 --shuffles 3 six.lay", 0, "cleared"},
+        // Three tiles stacked beside a free one, a deal group per layer: no deal
+        // pairs the two free tiles.
+        {"--seed 1 --shuffles 3 stack3free.lay", 2, "4 tiles left, no pair, 0 without a partner, a dead end"},
+        {"--seed 1 five144.lay", 2, "a shuffle could still free a pair"},
     };
     for (const auto& c : cases) {
         ToolRun r = Play(c.args);
@@ -88,7 +92,7 @@ TEST_F(BoardPlayTest, CheckJsonAndPicture) {
     EXPECT_NE(r.out.find("check: deal group 1 has 3 tiles"), std::string::npos) << r.out;
     r = Play("--json --seed 2 six.lay");
     EXPECT_EQ(r.out, "{\"layout\":\"six.lay\",\"name\":\"Six\",\"type\":0,\"seed\":2,\"tiles\":6,\"moves\":[[4,5]],"
-                     "\"deals\":0,\"result\":\"stuck\",\"tilesLeft\":4,\"lone\":0,\"check\":[]}\n");
+                     "\"deals\":0,\"result\":\"stuck\",\"tilesLeft\":4,\"lone\":0,\"deadEnd\":false,\"check\":[]}\n");
     const std::string png = (fs::temp_directory_path() / "boardplay_test.png").string();
     r = Play("--png " + png + " --seed 1 six.lay");
     std::unique_ptr<ImageLib::Image> image(ImageLib::ReadPngImage(png));

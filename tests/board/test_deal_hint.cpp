@@ -176,13 +176,88 @@ TEST_F(DealTest, ADeadEndNoShuffleMendsIsToldApart) {
         {"a stack and a gold tile", {{0, 0, 4}, {1, 0, 4}, {0, 0, 10, 7}}, false},
         {"a stack and a free tile", {{0, 0, 4}, {1, 0, 4}, {0, 0, 10}}, true},
         {"one tile", {{0, 0, 4}}, false},
+        // One deal group per layer, as the shipped layouts have them.
+        {"three stacked and a free tile, a group per layer",
+         {{0, 0, 4, 1, 0}, {1, 0, 4, 1, 1}, {2, 0, 4, 1, 2}, {0, 0, 10, 1, 0}},
+         false},
+        {"two lone free tiles of two groups: their leftovers are dealt together",
+         {{0, 0, 0, 1, 0}, {0, 0, 10, 1, 1}},
+         true},
+        // Leftovers of groups 0, 1, 2 in that order; the first takes the next
+        // one not near it.
+        {"a free leftover before the tile under it, then a free one",
+         {{1, 0, 4, 1, 0}, {0, 0, 4, 1, 1}, {0, 0, 12, 1, 2}},
+         true},
+        {"the tile under a free leftover first: it takes the other free one",
+         {{0, 0, 4, 1, 0}, {1, 0, 4, 1, 1}, {0, 0, 12, 1, 2}},
+         false},
     };
     for (const auto& c : cases) {
-        WriteLayout("end.lay", LayoutText(2, 2, 16, c.tiles));
+        WriteLayout("end.lay", LayoutText(3, 2, 16, c.tiles));
         Layout_t m;
         Prepare(m);
         ASSERT_TRUE(m.Load("end.lay")) << c.what;
+        ASSERT_TRUE(m.GetPairs().empty()) << c.what;  // no kinds dealt: stuck
         EXPECT_EQ(m.ShuffleCanFreeAPair(), c.mendable) << c.what;
+        if (!c.mendable) continue;
+        // What it promises, shuffles keep.
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            ASSERT_TRUE(m.Load("end.lay")) << c.what;
+            plat::CrtSrand(seed);
+            for (int shuffle = 0; shuffle < 20 && m.GetPairs().empty(); ++shuffle) m.Shuffle(true);
+            EXPECT_FALSE(m.GetPairs().empty()) << c.what << ", seed " << seed;
+        }
+    }
+}
+
+// Played out over many deals: each time no pair is left, either some shuffle
+// frees one (the question a player is asked) or the board is a dead end.
+TEST_F(DealTest, WhenAShuffleIsOfferedSomeShuffleFreesAPair) {
+    UseTempDir();
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> tiles;
+        bool offered, deadEnds;  // seen in 100 deals
+    } layouts[] = {
+        {"three stacked and a free tile", {{0, 0, 4, 1, 0}, {1, 0, 4, 1, 1}, {2, 0, 4, 1, 2}, {0, 0, 10, 1, 0}}, false,
+         true},
+        {"a small pyramid, a group per layer",
+         {{0, 0, 0, 1, 0}, {0, 0, 2, 1, 0}, {0, 0, 4, 1, 0}, {0, 0, 6, 1, 0}, {0, 2, 0, 1, 0}, {0, 2, 2, 1, 0},
+          {0, 2, 4, 1, 0}, {0, 2, 6, 1, 0}, {1, 1, 1, 1, 1}, {1, 1, 3, 1, 1}, {1, 1, 5, 1, 1}, {2, 1, 3, 1, 2}},
+         true, true},
+        {"the same pyramid in one group",
+         {{0, 0, 0}, {0, 0, 2}, {0, 0, 4}, {0, 0, 6}, {0, 2, 0}, {0, 2, 2}, {0, 2, 4}, {0, 2, 6}, {1, 1, 1},
+          {1, 1, 3}, {1, 1, 5}, {2, 1, 3}},
+         true, false},
+    };
+    for (const auto& layout : layouts) {
+        WriteLayout("play.lay", LayoutText(3, 4, 12, layout.tiles));
+        Layout_t m;
+        Prepare(m);
+        int offered = 0, deadEnds = 0;
+        for (unsigned seed = 1; seed <= 100; ++seed) {
+            ASSERT_TRUE(m.Load("play.lay"));
+            plat::CrtSrand(seed);
+            m.Shuffle(true);
+            for (int guard = 0; guard < 40 && !m.IsCleared(); ++guard) {
+                if (!m.GetPairs().empty()) {
+                    const TilePair p = m.GetPairs()[0];
+                    ClickTileOrHover(m, p.first);
+                    ClickTileOrHover(m, p.second);
+                    continue;
+                }
+                if (!m.ShuffleCanFreeAPair()) {
+                    ++deadEnds;
+                    break;
+                }
+                ++offered;
+                for (int shuffle = 0; shuffle < 20 && m.GetPairs().empty(); ++shuffle) m.Shuffle(true);
+                ASSERT_FALSE(m.GetPairs().empty())
+                    << layout.what << ", seed " << seed << ": offered, but 20 shuffles freed no pair";
+            }
+        }
+        EXPECT_EQ(offered > 0, layout.offered) << layout.what << ": " << offered << " shuffles offered";
+        EXPECT_EQ(deadEnds > 0, layout.deadEnds) << layout.what << ": " << deadEnds << " dead ends";
     }
 }
 
@@ -309,6 +384,39 @@ TEST_F(DealTest, ShuffleEffectDealsAtHalfWayAndReportsTheEnd) {
     std::vector<int> after;
     for (int t = 0; t < 144; ++t) after.push_back(m.Tile(t)->kind);
     EXPECT_NE(before, after);
+}
+
+// A shuffle or a re-deal is a move in flight from its start until it deals
+// the kinds half-way through, and not after.
+TEST_F(DealTest, AShuffleOrAReDealIsAMoveInFlightUntilItsDeal) {
+    for (bool reDeal : {false, true}) {
+        Layout_t m;
+        Prepare(m);
+        RecordingListener rec;
+        m.SetListener(&rec);
+        ASSERT_TRUE(m.Load("six.lay"));
+        // Kinds 1 1 2 3 4 4; the pair of 1 taken gives the re-deal a history.
+        const int kinds[] = {1, 1, 2, 3, 4, 4};
+        for (int t = 0; t < 6; ++t) m.SetTileKind(t, kinds[t]);
+        m.SetSelected(0);
+        m.SetHovered(1);
+        m.RemoveSelectedPair();
+        ASSERT_FALSE(m.IsMoveInFlight());
+        if (reDeal)
+            ASSERT_TRUE(m.StartReDealEffect());
+        else
+            m.StartShuffleEffect();
+        int ticks = 0, inFlight = 0;
+        for (; ticks < 1000 && m.GetShufflePhase() != 0; ++ticks) {
+            EXPECT_EQ(m.IsMoveInFlight(), !rec.Has("ShuffleDealt")) << reDeal << " tick " << ticks;
+            inFlight += m.IsMoveInFlight() ? 1 : 0;
+            m.Update();
+        }
+        EXPECT_TRUE(rec.Has("ShuffleDealt")) << reDeal;
+        EXPECT_GT(inFlight, 0) << reDeal;
+        EXPECT_LT(inFlight, ticks) << reDeal;
+        EXPECT_FALSE(m.IsMoveInFlight()) << reDeal;
+    }
 }
 
 TEST_F(DealTest, ReDealExchangesUnpairedKindsIntoTheLastStep) {

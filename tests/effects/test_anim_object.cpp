@@ -321,6 +321,35 @@ TEST_F(AnimTest, MissingFilesLeaveTheAnimationAsItWas) {
     empty.DrawTransformed(nullptr);
 }
 
+// With no frames there is nothing to count: a running animation without
+// frames ends at its first update unless it loops over a sheet, which it
+// then shows still (the map's clouds and waves).
+TEST_F(AnimTest, AnAnimationWithoutFramesEndsAtOnceUnlessItIsAStillPicture) {
+    const struct {
+        const char* what;
+        const char* keys;  // null: a file that is not there
+        bool finished;
+    } cases[] = {
+        {"no file", nullptr, true},
+        {"no frames, not looping", "NeverEnding=0", true},
+        {"no frames, looping over a sheet", "NeverEnding=1", false},
+        {"frames, not looping", "Frames=0,1\nFrameDelay=3\nNeverEnding=0", false},
+    };
+    for (const auto& c : cases) {
+        AnimObject2 anim;
+        if (c.keys != nullptr)
+            Read(anim, c.keys);
+        else
+            anim.Load("missing.anim");
+        anim.Restart();
+        EXPECT_FALSE(anim.IsFinished()) << c.what << ": restarted";
+        anim.Update();
+        EXPECT_EQ(anim.IsFinished(), c.finished) << c.what;
+        anim.Update();
+        EXPECT_EQ(anim.IsFinished(), c.finished) << c.what;
+    }
+}
+
 TEST_F(AnimTest, AttributeWordsSetTheImageFlags) {
     const struct {
         const char* attributes;
