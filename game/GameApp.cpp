@@ -161,8 +161,9 @@ void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
     if (mWidgetManager != nullptr) mWidgetManager->mDefaultBelowModalFlagsMod.mRemoveFlags |= WIDGETFLAGS_UPDATE;
-    mAdventureStages.Load("stages/stages.txt");
-    mSimpleStages.Load("stages/stagessimple.txt");
+    // A list beyond its limits is damaged data: the game ends with the reason.
+    if (!mAdventureStages.Load("stages/stages.txt")) UiDataError(mAdventureStages.mLoadError);
+    if (!mSimpleStages.Load("stages/stagessimple.txt")) UiDataError(mSimpleStages.mLoadError);
     delete gTrajectories;
     gTrajectories = new TrajectorySet("data/trajectories.dat");
     mSettings.Load("data/settings.txt", true);
