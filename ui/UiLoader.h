@@ -56,6 +56,11 @@ bool UiLoadImage(Image*& slot, std::string& loadedName, const std::string& file,
 
 class UiLoader {
 public:
+    // The most sections a description may hold (the shipped ones hold a few
+    // dozen at most). A file beyond it is damaged data: it builds nothing and
+    // ends the game as UiDataError does, naming the file and the limit.
+    static constexpr int kMaxSections = 1000;
+
     // Reads the file and builds everything; a file without sections builds
     // nothing. Without an owner the controls get no listener and the loader
     // deletes them itself.
