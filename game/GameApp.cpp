@@ -253,6 +253,18 @@ void GameApp::ReleaseTitleResources() {
 }
 
 void GameApp::LoadingThreadProc() {
+    try {
+        LoadAndBuildScreens();
+    } catch (const UiDataErrorAbort&) {
+        // A damaged UI description: its box is posted to the main thread,
+        // which shows it and ends the game once this thread has finished.
+        mGameLoadFailed = true;
+        gGameExitCode = 1;
+        mUiDataFailed = true;
+    }
+}
+
+void GameApp::LoadAndBuildScreens() {
     // Test hook, off unless set: QUILLORY_SLOW_LOADING=MS holds the loading
     // back that long, as a slow or busy machine would.
     if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) plat::Sleep(static_cast<uint32_t>(std::atoi(slow)));
@@ -310,6 +322,11 @@ void GameApp::LoadingThreadProc() {
 }
 
 void GameApp::LoadingThreadCompleted() {
+    if (mUiDataFailed) {
+        ShowPostedBoxes();
+        Shutdown();
+        return;
+    }
     if (Sound::SoundInit(mHWnd, IsVistaOrLater())) {
         Sound::SetGroupVolume(1, static_cast<int>(mSfxVolume * 100));
         Sound::SetGroupVolume(3, static_cast<int>(mMusicVolume * 100));

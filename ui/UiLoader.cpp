@@ -56,6 +56,7 @@ bool UiLoadImage(Image*& slot, std::string& loadedName, const std::string& file,
 void UiDataError(const std::string& text) {
     if (gAppBase != nullptr) {
         gAppBase->Popup(text);
+        if (!gAppBase->OnMainThread()) throw UiDataErrorAbort{text};
         gAppBase->DoExit(1);
     }
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -52,7 +52,15 @@ bool UiLoadImage(Image*& slot, std::string& loadedName, const std::string& file,
                  const std::string& resourceName);
 
 // Shows a fatal data error as a resource error is shown (popup, exit code 1).
+// Off the main thread (the loading thread building screens) the popup goes to
+// the main thread and UiDataErrorAbort is thrown instead: the thread's owner
+// stops its work and ends the game with code 1 (GameApp's loading thread does,
+// as for a failed resource group), so that the box is seen and the process
+// is not ended under the main thread's feet.
 [[noreturn]] void UiDataError(const std::string& text);
+struct UiDataErrorAbort {
+    std::string mText;
+};
 
 class UiLoader {
 public:
