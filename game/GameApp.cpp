@@ -577,6 +577,11 @@ void GameApp::ShowFileNotices() {
     if (!mLoadingThreadCompleted || mGameLoadFailed || mShutdownRequested || mWidgetManager == nullptr) return;
     if (mTitleScreen != nullptr && mTitleScreen->mParent != nullptr) return;
     if (mIceWidget != nullptr && mIceWidget->mParent != nullptr) return;
+    // A level start's name banner would open over the box and hide its text:
+    // the box waits until the banner has gone.
+    if (auto* board = dynamic_cast<BoardStatus*>(mBoardScreen);
+        board != nullptr && mBoardScreen->mParent != nullptr && mBoardScreen->mVisible && board->IsLevelNameDue())
+        return;
     std::string text;
     {
         std::lock_guard<std::mutex> guard(mNoticeLock);
