@@ -266,8 +266,12 @@ void GameApp::LoadingThreadProc() {
 
 void GameApp::LoadAndBuildScreens() {
     // Test hook, off unless set: QUILLORY_SLOW_LOADING=MS holds the loading
-    // back that long, as a slow or busy machine would.
-    if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) plat::Sleep(static_cast<uint32_t>(std::atoi(slow)));
+    // back that long, as a slow or busy machine would; like a real load, it
+    // stops once the game is ending.
+    if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) {
+        const uint32_t start = plat::GetTickCount(), wait = static_cast<uint32_t>(std::max(std::atoi(slow), 0));
+        while (plat::GetTickCount() - start < wait && !mShutdown && !mShutdownRequested) plat::Sleep(10);
+    }
     // Loads one group; false when the application is shutting down.
     auto loadGroup = [this](ResourceManager* manager, const std::string& group) {
         manager->StartLoadResources(group);

@@ -175,3 +175,14 @@ TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
               "FATAL ERROR: UI description \"ui/main.txt\": 200000 sections, at most 1000\n")
         << ReadFile(run.Work() / "peaks.txt") << ReadFile(run.Work() / "buttons.txt");
 }
+
+// A SIGTERM while the game loads ends it: during the longest stage-list read
+// the limits allow (on the main thread, before the loop runs) and while the
+// loading thread is held back (the title screen shows).
+TEST(MenuProgram, SigtermWhileLoadingEndsTheGame) {
+    ScriptRun run("run_sigterm_loading.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "init exit 0 in time\nthread exit 0 in time\n")
+        << ReadFile(run.Work() / "init.txt") << ReadFile(run.Work() / "thread.txt");
+}
