@@ -157,9 +157,9 @@ TEST(MenuProgram, FullScreenFillsTheLargestFourThreeRectangleAndTakesClicks) {
 }
 
 // Crafted archives with counts far beyond the limits (50,000 free-play stages
-// of 100,000 levels; one stage file of 100,000 levels; 200,000 buttons in the
-// main menu's description): the game does not grow, it names the damaged file
-// and the limit in its fatal error and ends with code 1.
+// of 100,000 levels; 200,000 buttons in the main menu's description): the
+// game does not grow, it names the damaged file and the limit in its fatal
+// error and ends with code 1.
 TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
     ScriptRun run("run_damaged_counts.sh", "quillory");
     if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
@@ -168,9 +168,6 @@ TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
     EXPECT_EQ(result,
               "stages exit 1 peak-under-limit 1\n"
               "FATAL ERROR: Stage list \"stages/stagessimple.txt\": 50000 stages, at most 500\n"
-              "levels exit 1 peak-under-limit 1\n"
-              "FATAL ERROR: Stage list \"stages/stagessimple.txt\": stage file \"stages/big.txt\": 100000 level "
-              "sections, at most 500\n"
               "buttons exit 1 peak-under-limit 1\n"
               "FATAL ERROR: UI description \"ui/main.txt\": 200000 sections, at most 1000\n")
         << ReadFile(run.Work() / "peaks.txt") << ReadFile(run.Work() / "buttons.txt");

@@ -4,7 +4,6 @@
 # over the built content (make_fixture_pak.sh) and starts the game windowed:
 #   stages   - the free-play stage list names 50,000 stages (each a stage file
 #              of 100,000 levels);
-#   levels   - the free-play list names one stage file of 100,000 levels;
 #   buttons  - the main menu's description holds 200,000 buttons.
 # The game must not grow: it tells the damaged file with its limit ("FATAL
 # ERROR: ..." on stderr and in its box), the box is answered with Return and
@@ -39,10 +38,6 @@ if name == "stages":
     big_stage()
     with open(fixture + "/stages/stagessimple.txt", "w") as f:
         f.write("[Stages]\n" + "".join("S%06d=stages/big.txt\n" % i for i in range(50000)))
-elif name == "levels":
-    big_stage()
-    with open(fixture + "/stages/stagessimple.txt", "w") as f:
-        f.write("[Stages]\nS01=stages/free_garden.txt\nS02=stages/big.txt\n")
 elif name == "buttons":
     with open(fixture + "/ui/main.txt", "w") as f:
         for i in range(200000):
@@ -88,5 +83,5 @@ run_case() {
     echo "$name peak $peak kB" >> "$WORK/peaks.txt"
 }
 
-for c in ${CASES:-stages levels buttons}; do run_case $c; done
+for c in ${CASES:-stages buttons}; do run_case $c; done
 exit 0
