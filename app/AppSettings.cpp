@@ -182,8 +182,7 @@ void KavoAppBase::ReadFromRegistry() {
 
 void KavoAppBase::WriteToRegistry() {
     plat::RegistryBatch batch(plat::UserRegistry());  // one locked write for the whole table
-    RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
-    RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
+    WriteVolumesToRegistry();
     RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
     RegistryWriteInteger("ScreenMode", mIsWindowed ? 0 : 1);
     RegistryWriteInteger("PreferredX", mPreferredX);
@@ -191,6 +190,12 @@ void KavoAppBase::WriteToRegistry() {
     RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);
     RegistryWriteInteger("InProgress", 0);
     RegistryWriteBoolean("WaitForVSync", mWaitForVSync);
+}
+
+void KavoAppBase::WriteVolumesToRegistry() {
+    plat::RegistryBatch batch(plat::UserRegistry());
+    RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
+    RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
 }
 
 void KavoAppBase::ParseCommandLine() {

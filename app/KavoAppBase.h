@@ -102,6 +102,9 @@ public:
     virtual void LoadingThreadProc() {}
     virtual void WriteToRegistry();
     virtual void ReadFromRegistry();
+    // Writes the music and sound-effect volumes alone (also part of
+    // WriteToRegistry), so that settings the player accepted survive a kill.
+    void WriteVolumesToRegistry();
     virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                               const std::string& footer, int buttonMode);
     virtual void PreDisplayHook() {}

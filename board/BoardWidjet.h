@@ -170,6 +170,8 @@ public:
     void AwardMinigameBonus();
     void SetPaused(bool paused) override;
     int GetBoardState() const override { return mState; }
+    // State 4 opens the banner after its first 150 ticks; state 0 shows it.
+    bool IsLevelNameDue() const override { return mState == 4 || mState == 0; }
     bool IsPaused() const override { return mPauseCount > 0; }
     bool IsLevelRunning() const override { return mState == 3 && !mLevelEnded; }
     void ShowFlyMessage(const std::string& termKey, int dialogId);

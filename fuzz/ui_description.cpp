@@ -91,6 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UiStyleRegistry::Global().Clear();
     UiStyleRegistry::Global().Load(stylePath);
     const std::vector<std::string> names = SectionNames(screenPath);
+    // A description beyond the loader's limit ends the game (UiDataError):
+    // only the count is read, nothing is built.
+    if (names.size() - 1 > size_t(UiLoader::kMaxSections)) {
+        std::remove(stylePath.c_str());
+        std::remove(screenPath.c_str());
+        return 0;
+    }
     {
         BaseDialogWidget owner(1, false);
         auto* ui = new UiLoader(screenPath, &owner);

@@ -12,6 +12,8 @@ public:
     virtual void SetPaused(bool paused) = 0;
     // A level is in play: the playing state, the level not ended.
     virtual bool IsLevelRunning() const = 0;
+    // A level start whose name banner is about to open or still shown.
+    virtual bool IsLevelNameDue() const { return false; }
 };
 
 }  // namespace Kavo

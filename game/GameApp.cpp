@@ -161,8 +161,9 @@ void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
     if (mWidgetManager != nullptr) mWidgetManager->mDefaultBelowModalFlagsMod.mRemoveFlags |= WIDGETFLAGS_UPDATE;
-    mAdventureStages.Load("stages/stages.txt");
-    mSimpleStages.Load("stages/stagessimple.txt");
+    // A list beyond its limits is damaged data: the game ends with the reason.
+    if (!mAdventureStages.Load("stages/stages.txt")) UiDataError(mAdventureStages.mLoadError);
+    if (!mSimpleStages.Load("stages/stagessimple.txt")) UiDataError(mSimpleStages.mLoadError);
     delete gTrajectories;
     gTrajectories = new TrajectorySet("data/trajectories.dat");
     mSettings.Load("data/settings.txt", true);
@@ -252,9 +253,25 @@ void GameApp::ReleaseTitleResources() {
 }
 
 void GameApp::LoadingThreadProc() {
+    try {
+        LoadAndBuildScreens();
+    } catch (const UiDataErrorAbort&) {
+        // A damaged UI description: its box is posted to the main thread,
+        // which shows it and ends the game once this thread has finished.
+        mGameLoadFailed = true;
+        gGameExitCode = 1;
+        mUiDataFailed = true;
+    }
+}
+
+void GameApp::LoadAndBuildScreens() {
     // Test hook, off unless set: QUILLORY_SLOW_LOADING=MS holds the loading
-    // back that long, as a slow or busy machine would.
-    if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) plat::Sleep(static_cast<uint32_t>(std::atoi(slow)));
+    // back that long, as a slow or busy machine would; like a real load, it
+    // stops once the game is ending.
+    if (const char* slow = std::getenv("QUILLORY_SLOW_LOADING")) {
+        const uint32_t start = plat::GetTickCount(), wait = static_cast<uint32_t>(std::max(std::atoi(slow), 0));
+        while (plat::GetTickCount() - start < wait && !mShutdown && !mShutdownRequested) plat::Sleep(10);
+    }
     // Loads one group; false when the application is shutting down.
     auto loadGroup = [this](ResourceManager* manager, const std::string& group) {
         manager->StartLoadResources(group);
@@ -309,6 +326,11 @@ void GameApp::LoadingThreadProc() {
 }
 
 void GameApp::LoadingThreadCompleted() {
+    if (mUiDataFailed) {
+        ShowPostedBoxes();
+        Shutdown();
+        return;
+    }
     if (Sound::SoundInit(mHWnd, IsVistaOrLater())) {
         Sound::SetGroupVolume(1, static_cast<int>(mSfxVolume * 100));
         Sound::SetGroupVolume(3, static_cast<int>(mMusicVolume * 100));
@@ -559,6 +581,11 @@ void GameApp::ShowFileNotices() {
     if (!mLoadingThreadCompleted || mGameLoadFailed || mShutdownRequested || mWidgetManager == nullptr) return;
     if (mTitleScreen != nullptr && mTitleScreen->mParent != nullptr) return;
     if (mIceWidget != nullptr && mIceWidget->mParent != nullptr) return;
+    // A level start's name banner would open over the box and hide its text:
+    // the box waits until the banner has gone.
+    if (auto* board = dynamic_cast<BoardStatus*>(mBoardScreen);
+        board != nullptr && mBoardScreen->mParent != nullptr && mBoardScreen->mVisible && board->IsLevelNameDue())
+        return;
     std::string text;
     {
         std::lock_guard<std::mutex> guard(mNoticeLock);

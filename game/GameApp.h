@@ -50,6 +50,8 @@ public:
     // In the start-up folder with its archive open: reads the terms found there.
     void PreDisplayHook() override;
     void LoadingThreadProc() override;
+    // The loading thread's work: resource groups, then the screens.
+    void LoadAndBuildScreens();
     // The game shows its own screens instead of the framework's dialogs.
     Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                       const std::string& footer, int buttonMode) override;
@@ -165,6 +167,9 @@ public:
     int mNudgeSaved = 0;
     // The loading thread found an error in the "Game" group.
     std::atomic<bool> mGameLoadFailed{false};
+    // The loading thread met a damaged UI description: once it has finished,
+    // the main thread shows the posted box and ends the game (code 1).
+    std::atomic<bool> mUiDataFailed{false};
     StateDumper mStateDumper;
     // Warnings waiting for their box, and whether a failed save was told.
     std::mutex mNoticeLock;

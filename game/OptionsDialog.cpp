@@ -65,6 +65,9 @@ void OptionsDialog::ButtonClicked(int id) {
     mFlyResult = 1;
     mState = 2;
     UsersManager::Instance().Save();
+    // The application's own volumes are kept in step with the player file:
+    // a start after a kill plays at what Options shows.
+    mApp->WriteVolumesToRegistry();
 }
 
 }  // namespace Kavo

@@ -27,31 +27,55 @@ std::string Value(const IniSection& section, const char* key) {
 
 }  // namespace
 
-void Stage::Read(const std::string& path) {
+bool Stage::Read(const std::string& path, std::string* error) {
     IniFile_t file;
     file.Load(path, true);
-    Read(file);
+    return Read(file, path, error);
 }
 
-void Stage::Read(IniFile_t& file) {
-    if (file.sections.empty()) return;
+bool Stage::Read(IniFile_t& file, const std::string& path, std::string* error) {
+    if (file.sections.empty()) return true;
+    // Counts are checked before anything is built: a stage list may name one
+    // damaged file many times.
+    auto refuse = [&](const std::string& what, int count, int limit) {
+        if (error != nullptr)
+            *error = "stage file \"" + path + "\": " + std::to_string(count) + " " + what + ", at most " +
+                     std::to_string(limit);
+        return false;
+    };
+    int levelSections = 0;
+    for (const auto& [name, section] : file.sections)
+        if (name.find("Level") != std::string::npos) ++levelSections;
+    if (levelSections > kMaxLevels) return refuse("level sections", levelSections, kMaxLevels);
     const IniSection& main = *file.GetSection("Main");
+    const std::vector<std::string> games = Split(Value(main, "Games"), ';');
+    const std::vector<std::string> levels = Split(Value(main, "Levels"), ',');
+    std::vector<std::string> dialogs = Split(Value(main, "Dialogs"), ',');
+    std::vector<std::string> jewels = Split(Value(main, "Jewels"), ',');
+    std::vector<std::string> clothes = Split(Value(main, "Clothes"), ',');
+    const std::pair<const char*, size_t> lists[] = {{"\"Games\" parts", games.size()},
+                                                    {"\"Levels\" parts", levels.size()},
+                                                    {"\"Dialogs\" parts", dialogs.size()},
+                                                    {"\"Jewels\" parts", jewels.size()},
+                                                    {"\"Clothes\" parts", clothes.size()}};
+    for (const auto& [what, count] : lists)
+        if (count > size_t(kMaxListParts)) return refuse(what, int(count), kMaxListParts);
+
     mName = Value(main, "Name");
     mBack = Value(main, "Back");
     mPers = Value(main, "Pers");
     mPersAppear = main.GetInt("PersAppear", 1) - 1;
-    for (const std::string& part : Split(Value(main, "Games"), ';')) {
+    for (const std::string& part : games) {
         int level = 0, game = 0;
         // A part without both numbers names no game.
         if (std::sscanf(part.c_str(), "%d,%d", &level, &game) == 2) mGames.push_back({level - 1, game});
     }
-    for (const std::string& part : Split(Value(main, "Levels"), ','))
-        mDialogLevels.push_back(std::atoi(part.c_str()) - 1);
-    mDialogNames = Split(Value(main, "Dialogs"), ',');
+    for (const std::string& part : levels) mDialogLevels.push_back(std::atoi(part.c_str()) - 1);
+    mDialogNames = std::move(dialogs);
     for (const std::string& name : mDialogNames) mDialogFiles.push_back("data/dialogs/" + name + ".txt");
-    mJewels = Split(Value(main, "Jewels"), ',');
+    mJewels = std::move(jewels);
     mScoresForJewel = main.GetInt("ScoresForJewel", 100);
-    mClothes = Split(Value(main, "Clothes"), ',');
+    mClothes = std::move(clothes);
     for (auto& [name, section] : file.sections) {
         if (name.find("Level") == std::string::npos) continue;
         auto level = std::make_unique<LevelEntry>();
@@ -65,6 +89,7 @@ void Stage::Read(IniFile_t& file) {
         level->mType = section.GetInt("Type", 0);
         mLevels[0].push_back(std::move(level));
     }
+    return true;
 }
 
 const std::vector<std::unique_ptr<LevelEntry>>& Stage::List(int type) const {
@@ -102,15 +127,28 @@ int Stage::MiniGameAfter(int level) const {
     return -1;
 }
 
-void StageList::Load(const std::string& path) {
+bool StageList::Load(const std::string& path) {
+    mLoadError.clear();
     IniFile_t file;
     file.Load(path, true);
-    if (file.sections.empty()) return;
-    for (auto& [key, entry] : file.GetSection("Stages")->keys) {
+    if (file.sections.empty()) return true;
+    const IniSection::KeyMap& keys = file.GetSection("Stages")->keys;
+    if (keys.size() > size_t(kMaxStages)) {
+        mLoadError = "Stage list \"" + path + "\": " + std::to_string(keys.size()) + " stages, at most " +
+                     std::to_string(kMaxStages);
+        return false;
+    }
+    for (auto& [key, entry] : keys) {
         auto stage = std::make_unique<Stage>();
-        stage->Read(entry.value);
+        std::string error;
+        if (!stage->Read(entry.value, &error)) {
+            mLoadError = "Stage list \"" + path + "\": " + error;
+            mStages.clear();
+            return false;
+        }
         mStages.push_back(std::move(stage));
     }
+    return true;
 }
 
 Stage* StageList::GetStage(int index) const {

@@ -32,11 +32,20 @@ struct StageGame {
 
 class Stage {
 public:
+    // The most level sections a stage file may hold, and the most parts each
+    // of its lists ("Games", "Levels", "Dialogs", "Jewels", "Clothes") may
+    // name. The shipped stages have a few of each; beyond these the file is
+    // taken as damaged.
+    static constexpr int kMaxLevels = 500;
+    static constexpr int kMaxListParts = 500;
+
     // Reads one stage file; a file that cannot be read gives a stage with no
     // levels, the person shown from the first level and 100 a score jewel.
-    void Read(const std::string& path);
-    // Same, from a document already read.
-    void Read(IniFile_t& file);
+    // A file beyond the limits is refused: false, with the reason (naming
+    // the file and the limit) in `error`, and the stage is left empty.
+    bool Read(const std::string& path, std::string* error = nullptr);
+    // Same, from a document already read; `path` names it in the reason.
+    bool Read(IniFile_t& file, const std::string& path = std::string(), std::string* error = nullptr);
 
     // Levels of game type 1 or 2, and of list 0 for any other type.
     int GameCount(int type) const;
@@ -67,9 +76,15 @@ private:
 
 class StageList {
 public:
+    // The most stages a list may name (the shipped lists name four).
+    static constexpr int kMaxStages = 500;
+
     // Reads the list and every stage file it names (paths relative to the
-    // program folder); a list that cannot be read gives no stages.
-    void Load(const std::string& path);
+    // program folder); a list that cannot be read gives no stages. A list
+    // beyond kMaxStages, or naming a stage file beyond the stage's limits,
+    // is refused before it grows: false, no stages, and mLoadError names
+    // the file and the limit.
+    bool Load(const std::string& path);
     void Clear() { mStages.clear(); }
 
     int StageCount() const { return static_cast<int>(mStages.size()); }
@@ -87,6 +102,7 @@ public:
 
     std::vector<std::unique_ptr<Stage>> mStages;
     int mGameType = 0;
+    std::string mLoadError;  // why the last Load refused its list
 };
 
 // The board's music: groups of track names.

@@ -56,6 +56,7 @@ bool UiLoadImage(Image*& slot, std::string& loadedName, const std::string& file,
 void UiDataError(const std::string& text) {
     if (gAppBase != nullptr) {
         gAppBase->Popup(text);
+        if (!gAppBase->OnMainThread()) throw UiDataErrorAbort{text};
         gAppBase->DoExit(1);
     }
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -65,6 +66,10 @@ void UiDataError(const std::string& text) {
 UiLoader::UiLoader(const std::string& path, Dialog* owner) : mOwner(owner), mPath(path) {
     IniFile_t file;
     file.Load(path, true);
+    // Counted before any control is built: each one holds fonts and pictures.
+    if (file.sections.size() > size_t(kMaxSections))
+        UiDataError(StrFormat("UI description \"%s\": %zu sections, at most %d", path.c_str(),
+                              file.sections.size(), kMaxSections));
     for (const auto& [name, section] : file.sections) {
         const std::string type = IniReadString(section, "Type");
         if (type.empty()) continue;

@@ -52,10 +52,23 @@ bool UiLoadImage(Image*& slot, std::string& loadedName, const std::string& file,
                  const std::string& resourceName);
 
 // Shows a fatal data error as a resource error is shown (popup, exit code 1).
+// Off the main thread (the loading thread building screens) the popup goes to
+// the main thread and UiDataErrorAbort is thrown instead: the thread's owner
+// stops its work and ends the game with code 1 (GameApp's loading thread does,
+// as for a failed resource group), so that the box is seen and the process
+// is not ended under the main thread's feet.
 [[noreturn]] void UiDataError(const std::string& text);
+struct UiDataErrorAbort {
+    std::string mText;
+};
 
 class UiLoader {
 public:
+    // The most sections a description may hold (the shipped ones hold a few
+    // dozen at most). A file beyond it is damaged data: it builds nothing and
+    // ends the game as UiDataError does, naming the file and the limit.
+    static constexpr int kMaxSections = 1000;
+
     // Reads the file and builds everything; a file without sections builds
     // nothing. Without an owner the controls get no listener and the loader
     // deletes them itself.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -289,6 +290,52 @@ TEST(BoardScreenStates, EnterBannerAppearPlayClearPanelOnce) {
     f.mBoard->CheckBoardState();
     f.Tick(100);
     EXPECT_EQ(f.mLevelCompletePanels, 1);
+}
+
+// On a full disk the level start's save fails; the "progress could not be
+// saved" notice must never lie under the level-name banner, which would hide
+// its text: through the real level start and the application's updates, the
+// notice is shown once the banner has gone (or above it), and it is shown.
+TEST(BoardScreenStates, ASaveFailureNoticeIsNeverCoveredByTheLevelBanner) {
+    BoardFixture f(false);
+    fs::copy(kSourceUi / "noticebox.txt", f.mDir / "ui" / "noticebox.txt");
+    UsersManager& users = UsersManager::Instance();
+    // Every save fails: the list lives in a "folder" that is a file, and the
+    // player's file cannot be replaced.
+    std::ofstream(f.mDir / "blocked") << "x";
+    users.mListPath = (f.mDir / "blocked" / "users.dat").string();
+    const std::string savedFolder = GetAppDataFolder();
+    SetAppDataFolder(f.mDir.string() + "/");
+    fs::create_directories(f.mDir / "Tess.dat");
+    f.mApp->mLoadingThreadCompleted = true;
+    f.mApp->mVSyncUpdates = false;  // panels fly in the updates
+    f.mApp->mBoardScreen = f.mBoard;  // the application's board screen (the fixture deletes it)
+
+    auto order = [&](int id) {
+        Dialog* d = f.mApp->GetDialog(id);
+        if (d == nullptr || d->mParent != f.mApp->mWidgetManager) return -1;
+        const auto& list = f.mApp->mWidgetManager->mWidgets;
+        return int(std::distance(list.begin(), std::find(list.begin(), list.end(), d)));
+    };
+    f.mBoard->OnEnter();  // the level start saves, and the save fails
+    bool bannerSeen = false, noticeSeen = false;
+    for (int tick = 0; tick < 1200 && !(bannerSeen && noticeSeen); ++tick) {
+        f.mApp->UpdateFrames();
+        f.mApp->ProcessDeferredDeletes();
+        const int banner = order(BoardWidjet_t::kDlgLevelName), notice = order(1005);
+        bannerSeen = bannerSeen || banner >= 0;
+        noticeSeen = noticeSeen || notice >= 0;
+        if (banner >= 0 && notice >= 0) ASSERT_GT(notice, banner) << "the banner covers the notice at tick " << tick;
+    }
+    EXPECT_TRUE(bannerSeen);
+    ASSERT_TRUE(noticeSeen);
+    auto* box = dynamic_cast<MessageDialog*>(f.mApp->GetDialog(1005));
+    ASSERT_NE(box, nullptr);
+    auto* text = dynamic_cast<ButtonWidget*>(box->mMessage);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->mLabel.find("could not be saved"), std::string::npos) << text->mLabel;
+    SetAppDataFolder(savedFolder);
+    f.mApp->mBoardScreen = nullptr;
 }
 
 TEST(BoardScreenStates, SimpleTimerStartsAtOneAndCountsUp) {

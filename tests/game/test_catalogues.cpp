@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "game/ClothesCatalogue.h"
 #include "game/PersonCatalogue.h"
@@ -120,6 +123,78 @@ TEST(Stages, ListReadsItsStageFilesInKeyOrder) {
     EXPECT_EQ(list.GetStage(0)->GameCount(0), 0);
     EXPECT_EQ(list.GetStage(1)->mName, "StageForest");
     EXPECT_EQ(list.TotalLevels(), 6);
+    fs::remove_all(dir);
+}
+
+// Every count a stage list or a stage file gives is held to its limit: a
+// generated file just at the limit is read whole, one beyond it is refused
+// before it grows, with a reason naming the file and the limit.
+TEST(Stages, CountsAreHeldToTheirLimits) {
+    const fs::path dir = MakeTempDir();
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    auto parts = [](int n, const char* part, const char* separator) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += (i ? separator : "") + std::string(part) + std::to_string(i + 1);
+        return out;
+    };
+    const std::string small = write("small.txt", "[Main]\nName=S\n[Level1]\nLayout=a.lay\n");
+    const struct {
+        const char* what;  // in the reason
+        int limit;
+        // The stage list for a count: the list itself, or one stage file
+        // whose count is the one checked.
+        std::function<std::string(int)> list;
+    } cases[] = {
+        {"stages", StageList::kMaxStages,
+         [&](int n) {
+             std::string text = "[Stages]\n";
+             for (int i = 0; i < n; ++i) text += "S" + std::to_string(100000 + i) + "=" + small + "\n";
+             return text;
+         }},
+        {"level sections", Stage::kMaxLevels,
+         [&](int n) {
+             std::string text = "[Main]\nName=Big\n";
+             for (int i = 0; i < n; ++i) text += "[Level" + std::to_string(i) + "]\nLayout=a.lay\n";
+             return "[Stages]\nS1=" + write("stage.txt", text) + "\n";
+         }},
+        {"\"Games\" parts", Stage::kMaxListParts,
+         [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nGames=" + parts(n, "1,", ";")) + "\n"; }},
+        {"\"Levels\" parts", Stage::kMaxListParts,
+         [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nLevels=" + parts(n, "", ",")) + "\n"; }},
+        {"\"Dialogs\" parts", Stage::kMaxListParts,
+         [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nDialogs=" + parts(n, "d", ",")) + "\n"; }},
+        {"\"Jewels\" parts", Stage::kMaxListParts,
+         [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nJewels=" + parts(n, "j", ",")) + "\n"; }},
+        {"\"Clothes\" parts", Stage::kMaxListParts,
+         [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nClothes=" + parts(n, "c", ",")) + "\n"; }},
+    };
+    for (const auto& c : cases) {
+        const std::string listPath = write("stages.txt", c.list(c.limit));
+        StageList atLimit;
+        EXPECT_TRUE(atLimit.Load(listPath)) << c.what << ": " << atLimit.mLoadError;
+        EXPECT_EQ(atLimit.mLoadError, "") << c.what;
+        const Stage* first = atLimit.GetStage(0);
+        ASSERT_NE(first, nullptr) << c.what;
+        const size_t counts[] = {size_t(atLimit.StageCount()), size_t(first->GameCount(0)), first->mGames.size(),
+                                 first->mDialogLevels.size(),  first->mDialogFiles.size(), first->mJewels.size(),
+                                 first->mClothes.size()};
+        EXPECT_NE(std::find(std::begin(counts), std::end(counts), size_t(c.limit)), std::end(counts)) << c.what;
+
+        write("stages.txt", c.list(c.limit + 1));
+        StageList beyond;
+        EXPECT_FALSE(beyond.Load(listPath)) << c.what;
+        EXPECT_EQ(beyond.StageCount(), 0) << c.what;
+        const std::string expected =
+            std::to_string(c.limit + 1) + " " + c.what + ", at most " + std::to_string(c.limit);
+        EXPECT_NE(beyond.mLoadError.find(expected), std::string::npos) << c.what << ": " << beyond.mLoadError;
+        EXPECT_NE(beyond.mLoadError.find("Stage list \"" + listPath + "\""), std::string::npos) << beyond.mLoadError;
+        if (std::string(c.what) != "stages")
+            EXPECT_NE(beyond.mLoadError.find("stage file \"" + (dir / "stage.txt").string() + "\""), std::string::npos)
+                << beyond.mLoadError;
+    }
     fs::remove_all(dir);
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Common.h"
 #include "effects/EffectWings.h"
 #include "effects/ResourceImages.h"
 #include "effects/SpriteDescription.h"
@@ -31,6 +34,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/WidgetManager.h"
+#include "platform/Registry.h"
 
 using namespace Kavo;
 
@@ -797,5 +801,53 @@ TEST(OptionsPanel, AVolumeGoesToTheCurrentPlayer) {
     EXPECT_FLOAT_EQ(player->mMusicVolume, 0.5f);
     options.ButtonClicked(3);  // not the accepting button
     EXPECT_EQ(options.mState, 0);
+    UsersManager::Release();
+}
+
+// Options -> Accept keeps the application's own volumes (the settings) in
+// step with the player file at once: after a kill, with no shutdown to write
+// them, a fresh start plays at what Options shows. Played with clicks through
+// the widget manager: the music track at 3/4, the effects track at 1/4, Accept.
+TEST(OptionsPanelDeathTest, AcceptedVolumesSurviveAKill) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempFolder folder;
+    std::filesystem::create_directories(folder.mPath / "ui");
+    std::filesystem::copy_file(kUi + "options.txt", folder.mPath / "ui/options.txt");
+    plat::SetUserRegistryFile((folder.mPath / "registry.dat").string());
+    // The first run, ended by SIGKILL once Accept is clicked.
+    auto firstRun = [&] {
+        GameApp app;
+        app.ReadFromRegistry();  // as a start does
+        app.mVSyncUpdates = false;  // panels move in the update, as when windowed
+        SetAppDataFolder(folder.mPath.string() + "/");
+        auto* player = new PlayerProfile();
+        player->mName = "Ada";
+        UsersManager::Instance().AddUser(player);
+        auto* options = new OptionsDialog("ui/options.txt", &app);
+        app.AddDialogObject(options);
+        WidgetManager& m = *app.mWidgetManager;
+        for (int i = 0; i < 500 && options->mState != 1; ++i) m.UpdateFrame();
+        if (options->mState != 1) std::exit(10);
+        auto click = [&](Widget* w, int x) {
+            const int ax = options->mX + w->mX + x, ay = options->mY + w->mY + w->mHeight / 2;
+            m.MouseMove(ax, ay);
+            m.MouseDown(ax, ay, 1);
+            m.MouseUp(ax, ay, 1);
+            m.UpdateFrame();
+        };
+        click(options->mMusic, options->mMusic->mWidth * 3 / 4);
+        click(options->mEffects, options->mEffects->mWidth / 4);
+        if (player->mMusicVolume != 0.75f || player->mSfxVolume != 0.25f) std::exit(11);
+        Widget* accept = options->GetUiLoader()->GetWidget("Accept");
+        click(accept, accept->mWidth / 2);
+        if (options->mState != 2) std::exit(12);
+        raise(SIGKILL);
+    };
+    EXPECT_EXIT(firstRun(), ::testing::KilledBySignal(SIGKILL), "");
+    GameApp fresh;
+    fresh.ReadFromRegistry();
+    EXPECT_DOUBLE_EQ(fresh.GetMusicVolume(), 0.75);
+    EXPECT_DOUBLE_EQ(fresh.GetSfxVolume(), 0.25);
+    plat::SetUserRegistryFile("");
     UsersManager::Release();
 }

@@ -155,3 +155,31 @@ TEST(MenuProgram, FullScreenFillsTheLargestFourThreeRectangleAndTakesClicks) {
     }
     EXPECT_EQ(run.Status(), 0);
 }
+
+// Crafted archives with counts far beyond the limits (50,000 free-play stages
+// of 100,000 levels; 200,000 buttons in the main menu's description): the
+// game does not grow, it names the damaged file and the limit in its fatal
+// error and ends with code 1.
+TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
+    ScriptRun run("run_damaged_counts.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    const std::string result = ReadFile(run.Work() / "result.txt");
+    EXPECT_EQ(result,
+              "stages exit 1 peak-under-limit 1\n"
+              "FATAL ERROR: Stage list \"stages/stagessimple.txt\": 50000 stages, at most 500\n"
+              "buttons exit 1 peak-under-limit 1\n"
+              "FATAL ERROR: UI description \"ui/main.txt\": 200000 sections, at most 1000\n")
+        << ReadFile(run.Work() / "peaks.txt") << ReadFile(run.Work() / "buttons.txt");
+}
+
+// A SIGTERM while the game loads ends it: during the longest stage-list read
+// the limits allow (on the main thread, before the loop runs) and while the
+// loading thread is held back (the title screen shows).
+TEST(MenuProgram, SigtermWhileLoadingEndsTheGame) {
+    ScriptRun run("run_sigterm_loading.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "init exit 0 in time\nthread exit 0 in time\n")
+        << ReadFile(run.Work() / "init.txt") << ReadFile(run.Work() / "thread.txt");
+}

@@ -436,3 +436,33 @@ TEST_F(LoaderDeathTest, RequiredControlsMustExistWithTheirKind) {
     EXPECT_EXIT(ui.RequireWidget<ListWidget>("Play", "ListBox"), ::testing::ExitedWithCode(1),
                 "section \\[Play\\] is not a ListBox");
 }
+
+// A description is held to UiLoader::kMaxSections: just at the limit every
+// control is built; one section beyond it builds nothing and ends with the
+// file and the limit named.
+TEST_F(LoaderDeathTest, SectionsAreHeldToTheLimit) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    // Points, with a button every 50 sections (a button holds its own fonts).
+    auto buttons = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "[B" + std::to_string(100000 + i) + "]\nType=" + (i % 50 == 0 ? "DialogButton" : "Point") +
+                    "\nID=1\nCaption=Play\nPosition=1,2,3,4\n";
+        return text;
+    };
+    const std::string atLimit = Describe(buttons(UiLoader::kMaxSections), "atlimit.txt");
+    {
+        UiLoader ui(atLimit, &mScreen);
+        EXPECT_EQ(ui.mWidgets.size() + ui.mPoints.size(), size_t(UiLoader::kMaxSections));
+        EXPECT_NE(As<ZURDialogButton>(ui, "B100950"), nullptr);
+    }
+    const std::string beyond = Describe(buttons(UiLoader::kMaxSections + 1), "beyond.txt");
+    EXPECT_EXIT(
+        {
+            RecordingScreen owner;
+            UiLoader ui(beyond, &owner);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(1),
+        "UI description \"" + beyond + "\": 1001 sections, at most 1000");
+}
