@@ -165,7 +165,12 @@ void BoardWidjet_t::MouseUpCode(int x, int y, int clickCode) {
     Layout_t& model = GetLayout();
     const bool inFlight = model.IsMoveInFlight();
     if (clickCode == 1) {
-        if (inFlight || !model.Click(x, y)) mJewels.HitTest(x, y);
+        bool taken = false;
+        if (!inFlight) {
+            ModelOperation operation(*this);
+            taken = model.Click(x, y);
+        }
+        if (!taken) mJewels.HitTest(x, y);
         // A move the click started shows on the buttons at once.
         UpdateButtons();
     } else if (clickCode == -1) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,7 @@ struct BoardFixture {
         GetTilesetRegistry().Select(0);
         GetBoardModel().Init();
         GetSwapCollBoardModel().Init();
+        GetOneCollBoardModel().Init();
         UsersManager& users = UsersManager::Instance();
         auto* player = new PlayerProfile();
         player->mName = "Tess";
@@ -189,6 +191,15 @@ struct BoardFixture {
     void TakePair(int a, int b) {
         ClickTile(a);
         ClickTile(b);
+    }
+    // A left click on the tile as the player gives it: moved to, pressed and
+    // released through the widget manager.
+    void PressTile(int t) {
+        const CellRecord* c = Model().Tile(t);
+        WidgetManager* manager = mApp->mWidgetManager;
+        manager->MouseMove(int(c->x), int(c->y));
+        manager->MouseDown(int(c->x), int(c->y), 1);
+        manager->MouseUp(int(c->x), int(c->y), 1);
     }
     // The level about to start plays this layout as this game type.
     void UseLayout(const std::string& layout, int type) {
@@ -1118,12 +1129,8 @@ TEST(BoardScreenSavedBoard, ASaveDuringPlayWritesTheModelsTilesAndALoadRestoresT
     const TilePair p = f.Model().GetPairs()[0];
     f.TakePair(p.first, p.second);
     const std::vector<uint8_t> played = SavingFixture::Saved(f.Model());
-    // The pair is saved as it is reported: its tiles are off the board (the
-    // step that holds it is written by the next save).
-    const size_t tileBytes = 16 + 16 * 6;
-    const std::vector<uint8_t> atPair = f.BoardInFile();
-    ASSERT_GE(atPair.size(), tileBytes);
-    EXPECT_TRUE(std::equal(played.begin(), played.begin() + long(tileBytes), atPair.begin()));
+    // The pair's scoring saved the board with the pair's step.
+    EXPECT_EQ(f.BoardInFile(), played);
     UsersManager::Instance().Save();
     EXPECT_EQ(f.BoardInFile(), played);
 
@@ -1145,6 +1152,52 @@ TEST(BoardScreenSavedBoard, ASaveDuringPlayWritesTheModelsTilesAndALoadRestoresT
     f.Model().ClearTiles();
     UsersManager::Instance().Save();
     EXPECT_EQ(f.BoardInFile(), played);
+}
+
+// Taking tiles saves the player files at once (the pair's or collection's
+// scoring): the board they hold is the board after the move, its tiles taken
+// and the one undo step that brings them back, in every kind of board.
+TEST(BoardScreenSavedBoard, TheSaveAtAMoveHoldsItsTakenTilesAndTheirUndoStep) {
+    const struct {
+        const char* what;
+        const char* layout;
+        int type;
+    } cases[] = {
+        {"a pair", "board16.txt", 0},
+        {"a pair that takes its layer", "board16.txt", 2},
+        {"an exchange that collects", "swap24.txt", 1},
+    };
+    for (const auto& c : cases) {
+        SavingFixture f;
+        f.UseLayout(c.layout, c.type);
+        f.Play();
+        ASSERT_EQ(f.mBoard->mState, 3) << c.what;
+        ASSERT_FALSE(f.Model().GetPairs().empty()) << c.what;
+        const TilePair p = f.Model().GetPairs()[0];
+        f.PressTile(p.first);
+        f.PressTile(p.second);
+        // An exchange collects when its flyers land.
+        for (int i = 0; i < 500 && f.Model().GetHistory().empty(); ++i) f.Frame();
+        ASSERT_EQ(f.Model().GetHistory().size(), 1u) << c.what;
+        ASSERT_LT(f.Model().GetTilesPresent(), f.Model().GetItemsCount()) << c.what;
+
+        const std::vector<uint8_t> bytes = f.BoardInFile();
+        Buffer buffer;
+        buffer.SetData(bytes.data(), int(bytes.size()));
+        Layout_t saved;
+        saved.Init();
+        ASSERT_TRUE(saved.LoadState(buffer)) << c.what;
+        EXPECT_EQ(saved.GetTilesPresent(), f.Model().GetTilesPresent()) << c.what;
+        EXPECT_EQ(saved.GetHistory().size(), 1u) << c.what;
+        // The steps name every tile the save shows taken, and no other.
+        std::set<int> taken, stepped;
+        for (int t = 0; t < saved.GetItemsCount(); ++t)
+            if (!saved.Tile(t)->present) taken.insert(t);
+        for (const UndoStep& step : saved.GetHistory())
+            for (const MoveRecord& rec : step.moves) stepped.insert(rec.tile);
+        EXPECT_EQ(stepped, taken) << c.what;
+        EXPECT_EQ(bytes, SavingFixture::Saved(f.Model())) << c.what;
+    }
 }
 
 // ---- a level that cannot be played ----
