@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,11 +26,14 @@
 #include "game/GameApp.h"
 #include "game/GameFiles.h"
 #include "game/StageList.h"
+#include "game/TermTable.h"
 #include "game/UsersManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "platform/CrtRand.h"
+#include "tools/LayoutRecipe.h"
 #include "ui/UiLoader.h"
 #include "ui/UiStyleRegistry.h"
 #include "widgets/ButtonWidget.h"
@@ -264,6 +268,68 @@ TEST(BoardScreenStates, EnterBannerAppearPlayClearPanelOnce) {
     f.mBoard->CheckBoardState();
     f.Tick(100);
     EXPECT_EQ(f.mLevelCompletePanels, 1);
+}
+
+// The level start deals as the model deals with ensureMove: a first attempt
+// without a pair is followed by more (up to eleven). "Layer by Layer" dealt
+// as an ordinary board has two free tiles only, so its first attempt almost
+// never gives a pair; a start whose first attempt gives none begins with a
+// pair and without the no-pair notice when a later attempt found one.
+TEST(BoardScreenStates, AStartWhoseFirstDealHasNoPairDealsAgain) {
+    BoardFixture f(false);
+    {
+        std::ifstream in(kSourceUi / ".." / ".." / "layouts" / "layers.lay");
+        std::stringstream recipe;
+        recipe << in.rdbuf();
+        layoutrecipe::Layout layout;
+        std::string error;
+        ASSERT_TRUE(layoutrecipe::Parse(recipe.str(), layout, error)) << error;
+        std::ofstream(f.mDir / "Layouts" / "layers.txt") << layoutrecipe::Write(layout);
+    }
+    Layout_t lone;
+    lone.Init();
+    auto kinds = [](const Layout_t& m) {
+        std::vector<int> k;
+        for (int t = 0; t < m.GetItemsCount(); ++t) k.push_back(m.Tile(t)->kind);
+        return k;
+    };
+    // A lone model's deal from the generator seeded with `seed` and `skip`
+    // numbers drawn.
+    auto deal = [&](const char* layout, unsigned seed, int skip, bool ensureMove) {
+        plat::CrtSrand(seed);
+        for (int i = 0; i < skip; ++i) plat::CrtRand();
+        EXPECT_TRUE(lone.Load(layout));
+        lone.Shuffle(ensureMove);
+        return kinds(lone);
+    };
+    // The numbers the level start draws before its deal (the jewels and
+    // their timer), found on the 16-tile board, whose first attempt always
+    // gives pairs: the lone model dealt from that point deals the same.
+    f.UseLayout("board16.txt", 0);
+    plat::CrtSrand(1);
+    f.mBoard->OnEnter();
+    const std::vector<int> sixteen = kinds(f.Model());
+    int skip = 0;
+    while (skip < 100 && deal("board16.txt", 1, skip, true) != sixteen) ++skip;
+    ASSERT_LT(skip, 100) << "the level start deals from a point no lone deal finds";
+
+    f.UseLayout("layers.txt", 0);
+    unsigned seed = 1;
+    for (; seed < 100; ++seed) {
+        deal("layers.txt", seed, skip, false);
+        if (!lone.GetPairs().empty()) continue;  // the first attempt found a pair
+        deal("layers.txt", seed, skip, true);
+        if (!lone.GetPairs().empty()) break;     // a later one did
+    }
+    ASSERT_LT(seed, 100u);
+    const std::vector<int> dealt = kinds(lone);
+    plat::CrtSrand(seed);
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3) << "seed " << seed;
+    EXPECT_EQ(kinds(f.Model()), dealt) << "seed " << seed;
+    EXPECT_FALSE(f.Model().GetPairs().empty()) << "seed " << seed;
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << "seed " << seed;
 }
 
 TEST(BoardScreenStates, SimpleTimerStartsAtOneAndCountsUp) {
@@ -709,6 +775,70 @@ TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
         EXPECT_EQ(f.mBoard->mPauseCount, 0) << button;
         EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << button;
         if (button == 1) EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+    }
+}
+
+// No pair left, and a shuffle can free one: the notice tells what to do with
+// the game's own texts (press the button that the Shuffle button's caption
+// names), asks no question, offers OK alone and rests clear of the Shuffle
+// button. Its OK only closes it; the Shuffle button then shuffles.
+TEST(BoardScreenInput, TheNoPairNoticeNamesTheShuffleButtonAndLeavesItFree) {
+    for (bool adventure : {true, false}) {
+        BoardFixture f(adventure);
+        ASSERT_TRUE(TermTable::Instance()->Load((kSourceUi / ".." / "termins.txt").string()));
+        f.UseLayout("stack4.txt", 0);  // tile 1 lies on tile 0; 2 and 3 side by side
+        f.Play();
+        f.SetKinds(0, 3, 1, kOrdinary);
+        f.SetKinds(2, 4, 3, kOrdinary);
+        f.PressTile(1);
+        f.PressTile(3);
+        WidgetManager* manager = f.mApp->mWidgetManager;
+        auto* panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft));
+        for (int i = 0; i < 200 && (panel == nullptr || panel->mState != 1); ++i) {
+            manager->UpdateFrame();
+            manager->UpdateFrameFrac(1.0f);
+            panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft));
+        }
+        ASSERT_NE(panel, nullptr) << adventure;
+        ASSERT_EQ(panel->mState, 1) << adventure;  // at rest
+
+        const ButtonWidget* shuffle = f.mBoard->mShuffleButton;
+        const std::string text = dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget("Message1"))->mLabel;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        EXPECT_NE(text.find("press " + shuffle->mLabel), std::string::npos) << text << " / " << shuffle->mLabel;
+        ButtonWidget* ok = nullptr;
+        int answers = 0;
+        for (Widget* w : panel->mWidgets)
+            if (auto* b = dynamic_cast<ButtonWidget*>(w); b != nullptr && b->mId != -1 && b->mVisible) ++answers, ok = b;
+        EXPECT_EQ(answers, 1) << adventure;
+        const Rect place(panel->mX, panel->mY, panel->mWidth, panel->mHeight);
+        const Rect button(shuffle->mX, shuffle->mY, shuffle->mWidth, shuffle->mHeight);
+        EXPECT_EQ(place.Intersection(button).mWidth, 0)
+            << place.mX << "," << place.mY << " " << place.mWidth << "x" << place.mHeight;
+        EXPECT_TRUE(place.mX >= 0 && place.mY >= 0 && place.mX + place.mWidth <= 1024 && place.mY + place.mHeight <= 768);
+
+        // OK (clicked as a player does) closes the notice and shuffles nothing.
+        ASSERT_NE(ok, nullptr);
+        const std::vector<int> kinds = {f.Model().Tile(0)->kind, f.Model().Tile(2)->kind};
+        const int x = panel->mX + ok->mX + ok->mWidth / 2, y = panel->mY + ok->mY + ok->mHeight / 2;
+        manager->MouseMove(x, y);
+        manager->MouseDown(x, y, 1);
+        manager->MouseUp(x, y, 1);
+        for (int i = 0; i < 200 && f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft) != nullptr; ++i) {
+            manager->UpdateFrame();
+            manager->UpdateFrameFrac(1.0f);
+            f.mApp->ProcessDeferredDeletes();
+        }
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << adventure;
+        EXPECT_EQ(f.mBoard->mPauseCount, 0) << adventure;
+        EXPECT_EQ(f.Model().GetShufflePhase(), 0) << adventure;
+        EXPECT_EQ((std::vector<int>{f.Model().Tile(0)->kind, f.Model().Tile(2)->kind}), kinds) << adventure;
+        const int sx = shuffle->mX + shuffle->mWidth / 2, sy = shuffle->mY + shuffle->mHeight / 2;
+        manager->MouseMove(sx, sy);
+        manager->MouseDown(sx, sy, 1);
+        manager->MouseUp(sx, sy, 1);
+        EXPECT_EQ(f.Model().GetShufflePhase(), 1) << adventure;
+        TermTable::Release();
     }
 }
 
