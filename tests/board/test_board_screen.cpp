@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -1319,13 +1320,15 @@ TEST(BoardScreenSavedBoard, TheSaveAtAMoveHoldsItsTakenTilesAndTheirUndoStep) {
         ASSERT_TRUE(saved.LoadState(buffer)) << c.what;
         EXPECT_EQ(saved.GetTilesPresent(), f.Model().GetTilesPresent()) << c.what;
         EXPECT_EQ(saved.GetHistory().size(), 1u) << c.what;
-        // The steps name every tile the save shows taken, and no other.
+        // The step names every tile the save shows taken (an exchange also
+        // names the tile that changed its kind).
         std::set<int> taken, stepped;
         for (int t = 0; t < saved.GetItemsCount(); ++t)
             if (!saved.Tile(t)->present) taken.insert(t);
         for (const UndoStep& step : saved.GetHistory())
             for (const MoveRecord& rec : step.moves) stepped.insert(rec.tile);
-        EXPECT_EQ(stepped, taken) << c.what;
+        EXPECT_FALSE(taken.empty()) << c.what;
+        EXPECT_TRUE(std::includes(stepped.begin(), stepped.end(), taken.begin(), taken.end())) << c.what;
         EXPECT_EQ(bytes, SavingFixture::Saved(f.Model())) << c.what;
     }
 }
