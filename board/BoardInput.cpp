@@ -1,6 +1,7 @@
 // The board screen's input: buttons, keys and mouse, pausing, the panels it
 // opens and what it does when each of them closes.
 #include "app/Common.h"
+#include "board/BoardTips.h"
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
 #include "game/FlyWidget.h"
@@ -363,10 +364,13 @@ void BoardWidjet_t::OpenLevelCompletePanel() {
     AddPanel(mApp, panel, true);
 }
 
-void BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
-    if (!IsAdventure()) return;
+bool BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
+    if (!IsAdventure()) return false;
     (void)value;  // a tip of the board carries no value of its own
-    Kavo::ShowTip(this, tip, x, y, true, force);
+    const Layout_t& model = GetLayout();
+    return OpenPlacedTipWindow(this, tip, force, [&](TipWidget& widget) {
+        return PlaceBoardTip(widget, x, y, mTipPlaces, [&](const Rect& r) { return MeetsTile(model, r); });
+    }) != nullptr;
 }
 
 void BoardWidjet_t::CloseTip(bool onlyIfOld) {

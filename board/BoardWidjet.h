@@ -201,8 +201,9 @@ public:
         BoardWidjet_t& mBoard;
     };
     void OpenLevelCompletePanel();
-    // Tip n beside (x, y): adventure mode only, once per player unless forced.
-    void ShowTip(int tip, int x, int y, bool force, int value);
+    // Tip n beside (x, y): adventure mode only, once per player unless forced,
+    // and never on a tile (board/BoardTips.h); true when it opened.
+    bool ShowTip(int tip, int x, int y, bool force, int value);
     // Help page p (15..18) over the board: adventure mode only, once per player.
     void ShowHelpPage(int page);
     void CloseTip(bool onlyIfOld);
@@ -380,6 +381,9 @@ public:
     // The minigame factory; tests put their own in place.
     std::function<MiniGame*(int)> mMakeMiniGame;
     std::function<bool(int)> mIsRoomGame;
+    // Where the tips the board offers may open beside the layout when their
+    // own place lies on tiles ("TipPlace1", ... of ui/board.txt).
+    std::vector<Point> mTipPlaces;
     // Model operations running (ModelOperation) and whether a save waits
     // for their end.
     int mModelOperations = 0;
