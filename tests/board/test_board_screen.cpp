@@ -28,6 +28,7 @@
 #include "game/GameFiles.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "game/UsersManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -102,7 +103,8 @@ struct BoardFixture {
         fs::copy(kFixture, mDir, fs::copy_options::recursive);
         fs::create_directories(mDir / "ui");
         for (const char* f :
-             {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt"})
+             {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt",
+              "tip.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
         fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
         mApp = std::make_unique<GameApp>();
@@ -855,6 +857,41 @@ TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     f.mBoard->DialogButtonClicked(BoardWidjet_t::kDlgOnePairLeft, 1);
     EXPECT_TRUE(f.Progress().mOnePairHidden);
     EXPECT_EQ(f.mBoard->mPauseCount, 0);
+}
+
+// The badge's tip, offered after a pair on the fourth level of the first
+// stage, opens where it lies on no tile: its own place below the badge would
+// lie over the board's upper tiles (two tiles high up, as at the top of "The
+// Diamond", and two low down).
+TEST(BoardScreenInput, TheBadgesTipOpensBesideTheTilesNotOnThem) {
+    BoardFixture f(true, 3);
+    std::ofstream(f.mDir / "Layouts" / "top4.txt") << "[info]\nLAYOUTNAME=Top\nITEMSCOUNT=4\nLAYERCOUNT=1\n"
+                                                       "ROWCOUNT=16\nCOLCOUNT=25\n0=0;1;14;1;0\n1=0;1;16;1;0\n"
+                                                       "2=0;10;14;1;0\n3=0;10;16;1;0\n";
+    Stage* stage = f.mApp->CurrentStageList()->GetStage(0);
+    while (stage->mLevels[0].size() < 4) stage->mLevels[0].push_back(std::make_unique<LevelEntry>(*stage->mLevels[0][0]));
+    stage->mLevels[0][3]->mLayout = "top4.txt";
+    f.Progress().mTipsShown[14] = false;
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    ASSERT_EQ(f.mBoard->mLevelIndex, 3);
+    f.SetKinds(0, kOtherOrdinary, 1, 3);
+    f.SetKinds(2, kOrdinary, 3, kOrdinary);
+    f.PressTile(2);
+    f.PressTile(3);
+    ASSERT_EQ(f.Model().GetTilesPresent(), 2);
+    auto* tip = dynamic_cast<TipWidget*>(f.mApp->GetDialog(TipWidget::kDialogId));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->mTipNumber, 14);
+    const Rect place(tip->mX, tip->mY, tip->mWidth, tip->mHeight);
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) {
+        const CellRecord* c = f.Model().Tile(t);
+        if (!c->present) continue;
+        const Rect tile(int(c->x) - 29, int(c->y) - 34, 58, 69);
+        const Rect o = place.Intersection(tile);
+        EXPECT_FALSE(o.mWidth > 0 && o.mHeight > 0) << "tip at " << place.mX << "," << place.mY << " " << place.mWidth
+                                                   << "x" << place.mHeight << " on tile " << t;
+    }
 }
 
 // ---- parts ----
