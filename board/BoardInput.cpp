@@ -1,6 +1,7 @@
 // The board screen's input: buttons, keys and mouse, pausing, the panels it
 // opens and what it does when each of them closes.
 #include "app/Common.h"
+#include "board/BoardTips.h"
 #include "board/BoardWidjet.h"
 #include "board/ButtonHint.h"
 #include "game/FlyWidget.h"
@@ -165,7 +166,12 @@ void BoardWidjet_t::MouseUpCode(int x, int y, int clickCode) {
     Layout_t& model = GetLayout();
     const bool inFlight = model.IsMoveInFlight();
     if (clickCode == 1) {
-        if (inFlight || !model.Click(x, y)) mJewels.HitTest(x, y);
+        bool taken = false;
+        if (!inFlight) {
+            ModelOperation operation(*this);
+            taken = model.Click(x, y);
+        }
+        if (!taken) mJewels.HitTest(x, y);
         // A move the click started shows on the buttons at once.
         UpdateButtons();
     } else if (clickCode == -1) {
@@ -358,10 +364,13 @@ void BoardWidjet_t::OpenLevelCompletePanel() {
     AddPanel(mApp, panel, true);
 }
 
-void BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
-    if (!IsAdventure()) return;
+bool BoardWidjet_t::ShowTip(int tip, int x, int y, bool force, int value) {
+    if (!IsAdventure()) return false;
     (void)value;  // a tip of the board carries no value of its own
-    Kavo::ShowTip(this, tip, x, y, true, force);
+    const Layout_t& model = GetLayout();
+    return OpenPlacedTipWindow(this, tip, force, [&](TipWidget& widget) {
+        return PlaceBoardTip(widget, x, y, mTipPlaces, [&](const Rect& r) { return MeetsTile(model, r); });
+    }) != nullptr;
 }
 
 void BoardWidjet_t::CloseTip(bool onlyIfOld) {

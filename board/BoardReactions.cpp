@@ -79,6 +79,19 @@ void BoardWidjet_t::CheckBoardState() {
 
 // ---- scoring ----
 
+void BoardWidjet_t::SaveProgress() {
+    if (mModelOperations > 0) mSaveOwed = true;
+    else UsersManager::Instance().Save();
+}
+
+BoardWidjet_t::ModelOperation::ModelOperation(BoardWidjet_t& board) : mBoard(board) { ++mBoard.mModelOperations; }
+
+BoardWidjet_t::ModelOperation::~ModelOperation() {
+    if (--mBoard.mModelOperations > 0 || !mBoard.mSaveOwed) return;
+    mBoard.mSaveOwed = false;
+    UsersManager::Instance().Save();
+}
+
 void BoardWidjet_t::OnPairRemoved(CellRecord* tile) {
     const GameBonuses& b = mApp->mBonuses;
     int value = b.mBonusSimple;
@@ -94,7 +107,7 @@ void BoardWidjet_t::OnPairRemoved(CellRecord* tile) {
     PlaySound("RemoveColl");
     UsersManager::Instance().AddPearls(2 * value);
     GetLayout().CreditMove(2 * value, 0);
-    UsersManager::Instance().Save();
+    SaveProgress();
     ShowPairEffects(value);
     if (IsAdventure() && mStageIndex == 0 && mLevelIndex == 3)
         ShowTip(14, mGameTypeLabel->mX + mGameTypeLabel->mWidth / 2, mGameTypeLabel->mY + mGameTypeLabel->mHeight / 2,
@@ -127,7 +140,7 @@ void BoardWidjet_t::OnTargetsChanged(const CellList& tiles, int unused) {
     const int pearls = value * (n / 2) * n;
     UsersManager::Instance().AddPearls(pearls);
     GetLayout().CreditMove(pearls, 0);
-    UsersManager::Instance().Save();
+    SaveProgress();
     for (const CellRecord* tile : tiles) {
         FadeTile(tile, 0, 20);
         mScoreEffects.Add(new ScoreEffect2({value * (n / 2), X(tile), Y(tile)}), 0);
@@ -159,7 +172,10 @@ void BoardWidjet_t::OnScatterBonus(int type, int x, int y) {
     mScoreEffects.Add(new ScoreEffect2({value, x, y}), 0);
 }
 
-void BoardWidjet_t::OnLineMoveArrived(LineMoveObj* flyer) { GetLayout().TargetDone(flyer->mTag); }
+void BoardWidjet_t::OnLineMoveArrived(LineMoveObj* flyer) {
+    ModelOperation operation(*this);
+    GetLayout().TargetDone(flyer->mTag);
+}
 
 void BoardWidjet_t::OnTargetAppear(const std::vector<SwapMove>& moves) {
     Layout_t& model = GetLayout();
@@ -272,6 +288,7 @@ void BoardWidjet_t::OnSwapStart(CellRecord* a, CellRecord* b, CellRecord* bonus)
 
 void BoardWidjet_t::OnSwapEffectDone() {
     PlaySound("SwapDone");
+    ModelOperation operation(*this);
     GetLayout().CompleteSwap();
 }
 
@@ -381,7 +398,10 @@ void BoardWidjet_t::OnBonusChangeDone() { OnChangeEffectDone(); }
 
 void BoardWidjet_t::OnChangeEffectDone() {
     PlaySound("ChangeDone");
-    GetLayout().UpdateCollection();
+    {
+        ModelOperation operation(*this);
+        GetLayout().UpdateCollection();
+    }
     CheckBoardState();
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/Common.h"
 #include "board/Backgrounds.h"
+#include "board/BoardTips.h"
 #include "board/ButtonHint.h"
 #include "board/LayoutMemory.h"
 #include "board/LayoutNameWidget.h"
@@ -117,6 +118,7 @@ BoardWidjet_t::BoardWidjet_t(GameApp* app) : BaseDialogWidget(1, false), mApp(ap
         mClothesBar.mX = float(p->mX), mClothesBar.mY = float(p->mY);
         mClothesPicture.mX = float(p->mX), mClothesPicture.mY = float(p->mY);
     }
+    mTipPlaces = ReadTipPlaces(ui);
     mGameTypePicture.SetImage(ResourceMemoryImage("IMAGE_GAMETYPE"));
     mGameTypePicture.mAlpha = 0;
     mGameTypePicture.mTarget = 0;
@@ -541,8 +543,10 @@ void BoardWidjet_t::Update() {
                     if (jewel->mFound || jewel->mPicture.mAlpha < 255.0f || x < 50 || x >= mWidth || y <= 49 ||
                         y >= mHeight || model.TileAt(x, y) >= 0)
                         continue;
-                    ShowTip(19, x, y + 15, false, 0);
-                    mJewelTipPending = false;
+                    // Without a place off the tiles the tip waits for the next check.
+                    if (ShowTip(19, x, y + 15, false, 0) || !IsAdventure() || progress == nullptr ||
+                        progress->mTipsShown[19])
+                        mJewelTipPending = false;
                     break;
                 }
             }

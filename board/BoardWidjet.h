@@ -187,9 +187,28 @@ public:
     bool TakesMoves();
     // The Undo button's move: the newest step goes back with its credits.
     void UndoMove();
+    // Writes the player files; while a model operation runs, once it has
+    // returned (see ModelOperation).
+    void SaveProgress();
+    // Lives while the screen has the model run an operation (a click, the
+    // end of a swap, a change or a move). The model reports a move's scoring
+    // before it pushes the move's undo step, so a save asked for meanwhile
+    // waits for the end of the operation: the saved board then holds the
+    // taken tiles together with the step that brings them back.
+    class ModelOperation {
+    public:
+        explicit ModelOperation(BoardWidjet_t& board);
+        ~ModelOperation();
+        ModelOperation(const ModelOperation&) = delete;
+        ModelOperation& operator=(const ModelOperation&) = delete;
+
+    private:
+        BoardWidjet_t& mBoard;
+    };
     void OpenLevelCompletePanel();
-    // Tip n beside (x, y): adventure mode only, once per player unless forced.
-    void ShowTip(int tip, int x, int y, bool force, int value);
+    // Tip n beside (x, y): adventure mode only, once per player unless forced,
+    // and never on a tile (board/BoardTips.h); true when it opened.
+    bool ShowTip(int tip, int x, int y, bool force, int value);
     // Help page p (15..18) over the board: adventure mode only, once per player.
     void ShowHelpPage(int page);
     void CloseTip(bool onlyIfOld);
@@ -367,6 +386,13 @@ public:
     // The minigame factory; tests put their own in place.
     std::function<MiniGame*(int)> mMakeMiniGame;
     std::function<bool(int)> mIsRoomGame;
+    // Where the tips the board offers may open beside the layout when their
+    // own place lies on tiles ("TipPlace1", ... of ui/board.txt).
+    std::vector<Point> mTipPlaces;
+    // Model operations running (ModelOperation) and whether a save waits
+    // for their end.
+    int mModelOperations = 0;
+    bool mSaveOwed = false;
     // The tiles the remover flies to, in target order.
     std::vector<int> mRemoverTargets;
     int mTrackCounter = -1;

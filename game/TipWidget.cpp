@@ -135,19 +135,28 @@ TipWidget* ShowTip(DialogListener* opener, int tipNumber, int x, int y, bool arr
 }
 
 TipWidget* OpenTipWindow(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown, bool force) {
+    return OpenPlacedTipWindow(opener, tipNumber, force, [&](TipWidget& tip) {
+        tip.mArrowShown = arrowShown;
+        tip.PlaceBeside(x, y);
+        return true;
+    });
+}
+
+TipWidget* OpenPlacedTipWindow(DialogListener* opener, int tipNumber, bool force,
+                               const std::function<bool(TipWidget&)>& place) {
     auto* app = dynamic_cast<GameApp*>(gAppBase);
     if (app == nullptr) return nullptr;
     ModeProgress* mode = UsersManager::Instance().CurrentMode();
     if (!force && mode != nullptr && tipNumber >= 0 && tipNumber < TipWidget::kNoTip &&
         mode->mTipsShown[tipNumber])
         return nullptr;
-    auto* tip = new TipWidget(TermTable::Instance()->GetText(TipName(tipNumber)));
+    auto tip = std::make_unique<TipWidget>(TermTable::Instance()->GetText(TipName(tipNumber)));
     tip->mDialogListener = opener;
-    tip->mArrowShown = arrowShown;
     tip->mTipNumber = tipNumber;
-    tip->PlaceBeside(x, y);
-    app->AddDialogObject(tip);
-    return tip;
+    if (!place(*tip)) return nullptr;
+    TipWidget* opened = tip.release();
+    app->AddDialogObject(opened);
+    return opened;
 }
 
 }  // namespace Kavo

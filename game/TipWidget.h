@@ -4,6 +4,7 @@
 // per player in adventure mode; the game application closes them and records
 // them as shown. The page books use a second, fixed-size form of the window
 // (no Ok button of their own: the book draws the window and its text).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,5 +66,9 @@ TipWidget* ShowTip(DialogListener* opener, int tipNumber, int x, int y, bool arr
                    bool force = false);
 // The same in any game mode (the minigames' tips).
 TipWidget* OpenTipWindow(DialogListener* opener, int tipNumber, int x, int y, bool arrowShown, bool force);
+// Opens tip n as OpenTipWindow does, placed by `place` (which plays the
+// placement's sound); nothing opens when `place` finds it no place.
+TipWidget* OpenPlacedTipWindow(DialogListener* opener, int tipNumber, bool force,
+                               const std::function<bool(TipWidget&)>& place);
 
 }  // namespace Kavo

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,8 @@
 #include "game/GameApp.h"
 #include "game/GameFiles.h"
 #include "game/StageList.h"
+#include "game/TermTable.h"
+#include "game/TipWidget.h"
 #include "game/UsersManager.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -32,6 +36,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/CrtRand.h"
 #include "resources/ImageLib.h"
+#include "tools/LayoutRecipe.h"
 #include "ui/UiLoader.h"
 #include "ui/UiStyleRegistry.h"
 #include "widgets/ButtonWidget.h"
@@ -99,7 +104,8 @@ struct BoardFixture {
         fs::copy(kFixture, mDir, fs::copy_options::recursive);
         fs::create_directories(mDir / "ui");
         for (const char* f :
-             {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt"})
+             {"board.txt", "LevelName.txt", "flywindowUI.txt", "OneParaLeft.txt", "LoseGameUI.txt", "DeadEndUI.txt",
+              "tip.txt"})
             fs::copy(kSourceUi / f, mDir / "ui" / f);
         fs::copy(kSourceUi / ".." / "data" / "coll.anim", mDir / "data" / "coll.anim");
         fs::copy(kSourceUi / ".." / "data" / "Shuffle.anim", mDir / "data" / "Shuffle.anim");
@@ -118,6 +124,7 @@ struct BoardFixture {
         GetTilesetRegistry().Select(0);
         GetBoardModel().Init();
         GetSwapCollBoardModel().Init();
+        GetOneCollBoardModel().Init();
         UsersManager& users = UsersManager::Instance();
         auto* player = new PlayerProfile();
         player->mName = "Tess";
@@ -336,6 +343,68 @@ TEST(BoardScreenStates, ASaveFailureNoticeIsNeverCoveredByTheLevelBanner) {
     EXPECT_NE(text->mLabel.find("could not be saved"), std::string::npos) << text->mLabel;
     SetAppDataFolder(savedFolder);
     f.mApp->mBoardScreen = nullptr;
+}
+
+// The level start deals as the model deals with ensureMove: a first attempt
+// without a pair is followed by more (up to eleven). "Layer by Layer" dealt
+// as an ordinary board has two free tiles only, so its first attempt almost
+// never gives a pair; a start whose first attempt gives none begins with a
+// pair and without the no-pair notice when a later attempt found one.
+TEST(BoardScreenStates, AStartWhoseFirstDealHasNoPairDealsAgain) {
+    BoardFixture f(false);
+    {
+        std::ifstream in(kSourceUi / ".." / ".." / "layouts" / "layers.lay");
+        std::stringstream recipe;
+        recipe << in.rdbuf();
+        layoutrecipe::Layout layout;
+        std::string error;
+        ASSERT_TRUE(layoutrecipe::Parse(recipe.str(), layout, error)) << error;
+        std::ofstream(f.mDir / "Layouts" / "layers.txt") << layoutrecipe::Write(layout);
+    }
+    Layout_t lone;
+    lone.Init();
+    auto kinds = [](const Layout_t& m) {
+        std::vector<int> k;
+        for (int t = 0; t < m.GetItemsCount(); ++t) k.push_back(m.Tile(t)->kind);
+        return k;
+    };
+    // A lone model's deal from the generator seeded with `seed` and `skip`
+    // numbers drawn.
+    auto deal = [&](const char* layout, unsigned seed, int skip, bool ensureMove) {
+        plat::CrtSrand(seed);
+        for (int i = 0; i < skip; ++i) plat::CrtRand();
+        EXPECT_TRUE(lone.Load(layout));
+        lone.Shuffle(ensureMove);
+        return kinds(lone);
+    };
+    // The numbers the level start draws before its deal (the jewels and
+    // their timer), found on the 16-tile board, whose first attempt always
+    // gives pairs: the lone model dealt from that point deals the same.
+    f.UseLayout("board16.txt", 0);
+    plat::CrtSrand(1);
+    f.mBoard->OnEnter();
+    const std::vector<int> sixteen = kinds(f.Model());
+    int skip = 0;
+    while (skip < 100 && deal("board16.txt", 1, skip, true) != sixteen) ++skip;
+    ASSERT_LT(skip, 100) << "the level start deals from a point no lone deal finds";
+
+    f.UseLayout("layers.txt", 0);
+    unsigned seed = 1;
+    for (; seed < 100; ++seed) {
+        deal("layers.txt", seed, skip, false);
+        if (!lone.GetPairs().empty()) continue;  // the first attempt found a pair
+        deal("layers.txt", seed, skip, true);
+        if (!lone.GetPairs().empty()) break;     // a later one did
+    }
+    ASSERT_LT(seed, 100u);
+    const std::vector<int> dealt = kinds(lone);
+    plat::CrtSrand(seed);
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3) << "seed " << seed;
+    EXPECT_EQ(kinds(f.Model()), dealt) << "seed " << seed;
+    EXPECT_FALSE(f.Model().GetPairs().empty()) << "seed " << seed;
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << "seed " << seed;
+    EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << "seed " << seed;
 }
 
 TEST(BoardScreenStates, SimpleTimerStartsAtOneAndCountsUp) {
@@ -784,6 +853,70 @@ TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
     }
 }
 
+// No pair left, and a shuffle can free one: the notice tells what to do with
+// the game's own texts (press the button that the Shuffle button's caption
+// names), asks no question, offers OK alone and rests clear of the Shuffle
+// button. Its OK only closes it; the Shuffle button then shuffles.
+TEST(BoardScreenInput, TheNoPairNoticeNamesTheShuffleButtonAndLeavesItFree) {
+    for (bool adventure : {true, false}) {
+        BoardFixture f(adventure);
+        ASSERT_TRUE(TermTable::Instance()->Load((kSourceUi / ".." / "termins.txt").string()));
+        f.UseLayout("stack4.txt", 0);  // tile 1 lies on tile 0; 2 and 3 side by side
+        f.Play();
+        f.SetKinds(0, 3, 1, kOrdinary);
+        f.SetKinds(2, 4, 3, kOrdinary);
+        f.PlayerClicksTile(1);
+        f.PlayerClicksTile(3);
+        WidgetManager* manager = f.mApp->mWidgetManager;
+        auto* panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft));
+        for (int i = 0; i < 200 && (panel == nullptr || panel->mState != 1); ++i) {
+            manager->UpdateFrame();
+            manager->UpdateFrameFrac(1.0f);
+            panel = dynamic_cast<FlyWidget_t*>(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft));
+        }
+        ASSERT_NE(panel, nullptr) << adventure;
+        ASSERT_EQ(panel->mState, 1) << adventure;  // at rest
+
+        const ButtonWidget* shuffle = f.mBoard->mShuffleButton;
+        const std::string text = dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget("Message1"))->mLabel;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        EXPECT_NE(text.find("press " + shuffle->mLabel), std::string::npos) << text << " / " << shuffle->mLabel;
+        ButtonWidget* ok = nullptr;
+        int answers = 0;
+        for (Widget* w : panel->mWidgets)
+            if (auto* b = dynamic_cast<ButtonWidget*>(w); b != nullptr && b->mId != -1 && b->mVisible) ++answers, ok = b;
+        EXPECT_EQ(answers, 1) << adventure;
+        const Rect place(panel->mX, panel->mY, panel->mWidth, panel->mHeight);
+        const Rect button(shuffle->mX, shuffle->mY, shuffle->mWidth, shuffle->mHeight);
+        EXPECT_EQ(place.Intersection(button).mWidth, 0)
+            << place.mX << "," << place.mY << " " << place.mWidth << "x" << place.mHeight;
+        EXPECT_TRUE(place.mX >= 0 && place.mY >= 0 && place.mX + place.mWidth <= 1024 && place.mY + place.mHeight <= 768);
+
+        // OK (clicked as a player does) closes the notice and shuffles nothing.
+        ASSERT_NE(ok, nullptr);
+        const std::vector<int> kinds = {f.Model().Tile(0)->kind, f.Model().Tile(2)->kind};
+        const int x = panel->mX + ok->mX + ok->mWidth / 2, y = panel->mY + ok->mY + ok->mHeight / 2;
+        manager->MouseMove(x, y);
+        manager->MouseDown(x, y, 1);
+        manager->MouseUp(x, y, 1);
+        for (int i = 0; i < 200 && f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft) != nullptr; ++i) {
+            manager->UpdateFrame();
+            manager->UpdateFrameFrac(1.0f);
+            f.mApp->ProcessDeferredDeletes();
+        }
+        EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgOnePairLeft), nullptr) << adventure;
+        EXPECT_EQ(f.mBoard->mPauseCount, 0) << adventure;
+        EXPECT_EQ(f.Model().GetShufflePhase(), 0) << adventure;
+        EXPECT_EQ((std::vector<int>{f.Model().Tile(0)->kind, f.Model().Tile(2)->kind}), kinds) << adventure;
+        const int sx = shuffle->mX + shuffle->mWidth / 2, sy = shuffle->mY + shuffle->mHeight / 2;
+        manager->MouseMove(sx, sy);
+        manager->MouseDown(sx, sy, 1);
+        manager->MouseUp(sx, sy, 1);
+        EXPECT_EQ(f.Model().GetShufflePhase(), 1) << adventure;
+        TermTable::Release();
+    }
+}
+
 TEST(BoardScreenInput, AStuckBoardOffersTheOnePairPanelOnce) {
     BoardFixture f(true);
     f.Play();
@@ -943,6 +1076,41 @@ TEST(BoardScreenInput, AShuffleDealsAndEndsWithOrWithoutItsAnimation) {
         f.PlayerClicksTile(p.first);
         f.PlayerClicksTile(p.second);
         EXPECT_EQ(m.GetTilesPresent(), 14) << c.what;
+    }
+}
+
+// The badge's tip, offered after a pair on the fourth level of the first
+// stage, opens where it lies on no tile: its own place below the badge would
+// lie over the board's upper tiles (two tiles high up, as at the top of "The
+// Diamond", and two low down).
+TEST(BoardScreenInput, TheBadgesTipOpensBesideTheTilesNotOnThem) {
+    BoardFixture f(true, 3);
+    std::ofstream(f.mDir / "Layouts" / "top4.txt") << "[info]\nLAYOUTNAME=Top\nITEMSCOUNT=4\nLAYERCOUNT=1\n"
+                                                       "ROWCOUNT=16\nCOLCOUNT=25\n0=0;1;14;1;0\n1=0;1;16;1;0\n"
+                                                       "2=0;10;14;1;0\n3=0;10;16;1;0\n";
+    Stage* stage = f.mApp->CurrentStageList()->GetStage(0);
+    while (stage->mLevels[0].size() < 4) stage->mLevels[0].push_back(std::make_unique<LevelEntry>(*stage->mLevels[0][0]));
+    stage->mLevels[0][3]->mLayout = "top4.txt";
+    f.Progress().mTipsShown[14] = false;
+    f.Play();
+    ASSERT_EQ(f.mBoard->mState, 3);
+    ASSERT_EQ(f.mBoard->mLevelIndex, 3);
+    f.SetKinds(0, kOtherOrdinary, 1, 3);
+    f.SetKinds(2, kOrdinary, 3, kOrdinary);
+    f.PlayerClicksTile(2);
+    f.PlayerClicksTile(3);
+    ASSERT_EQ(f.Model().GetTilesPresent(), 2);
+    auto* tip = dynamic_cast<TipWidget*>(f.mApp->GetDialog(TipWidget::kDialogId));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->mTipNumber, 14);
+    const Rect place(tip->mX, tip->mY, tip->mWidth, tip->mHeight);
+    for (int t = 0; t < f.Model().GetItemsCount(); ++t) {
+        const CellRecord* c = f.Model().Tile(t);
+        if (!c->present) continue;
+        const Rect tile(int(c->x) - 29, int(c->y) - 34, 58, 69);
+        const Rect o = place.Intersection(tile);
+        EXPECT_FALSE(o.mWidth > 0 && o.mHeight > 0) << "tip at " << place.mX << "," << place.mY << " " << place.mWidth
+                                                   << "x" << place.mHeight << " on tile " << t;
     }
 }
 
@@ -1349,12 +1517,8 @@ TEST(BoardScreenSavedBoard, ASaveDuringPlayWritesTheModelsTilesAndALoadRestoresT
     const TilePair p = f.Model().GetPairs()[0];
     f.TakePair(p.first, p.second);
     const std::vector<uint8_t> played = SavingFixture::Saved(f.Model());
-    // The pair is saved as it is reported: its tiles are off the board (the
-    // step that holds it is written by the next save).
-    const size_t tileBytes = 16 + 16 * 6;
-    const std::vector<uint8_t> atPair = f.BoardInFile();
-    ASSERT_GE(atPair.size(), tileBytes);
-    EXPECT_TRUE(std::equal(played.begin(), played.begin() + long(tileBytes), atPair.begin()));
+    // The pair's scoring saved the board with the pair's step.
+    EXPECT_EQ(f.BoardInFile(), played);
     UsersManager::Instance().Save();
     EXPECT_EQ(f.BoardInFile(), played);
 
@@ -1376,6 +1540,54 @@ TEST(BoardScreenSavedBoard, ASaveDuringPlayWritesTheModelsTilesAndALoadRestoresT
     f.Model().ClearTiles();
     UsersManager::Instance().Save();
     EXPECT_EQ(f.BoardInFile(), played);
+}
+
+// Taking tiles saves the player files at once (the pair's or collection's
+// scoring): the board they hold is the board after the move, its tiles taken
+// and the one undo step that brings them back, in every kind of board.
+TEST(BoardScreenSavedBoard, TheSaveAtAMoveHoldsItsTakenTilesAndTheirUndoStep) {
+    const struct {
+        const char* what;
+        const char* layout;
+        int type;
+    } cases[] = {
+        {"a pair", "board16.txt", 0},
+        {"a pair that takes its layer", "board16.txt", 2},
+        {"an exchange that collects", "swap24.txt", 1},
+    };
+    for (const auto& c : cases) {
+        SavingFixture f;
+        f.UseLayout(c.layout, c.type);
+        f.Play();
+        ASSERT_EQ(f.mBoard->mState, 3) << c.what;
+        ASSERT_FALSE(f.Model().GetPairs().empty()) << c.what;
+        const TilePair p = f.Model().GetPairs()[0];
+        f.PlayerClicksTile(p.first);
+        f.PlayerClicksTile(p.second);
+        // An exchange collects when its flyers land.
+        for (int i = 0; i < 500 && f.Model().GetHistory().empty(); ++i) f.Frame();
+        ASSERT_EQ(f.Model().GetHistory().size(), 1u) << c.what;
+        ASSERT_LT(f.Model().GetTilesPresent(), f.Model().GetItemsCount()) << c.what;
+
+        const std::vector<uint8_t> bytes = f.BoardInFile();
+        Buffer buffer;
+        buffer.SetData(bytes.data(), int(bytes.size()));
+        Layout_t saved;
+        saved.Init();
+        ASSERT_TRUE(saved.LoadState(buffer)) << c.what;
+        EXPECT_EQ(saved.GetTilesPresent(), f.Model().GetTilesPresent()) << c.what;
+        EXPECT_EQ(saved.GetHistory().size(), 1u) << c.what;
+        // The step names every tile the save shows taken (an exchange also
+        // names the tile that changed its kind).
+        std::set<int> taken, stepped;
+        for (int t = 0; t < saved.GetItemsCount(); ++t)
+            if (!saved.Tile(t)->present) taken.insert(t);
+        for (const UndoStep& step : saved.GetHistory())
+            for (const MoveRecord& rec : step.moves) stepped.insert(rec.tile);
+        EXPECT_FALSE(taken.empty()) << c.what;
+        EXPECT_TRUE(std::includes(stepped.begin(), stepped.end(), taken.begin(), taken.end())) << c.what;
+        EXPECT_EQ(bytes, SavingFixture::Saved(f.Model())) << c.what;
+    }
 }
 
 // ---- a level that cannot be played ----
