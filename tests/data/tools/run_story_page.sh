@@ -117,10 +117,19 @@ try:
     # the update before the first one that shows the text whole (it turns
     # whole after that one, in an update or with the click) to the first
     # update after the page.
-    seen, gone = None, None
+    # Left alone the text types out letter by letter to the last one (no
+    # click, not even the one on Ok, reached the page); a click shows it
+    # whole at once.
+    seen, gone, typed = None, None, 0
     for update, state in board_log():
-        if seen is None and state["state"] == 14 and state["story"]["shown"] == state["story"]["letters"]:
-            seen = update - 1
+        if seen is None and state["state"] == 14:
+            if state["story"]["shown"] == state["story"]["letters"]:
+                seen = update - 1
+                if mode == "watch" and typed != state["story"]["letters"] - 1:
+                    raise Fault("the text went from %d letters to whole" % typed)
+                if mode == "click" and typed == state["story"]["letters"] - 1:
+                    raise Fault("the click did not show the text whole")
+            typed = state["story"]["shown"]
         if seen is not None and state["state"] != 14:
             gone = update
             break
