@@ -40,6 +40,14 @@ std::string BoardWidjet_t::BuildBoardState() {
     out += "],\"timer\":" + JsonString(mTimeLabel->mLabel);
     out += StrFormat(",\"minigame\":{\"type\":%d,\"running\":%s,\"reports\":%d}", mMiniGameType,
                      mMiniGame != nullptr && !mMiniGame->closing ? "true" : "false", mMiniGameReports);
+    // The story book: its page and item, the letters of the item's text
+    // shown and their number (not its ticks: the dump changes only when
+    // what shows does).
+    const PageItem* item = mPageBook.CurrentItem();
+    out += StrFormat(",\"story\":{\"page\":%d,\"item\":%d,\"shown\":%d,\"letters\":%d,\"finished\":%s}",
+                     mPageBook.mPage, mPageBook.mItem, mPageBook.mVisibleChars,
+                     item != nullptr ? static_cast<int>(item->mText.size()) : 0,
+                     mPageBook.mFinished ? "true" : "false");
     out += StrFormat(",\"pearls\":%d,\"score\":%d,\"tiles\":%d,\"pairs\":[", progress != nullptr ? progress->mPearls : 0,
                      progress != nullptr ? progress->mScore : 0, model.GetTilesPresent());
     const auto& pairs = model.GetPairs();

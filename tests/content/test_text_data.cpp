@@ -10,6 +10,7 @@
 #include "ContentTestUtil.h"
 #include "game/ClothesCatalogue.h"
 #include "game/HelpPageBook.h"
+#include "game/PageBook.h"
 #include "game/StageList.h"
 #include "game/TermTable.h"
 #include "game/TipWidget.h"
@@ -75,6 +76,45 @@ TEST_F(GameReaders, StagesAndTermsLoad) {
             }
         }
     }
+    Kavo::TermTable::Release();
+}
+
+// Every story page a stage shows before a level types its whole text and then
+// holds it whole two seconds (200 ticks) before the show time ends, and a
+// click during the typing, which jumps to the show time, still leaves the
+// text two seconds: show time >= 5 ticks a letter + 200, hold time >= 200.
+// The book is read by the game's own reader, its texts from the term table.
+TEST_F(GameReaders, EveryStoryPageTypesItsTextThenHoldsItTwoSeconds) {
+    fs::current_path(PakDir());
+    Kavo::TermTable& terms = *Kavo::TermTable::Instance();
+    ASSERT_TRUE(terms.Load("termins.txt"));
+    const Kavo::PageBook::TipMaker tipMaker = Kavo::PageBook::sTipMaker;
+    Kavo::PageBook::sTipMaker = nullptr;  // the texts only, no tip windows
+    int items = 0;
+    for (const char* list : {"stages/stages.txt", "stages/stagessimple.txt"}) {
+        Kavo::StageList stages;
+        stages.Load(list);
+        for (const auto& stage : stages.mStages) {
+            for (const std::string& file : stage->mDialogFiles) {
+                ASSERT_TRUE(fs::exists(file)) << list << ": " << file;
+                Kavo::PageBook book;
+                book.Load(file, nullptr);
+                EXPECT_GE(book.PageCount(), 1) << file;
+                for (const auto& page : book.mPages) {
+                    for (const Kavo::PageItem& item : page->mItems) {
+                        const int letters = static_cast<int>(item.mText.size());
+                        EXPECT_NE(item.mText, item.mKey) << file;
+                        EXPECT_GE(item.mShowTime, 5 * letters + 200) << file << ": " << item.mKey << ", " << letters
+                                                                     << " letters";
+                        EXPECT_GE(item.mHoldTime, 200) << file << ": " << item.mKey;
+                        ++items;
+                    }
+                }
+            }
+        }
+    }
+    Kavo::PageBook::sTipMaker = tipMaker;
+    EXPECT_GT(items, 0);
     Kavo::TermTable::Release();
 }
 
