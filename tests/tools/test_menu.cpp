@@ -155,3 +155,15 @@ TEST(MenuProgram, FullScreenFillsTheLargestFourThreeRectangleAndTakesClicks) {
     }
     EXPECT_EQ(run.Status(), 0);
 }
+
+// Alt+Enter from the name dialog of a first start (full screen, Xvfb without a
+// window manager), then a name and Return, over several fresh starts: the
+// quick chord and Alt let go only once the window shows. Alt is never left
+// held: the letters reach the box, the player is made and the game stays in
+// its window.
+TEST(MenuProgram, AltEnterFromTheNameDialogLeavesNoAltHeld) {
+    ScriptRun run("run_alt_enter.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "ok 1 quick\nok 2 held\nok 3 quick\nok 4 held\nok 5 quick\nok 6 held\n");
+    EXPECT_EQ(run.Status(), 0);
+}
