@@ -167,3 +167,16 @@ TEST(MenuProgram, AltEnterFromTheNameDialogLeavesNoAltHeld) {
     EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "ok 1 quick\nok 2 held\nok 3 quick\nok 4 held\nok 5 quick\nok 6 held\n");
     EXPECT_EQ(run.Status(), 0);
 }
+
+// Full screen on a 5:4 desktop (Xvfb 1280 x 1024 without a window manager):
+// the 4:3 picture has black bands above and below. Real X pointer motion from
+// a lit tile of the board into either band is leaving the picture: no tile
+// stays lit; back on the tile it is lit again.
+TEST(MenuProgram, LeavingTheFullScreenPictureDarkensTheLitTile) {
+    ScriptRun run("run_letterbox_exit.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    const std::string result = ReadFile(run.Work() / "result.txt");
+    EXPECT_NE(result.find("ok dark with the pointer below the picture\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("ok dark with the pointer above the picture\n"), std::string::npos) << result;
+    EXPECT_EQ(run.Status(), 0) << result;
+}
