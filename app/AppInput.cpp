@@ -242,13 +242,12 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                     }
                     int cx = 0, cy = 0;
                     bool inside = false;
-                    // Inside the picture: the display's area as shown in the
-                    // window (scaled and centred in full screen).
+                    // Inside the picture: the game's screen as the window
+                    // shows it (scaled and centred in full screen; the bands
+                    // beside it on a desktop of another shape are outside).
                     if (IsPointerOver(mHWnd) && GetCursorClientPos(mHWnd, cx, cy) && mDDInterface != nullptr) {
-                        const ScreenRect shown =
-                            GetPresentationRect(mHWnd, mDDInterface->mDisplayWidth, mDDInterface->mDisplayHeight);
-                        inside = cx >= shown.x && cy >= shown.y && cx < shown.x + shown.width &&
-                                 cy < shown.y + shown.height;
+                        UpdateMouseRects();
+                        inside = InPicture(cx, cy);
                     }
                     if (inside != mMouseIn) {
                         if (!mShutdown) RecordDemoEvent(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
@@ -265,11 +264,15 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                 if (!mCrashed) {
                     int x = LowWordSigned(m.mLParam), y = HighWordSigned(m.mLParam);
                     if (m.mHWnd == mHWnd) UpdateMouseRects();
+                    // A pointer off the picture (past the window's edge while
+                    // captured, or in the bands beside a full-screen picture)
+                    // is outside, as the window timer sees it.
+                    const bool inPicture = m.mHWnd != mHWnd || InPicture(x, y);
                     mWidgetManager->RemapMouse(x, y);
                     ClampDemoPointer(x, y);
                     mLastUserInputTick = mLastTimerTime;
                     mWidgetManager->MouseMove(x, y);
-                    if (!mMouseIn) {
+                    if (!mMouseIn && inPicture) {
                         if (!mShutdown) RecordDemoEvent(DEMO_MOUSE_ENTER);
                         mMouseIn = true;
                         EnforceCursor();
@@ -295,6 +298,16 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                         break;
                     default: break;
                     }
+                    // Leaving the picture is leaving the window for the
+                    // widgets: the one under the pointer gets its mouse exit
+                    // now. A held button keeps the pointer with the widget
+                    // that took it until it is let go.
+                    if (mMouseIn && !inPicture && mWidgetManager->mDownButtons == 0) {
+                        if (!mShutdown) RecordDemoEvent(DEMO_MOUSE_LEAVE);
+                        mWidgetManager->MouseExit(x, y);
+                        mMouseIn = false;
+                        EnforceCursor();
+                    }
                 }
             } else if (msg == WM_MOUSEWHEEL) {
                 const int delta = HighWordSigned(static_cast<LPARAM>(m.mWParam));
@@ -308,6 +321,13 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
         if (onlyOne) break;
     }
     return !mDeferredMessages.empty();
+}
+
+bool KavoAppBase::InPicture(int x, int y) const {
+    // The mouse rectangles' source is the game's screen in window pixels.
+    const Rect& shown = mWidgetManager->mMouseSourceRect;
+    if (shown.mWidth <= 0 || shown.mHeight <= 0) return true;
+    return shown.Contains(x, y);
 }
 
 void KavoAppBase::UpdateFocus() {

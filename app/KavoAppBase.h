@@ -163,6 +163,9 @@ public:
     // Maps window pixels to logical positions through the presentation
     // rectangle the window shows now.
     void UpdateMouseRects();
+    // A point in window pixels lies on the game's screen as the window shows
+    // it (the mouse rectangles' source); true when that is not known.
+    bool InPicture(int x, int y) const;
     virtual void ReapplyScreenMode();
     virtual void SetDrawInVideoMemory(bool inVideoMemory);
     virtual Dialog* DoDialog(int id, bool modal, const std::string& header, const std::string& lines,

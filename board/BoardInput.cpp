@@ -137,6 +137,14 @@ void BoardWidjet_t::MouseEnter() {
 void BoardWidjet_t::MouseLeave() {
     BaseDialogWidget::MouseLeave();
     if (mMiniGame != nullptr) mMiniGame->MouseLeave();
+    // The pointer went off the board (out of the window or the picture): no
+    // tile is under it any more, as after a move to where no tile lies.
+    Layout_t& layout = GetLayout();
+    if (mState == 3 && mPauseCount == 0 && (layout.GetUnderMouse() >= 0 || layout.GetHovered() >= 0)) {
+        constexpr int kNowhere = -10000;  // far off every tile
+        layout.MouseMove(kNowhere, kNowhere);
+        MarkDirty();
+    }
 }
 
 void BoardWidjet_t::MouseMove(int x, int y) {

@@ -27,8 +27,8 @@ namespace Kavo {
 std::string BoardWidjet_t::BuildBoardState() {
     Layout_t& model = GetLayout();
     const ModeProgress* progress = UsersManager::Instance().CurrentMode();
-    std::string out = StrFormat("{\"state\":%d,\"pause\":%d,\"mode\":%d,\"selected\":%d,\"dialogs\":[", mState,
-                                mPauseCount, mMode, model.GetSelected());
+    std::string out = StrFormat("{\"state\":%d,\"pause\":%d,\"mode\":%d,\"selected\":%d,\"hovered\":%d,\"dialogs\":[",
+                                mState, mPauseCount, mMode, model.GetSelected(), model.GetHovered());
     if (mApp != nullptr) {
         bool first = true;
         for (const auto& [id, dialog] : mApp->mDialogMap) {

@@ -86,6 +86,24 @@ void InputTranslator::Reset() {
     buttons_ = 0;
 }
 
+void InputTranslator::SyncModifiers(bool shift, bool ctrl, bool alt, Window* window, std::vector<Msg>& out) {
+    Flush(out);
+    const struct {
+        bool& held;
+        bool now;
+        int vk;
+    } keys[] = {{shift_, shift, VK_SHIFT}, {ctrl_, ctrl, VK_CONTROL}, {alt_, alt, VK_MENU}};
+    for (const auto& k : keys) {
+        if (k.held && !k.now) {
+            RawInput up;
+            up.kind = RawInput::KeyUp;
+            up.vk = k.vk;
+            Key(up, window, out);
+        }
+        k.held = k.now;
+    }
+}
+
 WPARAM InputTranslator::MouseKeyState() const {
     WPARAM w = buttons_;
     if (shift_) w |= MK_SHIFT;

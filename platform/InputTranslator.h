@@ -78,6 +78,12 @@ public:
     bool AltDown() const { return alt_; }
     // Forgets held keys and buttons (the window lost the focus).
     void Reset();
+    // Takes the modifiers as the desktop holds them now (after a focus change
+    // or a window remade: key-ups sent meanwhile may have gone to a window
+    // that is no more). A modifier held here but no longer down gives its
+    // key-up to `window`, so that whoever counts held keys hears of it; one
+    // down now is only noted, as Windows' key state would show it.
+    void SyncModifiers(bool shift, bool ctrl, bool alt, Window* window, std::vector<Msg>& out);
 
 private:
     WPARAM MouseKeyState() const;

@@ -79,6 +79,28 @@ Window* FromSdlId(uint32_t id) {
     return nullptr;
 }
 
+// The window a key or text event goes to. SDL names the window that had the
+// keyboard focus when the event was made; a window destroyed since (a mode
+// switch remakes the main window, and destroying it releases every key SDL
+// saw held, in events that name it) hands its keys to its successor: the
+// window with the keyboard focus now, else the newest on the desktop. A key-up
+// that went nowhere would leave its key held in the translator for good.
+Window* KeyWindow(uint32_t id) {
+    if (Window* w = FromSdlId(id)) return w;
+    if (SDL_Window* focus = SDL_GetKeyboardFocus())
+        if (Window* w = FromSdlId(SDL_GetWindowID(focus))) return w;
+    for (auto it = gWindows.rbegin(); it != gWindows.rend(); ++it)
+        if (!(*it)->invisible && (*it)->sdl) return *it;
+    return nullptr;
+}
+
+// The translator's modifiers as SDL's keyboard state has them now; a
+// modifier released meanwhile gives its key-up to `w`.
+void SyncModifiers(Window* w, std::vector<Msg>& out) {
+    const SDL_Keymod mods = SDL_GetModState();
+    gTranslator.SyncModifiers((mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0, (mods & KMOD_ALT) != 0, w, out);
+}
+
 void OnSigterm(int) { gSessionEnd = 1; }
 
 // Place and size of the desktop the full-screen window covers (the first
@@ -117,13 +139,13 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
     switch (ev.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        w = FromSdlId(ev.key.windowID);
+        w = KeyWindow(ev.key.windowID);
         in.kind = ev.type == SDL_KEYDOWN ? RawInput::KeyDown : RawInput::KeyUp;
         in.vk = VirtualKeyFromSdlKey(ev.key.keysym.sym, ev.key.keysym.scancode);
         in.repeat = ev.key.repeat != 0;
         break;
     case SDL_TEXTINPUT:
-        w = FromSdlId(ev.text.windowID);
+        w = KeyWindow(ev.text.windowID);
         in.kind = RawInput::Text;
         in.text = ev.text.text;
         break;
@@ -162,7 +184,11 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
         w = FromSdlId(ev.window.windowID);
         if (!w) return;
         switch (ev.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED: in.kind = RawInput::FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // Keys released while another window had the focus.
+            SyncModifiers(w, out);
+            in.kind = RawInput::FocusGained;
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = RawInput::FocusLost; break;
         case SDL_WINDOWEVENT_MINIMIZED:
             w->minimized = true;
@@ -195,7 +221,13 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
     default:
         return;
     }
-    if (w) gTranslator.Translate(in, w, out);
+    if (w) {
+        gTranslator.Translate(in, w, out);
+    } else if (in.kind == RawInput::KeyDown || in.kind == RawInput::KeyUp) {
+        // No window to take it (none shown): the held keys still follow it.
+        std::vector<Msg> nowhere;
+        gTranslator.Translate(in, nullptr, nowhere);
+    }
 }
 
 void PumpDesktopEvents() {
@@ -305,6 +337,13 @@ Window* CreateWindow(const std::string& title, int x, int y, int width, int heig
         if (w->sdl) WatchDisplayConnection(NativeConnectionSocket(w->sdl));
     }
     gWindows.push_back(w);
+    if (w->sdl) {
+        // A window made anew (a mode switch) starts from the keys held now:
+        // destroying its predecessor released what SDL saw held.
+        std::vector<Msg> out;
+        SyncModifiers(w, out);
+        gInput.insert(gInput.end(), out.begin(), out.end());
+    }
     if (style.visible) ShowWindow(w, SW_SHOW);
     return w;
 }

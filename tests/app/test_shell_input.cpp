@@ -87,6 +87,62 @@ TEST(InputQueue, MousePositionsAreRemappedToTheLogicalScreen) {
     EXPECT_EQ(app.mWidget->mEvents[0], "move 100,200");
 }
 
+// The game's screen shown in part of the window (full screen on a desktop of
+// another shape, or a window larger than the screen): a pointer off the
+// picture is outside, as past a window's edge. Moving there is a mouse exit for
+// the widgets at once, and a move back is an entry; a drag keeps the pointer
+// with its widget until the button is let go.
+TEST(InputQueue, LeavingThePictureIsAMouseExit) {
+    const struct {
+        const char* what;
+        Kavo::Rect picture;   // in window pixels
+        int inX, inY;         // on the picture
+        int outX, outY;       // off it
+    } cases[] = {
+        {"the band below a 5:4 full screen", {0, 32, 1280, 960}, 640, 900, 640, 1010},
+        {"the band above it", {0, 32, 1280, 960}, 640, 40, 640, 10},
+        {"the band beside a 16:9 full screen", {240, 0, 1440, 1080}, 250, 500, 100, 500},
+        {"past the edge of a larger window", {38, 16, 1024, 768}, 40, 20, 30, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        Kavo::WidgetManager& wm = *app.mWidgetManager;
+        wm.SetMouseRects(Kavo::Rect(0, 0, 1024, 768), c.picture);
+        auto expectInside = [&](bool inside) {
+            EXPECT_EQ(app.mMouseIn, inside);
+            EXPECT_EQ(wm.mMouseIn, inside);
+            EXPECT_EQ(app.mWidget->mIsOver, inside);
+            EXPECT_EQ(wm.mOverWidget, inside ? app.mWidget : nullptr);
+        };
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(c.inX, c.inY));
+        app.DrainInput();
+        expectInside(true);
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(c.outX, c.outY));
+        app.DrainInput();
+        expectInside(false);
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(c.outX, c.outY + 1));  // still off it: no entry
+        app.DrainInput();
+        EXPECT_FALSE(app.mMouseIn);
+        EXPECT_EQ(wm.mOverWidget, nullptr);
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(c.inX, c.inY));
+        app.DrainInput();
+        expectInside(true);
+
+        // Pressed on the picture and dragged off it: the widget keeps the
+        // pointer until the release there.
+        app.Send(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(c.inX, c.inY));
+        app.Send(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(c.outX, c.outY));
+        app.DrainInput();
+        EXPECT_TRUE(app.mMouseIn);
+        EXPECT_EQ(wm.mLastDownWidget, app.mWidget);
+        app.Send(WM_LBUTTONUP, 0, MakeLParam(c.outX, c.outY));
+        app.DrainInput();
+        EXPECT_EQ(app.mWidget->mEvents.back(), "up 1");
+        expectInside(false);
+    }
+}
+
 TEST(InputQueue, ButtonReleasesFollowHeldButtons) {
     TestApp app;
     app.Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 5));

@@ -602,6 +602,34 @@ TEST(BoardScreenInput, SpaceOpensThePausePanelOnlyWhenNothingPauses) {
     EXPECT_EQ(f.mBoard->mPauseCount, 1);
 }
 
+// The lit (hovered) tile goes dark once the pointer leaves the board through
+// the widget manager: a mouse exit (out of the window or off the picture), or
+// a move to where the board is not (below the screen).
+TEST(BoardScreenInput, TheLitTileGoesDarkWhenThePointerLeavesTheBoard) {
+    const struct {
+        const char* what;
+        bool exit;  // a mouse exit, else a move below the screen
+    } cases[] = {{"mouse exit", true}, {"a move below the screen", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardFixture f(true);
+        f.Play();
+        WidgetManager& wm = *f.mApp->mWidgetManager;
+        const CellRecord* tile = f.Model().Tile(0);
+        wm.MouseMove(int(tile->x), int(tile->y));
+        ASSERT_EQ(wm.mOverWidget, f.mBoard);
+        ASSERT_EQ(f.Model().GetHovered(), 0);
+        if (c.exit) wm.MouseExit(int(tile->x), int(tile->y));
+        else wm.MouseMove(int(tile->x), 790);
+        EXPECT_EQ(wm.mOverWidget, nullptr);
+        EXPECT_EQ(f.Model().GetHovered(), -1);
+        EXPECT_EQ(f.Model().GetUnderMouse(), -1);
+        // Back over the tile, it is lit again.
+        wm.MouseMove(int(tile->x), int(tile->y));
+        EXPECT_EQ(f.Model().GetHovered(), 0);
+    }
+}
+
 TEST(BoardScreenInput, HintMarksThePartnerThenAPairAndANewSelectionStartsOver) {
     BoardFixture f(true);
     f.Play();

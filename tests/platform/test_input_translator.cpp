@@ -198,3 +198,44 @@ TEST(InputTranslator, FocusLossForgetsModifiers) {
     Expect(Translated({Key("Left Alt", true), lost, Key("A", true)}),
            {{WM_SYSKEYDOWN, VK_MENU}, {WM_ACTIVATEAPP, 0}, {WM_KEYDOWN, 'A'}});
 }
+
+// The desktop's own modifier state taken after a focus change or a remade
+// window: a modifier no longer down gives its key-up (an Alt key-up as a system
+// key-up), so later letters are plain keys with their text again; one down now
+// is noted without a key-down of its own, and one unchanged gives nothing.
+TEST(InputTranslator, ModifiersTakenFromTheDesktop) {
+    const struct {
+        const char* what;
+        std::vector<RawInput> before;
+        bool shift, ctrl, alt;
+        std::vector<Sent> synced;
+        std::vector<Sent> letter;  // A down with its text "a" (or "A") after the sync
+    } cases[] = {
+        {"Alt released meanwhile", {Key("Left Alt", true)}, false, false, false, {{WM_SYSKEYUP, VK_MENU}},
+         {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}}},
+        {"Ctrl and Shift released", {Key("Left Ctrl", true), Key("Left Shift", true)}, false, false, false,
+         {{WM_KEYUP, VK_SHIFT}, {WM_KEYUP, VK_CONTROL}}, {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}}},
+        {"Alt still down", {Key("Left Alt", true)}, false, false, true, {}, {{WM_SYSKEYDOWN, 'A'}, {WM_SYSCHAR, 'a'}}},
+        {"Alt pressed elsewhere", {}, false, false, true, {}, {{WM_SYSKEYDOWN, 'A'}, {WM_SYSCHAR, 'a'}}},
+        {"nothing held", {}, false, false, false, {}, {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}}},
+    };
+    for (const auto& c : cases) {
+        InputTranslator t;
+        std::vector<Msg> out;
+        for (const RawInput& e : c.before) t.Translate(e, nullptr, out);
+        out.clear();
+        t.SyncModifiers(c.shift, c.ctrl, c.alt, nullptr, out);
+        std::vector<Sent> got;
+        for (const Msg& m : out) got.push_back({m.message, m.wparam});
+        SCOPED_TRACE(c.what);
+        Expect(got, c.synced);
+        EXPECT_EQ(t.AltDown(), c.alt);
+        EXPECT_EQ(t.CtrlDown(), c.ctrl);
+        out.clear();
+        t.Translate(Key("A", true), nullptr, out);
+        t.Translate(Text("a"), nullptr, out);
+        got.clear();
+        for (const Msg& m : out) got.push_back({m.message, m.wparam});
+        Expect(got, c.letter);
+    }
+}

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/Desktop.h"
@@ -140,6 +142,80 @@ TEST(VideoWindow, DoubleClickNeedsTheSecondPressNearTheFirst) {
         EXPECT_TRUE(seen) << c.dx;
     }
     DestroyWindow(w);
+}
+
+namespace {
+std::vector<Msg> gKeys;
+LRESULT RecordKeys(Window* w, uint32_t message, WPARAM wparam, LPARAM lparam) {
+    if ((message >= WM_KEYDOWN && message <= WM_SYSCHAR) || message == WM_CHAR)
+        gKeys.push_back(Msg{w, message, wparam, lparam});
+    return 0;
+}
+}  // namespace
+
+// A mode switch remakes the main window while keys are held (Alt+Enter):
+// destroying the old window releases them in events that name it, and the
+// real releases, made while no window of ours is there, reach nobody. Those
+// key-ups go to the new window, and a letter typed there is a plain key with
+// its character again, not an Alt chord. Real keys from xdotool, under the
+// lock the X drivers share.
+TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
+    if (!InitVideo() || std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no display or no xdotool";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string lockPath = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kavo-xinput.lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0666);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    auto pump = [](int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            Msg m;
+            while (PeekMessage(m)) DispatchMessage(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    auto focus = [](const std::string& title) {
+        const std::string cmd = "w=$(timeout 10 xdotool search --sync --name '^" + title +
+                                "$' | head -1) && xdotool windowfocus --sync $w > /dev/null 2>&1";
+        return std::system(cmd.c_str()) == 0;
+    };
+    auto seen = [](Window* w, uint32_t message, WPARAM key) {
+        return std::any_of(gKeys.begin(), gKeys.end(),
+                           [&](const Msg& m) { return m.window == w && m.message == message && m.wparam == key; });
+    };
+    const std::string first = "Quillory keys " + std::to_string(getpid());
+    const std::string second = first + " again";
+    WindowStyle style;
+    style.visible = true;
+    Window* old = CreateWindow(first, 300, 300, 200, 100, style, RecordKeys);
+    ASSERT_NE(old, nullptr);
+    pump(200);
+    ASSERT_TRUE(focus(first));
+    pump(100);
+    gKeys.clear();
+    ASSERT_EQ(std::system("xdotool keydown alt keydown q"), 0);
+    for (int i = 0; i < 100 && !seen(old, WM_SYSKEYDOWN, 'Q'); ++i) pump(20);
+    ASSERT_TRUE(seen(old, WM_SYSKEYDOWN, VK_MENU));
+    ASSERT_TRUE(seen(old, WM_SYSKEYDOWN, 'Q'));
+
+    gKeys.clear();
+    DestroyWindow(old);
+    EXPECT_EQ(std::system("xdotool keyup q keyup alt"), 0);
+    Window* made = CreateWindow(second, 300, 300, 200, 100, style, RecordKeys);
+    ASSERT_NE(made, nullptr);
+    pump(200);
+    focus(second);
+    pump(100);
+    EXPECT_TRUE(seen(made, WM_KEYUP, 'Q') || seen(made, WM_SYSKEYUP, 'Q'));
+    EXPECT_TRUE(seen(made, WM_SYSKEYUP, VK_MENU));
+
+    gKeys.clear();
+    std::system("xdotool key a");
+    for (int i = 0; i < 100 && !seen(made, WM_KEYUP, 'A') && !seen(made, WM_SYSKEYUP, 'A'); ++i) pump(20);
+    EXPECT_TRUE(seen(made, WM_KEYDOWN, 'A'));
+    EXPECT_TRUE(seen(made, WM_CHAR, 'a'));
+    EXPECT_FALSE(seen(made, WM_SYSKEYDOWN, 'A'));
+    DestroyWindow(made);
+    if (lock >= 0) close(lock);
 }
 
 TEST(PresentationLayout, FromTheRealDrawable) {

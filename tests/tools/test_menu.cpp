@@ -183,3 +183,28 @@ TEST(MenuProgram, SigtermWhileLoadingEndsTheGame) {
     EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "init exit 0 in time\nthread exit 0 in time\n")
         << ReadFile(run.Work() / "init.txt") << ReadFile(run.Work() / "thread.txt");
 }
+
+// Alt+Enter from the name dialog of a first start (full screen, Xvfb without a
+// window manager), then a name and Return, over several fresh starts: the
+// quick chord and Alt let go only once the window shows. Alt is never left
+// held: the letters reach the box, the player is made and the game stays in
+// its window.
+TEST(MenuProgram, AltEnterFromTheNameDialogLeavesNoAltHeld) {
+    ScriptRun run("run_alt_enter.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "ok 1 quick\nok 2 held\nok 3 quick\nok 4 held\nok 5 quick\nok 6 held\n");
+    EXPECT_EQ(run.Status(), 0);
+}
+
+// Full screen on a 5:4 desktop (Xvfb 1280 x 1024 without a window manager):
+// the 4:3 picture has black bands above and below. Real X pointer motion from
+// a lit tile of the board into either band is leaving the picture: no tile
+// stays lit; back on the tile it is lit again.
+TEST(MenuProgram, LeavingTheFullScreenPictureDarkensTheLitTile) {
+    ScriptRun run("run_letterbox_exit.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    const std::string result = ReadFile(run.Work() / "result.txt");
+    EXPECT_NE(result.find("ok dark with the pointer below the picture\n"), std::string::npos) << result;
+    EXPECT_NE(result.find("ok dark with the pointer above the picture\n"), std::string::npos) << result;
+    EXPECT_EQ(run.Status(), 0) << result;
+}
