@@ -40,26 +40,38 @@ Tap TapAt(int d, int from, int to) {
     return t;
 }
 
-// Source row `src` sampled at each of n taps.
-void ScaleRow(const uint32_t* src, const Tap* taps, int n, uint32_t* out) {
+// A tap's weights for the pair of source pixels it mixes, eight sixteen-bit
+// lanes: 256 - f for each channel of the first, f for each of the second.
+void PairWeights(const Tap& t, uint16_t* w) {
+    for (int k = 0; k < 4; k++) {
+        w[k] = uint16_t(256 - t.f);
+        w[4 + k] = uint16_t(t.f);
+    }
+}
+
+// Source row `src` sampled at each of n taps. The taps from `pairFrom` to
+// `pairTo` mix two pixels side by side (b = a + 1: all but the edges); with
+// SSE2 there, `weights` holds their PairWeights, eight for each tap.
+void ScaleRow(const uint32_t* src, const Tap* taps, [[maybe_unused]] const uint16_t* weights,
+              [[maybe_unused]] int pairFrom, [[maybe_unused]] int pairTo, int n, uint32_t* out) {
     int i = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time: each channel of a and b in sixteen bits,
-    // a * (256 - f) + b * f fits there (at most 255 * 256).
-    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
-    for (; i + 4 <= n; i += 4) {
+    for (; i < pairFrom; i++) out[i] = Lerp(src[taps[i].a], src[taps[i].b], taps[i].f);
+    // Four pixels at a time, one load bringing each one's two source pixels:
+    // each channel of them in sixteen bits, a * (256 - f) + b * f fits
+    // there (at most 255 * 256).
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= pairTo; i += 4) {
         const Tap* t = taps + i;
-        const __m128i a = _mm_setr_epi32(int(src[t[0].a]), int(src[t[1].a]), int(src[t[2].a]), int(src[t[3].a]));
-        const __m128i b = _mm_setr_epi32(int(src[t[0].b]), int(src[t[1].b]), int(src[t[2].b]), int(src[t[3].b]));
-        const __m128i flo = _mm_unpacklo_epi64(_mm_set1_epi16(short(t[0].f)), _mm_set1_epi16(short(t[1].f)));
-        const __m128i fhi = _mm_unpacklo_epi64(_mm_set1_epi16(short(t[2].f)), _mm_set1_epi16(short(t[3].f)));
-        auto half = [&](__m128i aw, __m128i bw, __m128i f) {
-            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(aw, _mm_sub_epi16(c256, f)), _mm_mullo_epi16(bw, f));
-            return _mm_srli_epi16(x, 8);
+        const __m128i* w = reinterpret_cast<const __m128i*>(weights + size_t(i) * 8);
+        auto pair = [&](int k) {
+            const __m128i ab = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + t[k].a));
+            return _mm_mullo_epi16(_mm_unpacklo_epi8(ab, zero), _mm_loadu_si128(w + k));
         };
-        const __m128i r = _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), flo),
-                                           half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), fhi));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+        const __m128i p0 = pair(0), p1 = pair(1), p2 = pair(2), p3 = pair(3);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p2, p3), _mm_unpackhi_epi64(p2, p3)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #endif
     for (; i < n; i++) out[i] = Lerp(src[taps[i].a], src[taps[i].b], taps[i].f);
@@ -214,6 +226,18 @@ void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, 
     // two lines, and each destination row mixes the two lines it lies between.
     std::vector<Tap> cols(static_cast<size_t>(r.width));
     for (int i = 0; i < r.width; i++) cols[size_t(i)] = TapAt(r.x + i - placed.x, srcWidth, placed.width);
+    // The run of columns whose two source pixels lie side by side.
+    int pairFrom = 0;
+    while (pairFrom < r.width && cols[size_t(pairFrom)].b != cols[size_t(pairFrom)].a + 1) pairFrom++;
+    int pairTo = pairFrom;
+    while (pairTo < r.width && cols[size_t(pairTo)].b == cols[size_t(pairTo)].a + 1) pairTo++;
+#if defined(__SSE2__)
+    std::vector<uint16_t> weights(size_t(r.width) * 8);
+    for (int i = pairFrom; i < pairTo; i++) PairWeights(cols[size_t(i)], &weights[size_t(i) * 8]);
+    const uint16_t* colWeights = weights.data();
+#else
+    const uint16_t* colWeights = nullptr;
+#endif
     std::vector<uint32_t> lines(size_t(r.width) * 2);
     int lineRow[2] = {-1, -1};
     // The line of source row sy, made in the slot that does not hold `keep`.
@@ -222,7 +246,7 @@ void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, 
             if (lineRow[k] == sy) return &lines[size_t(k) * size_t(r.width)];
         const int k = lineRow[0] == keep ? 1 : 0;
         uint32_t* out = &lines[size_t(k) * size_t(r.width)];
-        ScaleRow(Row(src, srcPitch, sy), cols.data(), r.width, out);
+        ScaleRow(Row(src, srcPitch, sy), cols.data(), colWeights, pairFrom, pairTo, r.width, out);
         lineRow[k] = sy;
         return out;
     };
