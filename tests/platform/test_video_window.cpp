@@ -166,6 +166,11 @@ TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
     const std::string lockPath = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kavo-xinput.lock";
     const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0666);
     if (lock >= 0) flock(lock, LOCK_EX);
+    // However the test ends, no key stays held on the shared display for the
+    // programs that come after it.
+    struct LetGo {
+        ~LetGo() { std::system("xdotool keyup q keyup alt keyup a > /dev/null 2>&1"); }
+    } letGo;
     auto pump = [](int ms) {
         for (int i = 0; i < ms / 10; ++i) {
             Msg m;
@@ -189,13 +194,22 @@ TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
     Window* old = CreateWindow(first, 300, 300, 200, 100, style, RecordKeys);
     ASSERT_NE(old, nullptr);
     pump(200);
-    ASSERT_TRUE(focus(first));
-    pump(100);
-    gKeys.clear();
-    ASSERT_EQ(std::system("xdotool keydown alt keydown q"), 0);
-    for (int i = 0; i < 100 && !seen(old, WM_SYSKEYDOWN, 'Q'); ++i) pump(20);
-    ASSERT_TRUE(seen(old, WM_SYSKEYDOWN, VK_MENU));
-    ASSERT_TRUE(seen(old, WM_SYSKEYDOWN, 'Q'));
+    // Another test's window may take the focus meanwhile: the keys are let go
+    // and pressed again, at most three times.
+    bool held = false;
+    for (int attempt = 0; attempt < 3 && !held; ++attempt) {
+        ASSERT_TRUE(focus(first));
+        pump(100);
+        gKeys.clear();
+        ASSERT_EQ(std::system("xdotool keydown alt keydown q"), 0);
+        for (int i = 0; i < 100 && !seen(old, WM_SYSKEYDOWN, 'Q'); ++i) pump(20);
+        held = seen(old, WM_SYSKEYDOWN, VK_MENU) && seen(old, WM_SYSKEYDOWN, 'Q');
+        if (!held) {
+            std::system("xdotool keyup q keyup alt");
+            pump(200);
+        }
+    }
+    ASSERT_TRUE(held);
 
     gKeys.clear();
     DestroyWindow(old);
@@ -208,9 +222,17 @@ TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
     EXPECT_TRUE(seen(made, WM_KEYUP, 'Q') || seen(made, WM_SYSKEYUP, 'Q'));
     EXPECT_TRUE(seen(made, WM_SYSKEYUP, VK_MENU));
 
-    gKeys.clear();
-    std::system("xdotool key a");
-    for (int i = 0; i < 100 && !seen(made, WM_KEYUP, 'A') && !seen(made, WM_SYSKEYUP, 'A'); ++i) pump(20);
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        if (attempt > 0) {
+            focus(second);
+            pump(100);
+        }
+        gKeys.clear();
+        std::system("xdotool key a");
+        for (int i = 0; i < 100 && !seen(made, WM_KEYUP, 'A') && !seen(made, WM_SYSKEYUP, 'A'); ++i) pump(20);
+        typed = seen(made, WM_KEYUP, 'A') || seen(made, WM_SYSKEYUP, 'A');
+    }
     EXPECT_TRUE(seen(made, WM_KEYDOWN, 'A'));
     EXPECT_TRUE(seen(made, WM_CHAR, 'a'));
     EXPECT_FALSE(seen(made, WM_SYSKEYDOWN, 'A'));
