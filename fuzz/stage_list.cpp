@@ -20,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::filesystem::create_directories(d);
         return d;
     }();
+    // The folder goes when the process ends.
+    static const struct RemoveAtExit {
+        std::string mDir;
+        ~RemoveAtExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(mDir, ignored);
+        }
+    } removeAtExit{dir};
     if (!WriteFuzzInput(dir + "/list.txt", data, size)) return 0;
     const std::filesystem::path back = std::filesystem::current_path();
     if (chdir(dir.c_str()) != 0) return 0;
