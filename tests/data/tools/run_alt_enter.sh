@@ -13,15 +13,9 @@ set -u
 BUILD=$(cd "$1" && pwd)
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
 RUNS=${3:-6}
-command -v Xvfb >/dev/null || exit 77
-command -v xdotool >/dev/null || exit 77
-[ -x "$BUILD/quillory" ] || exit 77
-if [ -x /usr/bin/python3 ]; then
-    python3() { /usr/bin/python3 "$@"; }
-fi
-# q EXPR over the state dump, private_xvfb.
+# q EXPR over the state dump, private_xvfb, private_game_needs.
 . "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
-export SDL_AUDIODRIVER=dummy
+private_game_needs "$BUILD"
 cd "$BUILD"
 
 private_xvfb 150 250 1280x1024 "$WORK/xvfb.txt" 100 || exit 77

@@ -13,15 +13,9 @@
 set -u
 BUILD=$(cd "$1" && pwd)
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
-command -v Xvfb >/dev/null || exit 77
-command -v xdotool >/dev/null || exit 77
-[ -x "$BUILD/quillory" ] || exit 77
-if [ -x /usr/bin/python3 ]; then
-    python3() { /usr/bin/python3 "$@"; }
-fi
-# private_xvfb.
+# private_xvfb, private_game_needs.
 . "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"
-export SDL_AUDIODRIVER=dummy
+private_game_needs "$BUILD"
 private_xvfb 150 250 1280x1024 "$WORK/xvfb.txt" 100 || exit 77
 trap 'kill "$XVFB_PID" 2>/dev/null' EXIT
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_RUNTIME_DIR=$WORK/run

@@ -48,3 +48,16 @@ private_xvfb() {
     for i in $(seq "$5"); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
     xdotool getdisplaygeometry >/dev/null 2>&1
 }
+
+# private_game_needs BUILD: a driver with an X server of its own needs Xvfb,
+# xdotool and the built game (exits 77 without them); python3 is called
+# straight from the system, and the game plays no sound.
+private_game_needs() {
+    command -v Xvfb >/dev/null || exit 77
+    command -v xdotool >/dev/null || exit 77
+    [ -x "$1/quillory" ] || exit 77
+    if [ -x /usr/bin/python3 ]; then
+        python3() { /usr/bin/python3 "$@"; }
+    fi
+    export SDL_AUDIODRIVER=dummy
+}
