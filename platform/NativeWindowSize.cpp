@@ -26,6 +26,39 @@ bool GetNativeWindowSize(SDL_Window* window, int& width, int& height) {
 #endif
 }
 
+uint64_t NativeWindowId(SDL_Window* window) {
+    if (window == nullptr) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+    return uint64_t(info.info.x11.window);
+#else
+    return 0;
+#endif
+}
+
+void WatchNativeEvents() { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); }
+
+bool NativeResize(const SDL_Event& event, uint64_t& window, int& width, int& height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type != ConfigureNotify || x.xconfigure.window != x.xconfigure.event) return false;
+    window = uint64_t(x.xconfigure.window);
+    width = x.xconfigure.width;
+    height = x.xconfigure.height;
+    return true;
+#else
+    (void)event;
+    (void)window;
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
 int NativeConnectionSocket(SDL_Window* window) {
     if (window == nullptr) return -1;
 #if defined(SDL_VIDEO_DRIVER_X11)

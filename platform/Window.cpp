@@ -50,6 +50,13 @@ public:
     bool minimized = false;
     int x = 0, y = 0, width = 0, height = 0;
     std::map<uintptr_t, Timer> timers;
+    // The size the windowing system gave the window (see NativeSize): told
+    // by its resize events, asked again when SDL reports a change or the
+    // program asks for one, and at least every kNativeSizeAge ms.
+    uint64_t nativeId = 0;
+    bool nativeKnown = false;
+    int nativeW = 0, nativeH = 0;
+    uint32_t nativeAt = 0;
 };
 
 namespace {
@@ -126,6 +133,24 @@ void Wake() {
     gPostCv.notify_all();
 }
 
+// How long a size the windowing system told stays trusted without asking.
+constexpr uint32_t kNativeSizeAge = 1000;
+
+// The window's size as the windowing system has it, false when it cannot
+// tell. Asking is a round trip to the X server: the answer is kept, and its
+// resize events keep it true in between.
+bool NativeSize(Window* w, int& width, int& height) {
+    const uint32_t now = NowMs();
+    if (!w->nativeKnown || now - w->nativeAt >= kNativeSizeAge) {
+        w->nativeKnown = GetNativeWindowSize(w->sdl, w->nativeW, w->nativeH);
+        w->nativeAt = now;
+    }
+    if (!w->nativeKnown) return false;
+    width = w->nativeW;
+    height = w->nativeH;
+    return true;
+}
+
 void ReleaseSurfaces(Window* w) {
     // The surface itself belongs to the SDL window.
     w->surface = nullptr;
@@ -180,6 +205,19 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
             if (!each->invisible) gTranslator.Translate(in, each, out);
         return;
     }
+    case SDL_SYSWMEVENT: {
+        uint64_t id = 0;
+        int width = 0, height = 0;
+        if (!NativeResize(ev, id, width, height) || id == 0 || width <= 0 || height <= 0) return;
+        for (Window* each : gWindows)
+            if (each->nativeId == id) {
+                each->nativeKnown = true;
+                each->nativeW = width;
+                each->nativeH = height;
+                each->nativeAt = NowMs();
+            }
+        return;
+    }
     case SDL_WINDOWEVENT:
         w = FromSdlId(ev.window.windowID);
         if (!w) return;
@@ -214,7 +252,11 @@ void TranslateSdlEvent(const SDL_Event& ev, std::vector<Msg>& out) {
             w->exposed = true;
             in.kind = RawInput::Exposed;
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: w->exposed = true; return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            w->exposed = true;
+            w->nativeKnown = false;
+            return;
+        case SDL_WINDOWEVENT_RESIZED: w->nativeKnown = false; return;
         default: return;
         }
         break;
@@ -282,7 +324,10 @@ bool InitVideo() {
     if (x11 && *x11) EndAtOnceWhenTheDisplayGoes();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     const char* used = SDL_GetCurrentVideoDriver();
-    if (used != nullptr && std::strcmp(used, "x11") == 0) EndAtOnceWhenTheDisplayGoes();
+    if (used != nullptr && std::strcmp(used, "x11") == 0) {
+        EndAtOnceWhenTheDisplayGoes();
+        WatchNativeEvents();
+    }
     gWakeEvent = SDL_RegisterEvents(1);
     if (gWakeEvent == static_cast<uint32_t>(-1)) gWakeEvent = 0;
     gVideo = true;
@@ -334,7 +379,10 @@ Window* CreateWindow(const std::string& title, int x, int y, int width, int heig
             DesktopBounds(cx, cy, cw, ch);
         }
         w->sdl = SDL_CreateWindow(Cp1252ToUtf8(title).c_str(), cx, cy, cw, ch, flags);
-        if (w->sdl) WatchDisplayConnection(NativeConnectionSocket(w->sdl));
+        if (w->sdl) {
+            WatchDisplayConnection(NativeConnectionSocket(w->sdl));
+            w->nativeId = NativeWindowId(w->sdl);
+        }
     }
     gWindows.push_back(w);
     if (w->sdl) {
@@ -379,6 +427,7 @@ void* GetUserData(const Window* w) { return IsWindow(w) ? w->userData : nullptr;
 
 void ShowWindow(Window* w, int cmd) {
     if (!IsWindow(w)) return;
+    w->nativeKnown = false;  // a window shown may take another size
     switch (cmd) {
     case SW_HIDE:
         w->visible = false;
@@ -455,6 +504,7 @@ void SetWindowTitle(Window* w, const std::string& title) {
 bool SetWindowFullscreen(Window* w, bool fullscreen) {
     if (!IsWindow(w)) return false;
     w->fullscreen = fullscreen;
+    w->nativeKnown = false;
     if (!w->sdl) return true;
     if (fullscreen) {
         // The window takes the desktop's place and size itself first, for a
@@ -658,7 +708,7 @@ ScreenRect GetPresentationRect(const Window* w, int width, int height) {
     int cw = width, ch = height;
     if (!GetClientSize(w, cw, ch) || width <= 0 || height <= 0) return {0, 0, width, height};
     int dw = cw, dh = ch;
-    if (w->sdl && !GetNativeWindowSize(w->sdl, dw, dh)) SDL_GetWindowSizeInPixels(w->sdl, &dw, &dh);
+    if (w->sdl && !NativeSize(const_cast<Window*>(w), dw, dh)) SDL_GetWindowSizeInPixels(w->sdl, &dw, &dh);
     if (dw <= 0 || dh <= 0) {
         dw = cw;
         dh = ch;

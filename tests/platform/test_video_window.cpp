@@ -305,6 +305,58 @@ TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
     DestroyWindow(w);
 }
 
+// The window's real size is asked of the X server once and then followed
+// by its resize events. A full-screen window resized from outside (as a
+// window manager might, while SDL goes on reporting the desktop's size) is
+// laid out for its new size as soon as the events are read, not when the
+// size asked last grows old.
+TEST(VideoWindow, ThePresentationFollowsASizeChangedFromOutside) {
+    if (!InitVideo() || std::system("command -v xdotool > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no display or no xdotool";
+    const std::string title = "Quillory resized " + std::to_string(getpid());
+    WindowStyle style;
+    style.visible = true;
+    Window* w = CreateWindow(title, 0, 0, 64, 48, style, Ignore);
+    ASSERT_NE(w, nullptr);
+    SetWindowFullscreen(w, true);
+    std::vector<uint32_t> pixels(64 * 48, 0x00336699);
+    // Presents and reads the layout until `done` holds or 400 ms (less than
+    // the age after which a size is asked again) have passed.
+    auto presentUntil = [&](auto done) {
+        ScreenRect r{};
+        for (int i = 0; i < 20; i++) {
+            Msg m;
+            while (PeekMessage(m)) DispatchMessage(m);
+            EXPECT_TRUE(PresentPixels(w, pixels.data(), 64, 48, 64 * 4));
+            r = GetPresentationRect(w, 64, 48);
+            if (done(r)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return r;
+    };
+    // Full screen on the whole desktop: the frame scaled up.
+    const ScreenRect before = presentUntil([](const ScreenRect& r) { return r.width > 64; });
+    ASSERT_GT(before.width, 64);
+    const std::string cmd = "w=$(timeout 10 xdotool search --sync --name '^" + title +
+                            "$' | head -1) && xdotool windowsize $w 200 100 > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Laid out for 200 x 100, whatever size SDL reports meanwhile.
+    auto forNewSize = [&] {
+        int cw = 0, ch = 0;
+        GetClientSize(w, cw, ch);
+        return LayoutPresentation(cw, ch, 200, 100, true, 64, 48);
+    };
+    auto same = [](const ScreenRect& a, const ScreenRect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    const ScreenRect after = presentUntil([&](const ScreenRect& r) { return same(r, forNewSize()); });
+    const ScreenRect wanted = forNewSize();
+    EXPECT_TRUE(same(after, wanted)) << after.x << "," << after.y << " " << after.width << "x" << after.height
+                                     << " against " << wanted.x << "," << wanted.y << " " << wanted.width << "x"
+                                     << wanted.height;
+    DestroyWindow(w);
+}
+
 // Only what changed is sent to the window after the first frame; a window
 // shown again gets the whole frame back.
 TEST(VideoWindow, ChangedPartsReachTheScreenAndAShownWindowIsWhole) {
