@@ -208,3 +208,13 @@ TEST(MenuProgram, LeavingTheFullScreenPictureDarkensTheLitTile) {
     EXPECT_NE(result.find("ok dark with the pointer above the picture\n"), std::string::npos) << result;
     EXPECT_EQ(run.Status(), 0) << result;
 }
+
+// Drivers running side by side start their private X servers at the same
+// moment: each gets a server of its own on its own display, never another
+// driver's, so no driver's keys or windows reach another's game.
+TEST(MenuProgram, PrivateXServersStartedTogetherAreEachTheirOwn) {
+    ScriptRun run("run_private_xvfbs.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb or no xdotool";
+    const std::string result = ReadFile(run.Work() / "result.txt");
+    EXPECT_NE(result.find("\nok\n"), std::string::npos) << result;
+}

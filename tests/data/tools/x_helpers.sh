@@ -34,19 +34,31 @@ PY
 # bits, no TCP, no reset) on the first display number from FIRST to LAST
 # that no server holds, its output in LOG; exports DISPLAY, sets XVFB_PID
 # (empty when none started) and waits up to TRIES tenths of a second for the
-# server. Fails when no number is free or the server does not answer.
+# server. Two drivers starting together may pick the same number: the server
+# that loses it ends at once, and the next number is tried. Fails when no
+# number is free or the server does not answer.
 private_xvfb() {
-    local n display= i
+    local n i owner
     XVFB_PID=
     for n in $(seq "$1" "$2"); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=$n; break; }
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 "${3}x24" -nolisten tcp -noreset > "$4" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        for i in $(seq "$5"); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            # The server holding the number writes its process id in the lock.
+            owner=$(tr -d ' \n' 2>/dev/null < "/tmp/.X$n-lock")
+            [ "$owner" = "$XVFB_PID" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        if kill -0 "$XVFB_PID" 2>/dev/null; then
+            return 1  # ours, but it does not answer
+        fi
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=
     done
-    [ -n "$display" ] || return 1
-    Xvfb ":$display" -screen 0 "${3}x24" -nolisten tcp -noreset > "$4" 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$display"
-    for i in $(seq "$5"); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-    xdotool getdisplaygeometry >/dev/null 2>&1
+    return 1
 }
 
 # private_game_needs BUILD: a driver with an X server of its own needs Xvfb,
