@@ -67,7 +67,7 @@ std::vector<uint32_t> Destination() {
     return d;
 }
 
-enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2, kUnscaled = 3 };
+enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2, kUnscaled = 3, kShiftQuarterHairOff = 4 };
 
 // Forward transform of the image about its centre, placed at the middle of
 // the destination: a 2 x 2 matrix.
@@ -77,6 +77,10 @@ void Matrix(Placement p, double m[4]) {
         m[0] = std::cos(a), m[1] = -std::sin(a), m[2] = std::sin(a), m[3] = std::cos(a);
     } else if (p == kScale17) {
         m[0] = 1.7, m[1] = 0, m[2] = 0, m[3] = 1.7;
+    } else if (p == kShiftQuarterHairOff) {
+        // Texels a hair wider than pixels: the step across is one 65536th
+        // of a texel short of one.
+        m[0] = 65536 / 65535.5, m[1] = 0, m[2] = 0, m[3] = 1;
     } else {
         m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
     }
@@ -95,7 +99,7 @@ std::vector<TriVertex> Strip(Placement p) {
     for (int i = 0; i < 4; ++i) {
         const double x = corners[i][0], y = corners[i][1];
         // Unscaled, a quarter of a pixel right of the texel centres.
-        const double shift = p == kShiftQuarter ? 0.25 : 0;  // kUnscaled: on them
+        const double shift = p == kShiftQuarter || p == kShiftQuarterHairOff ? 0.25 : 0;  // kUnscaled: on them
         strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5 + shift);
         strip[size_t(i)].y = float(m[2] * x + m[3] * y + cy - 0.5);
         strip[size_t(i)].u = float(corners[i][2]);
@@ -395,8 +399,14 @@ BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Fast, kUnscaled, false, false, tr
 BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_General, kUnscaled, false, false, true, false)->ArgName("wide")->Arg(0);
 BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_Fast, kUnscaled, false, false, true, true, true)->ArgName("wide")->DenseRange(0, 1);
 BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_General, kUnscaled, false, false, true, false, true)->ArgName("wide")->Arg(0);
+// A quarter of a pixel off the centres, each texel a hair wider than a
+// pixel (a cloud band of the main menu).
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarterHairOff_Argb_Fast, kShiftQuarterHairOff, false, false, true, true)
+    ->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarterHairOff_Argb_General, kShiftQuarterHairOff, false, false, true, false)
+    ->ArgName("wide")->Arg(0);
 // Unscaled a quarter of a pixel off the centres under a colour (the main
-// menu's clouds).
+// menu's other cloud band).
 BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Tinted_Fast, kShiftQuarter, false, true, true, true)
     ->ArgName("wide")->DenseRange(0, 1);
 BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Tinted_General, kShiftQuarter, false, true, true, false)

@@ -601,6 +601,11 @@ void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_
     }
 }
 
+// The most a filtered span's step along a row may be off one texel (in
+// 65536ths) for SpanLinearXRGB to draw it as unscaled rows: these are at
+// least 256 / kMaxRowDrift pixels long.
+constexpr int64_t kMaxRowDrift = 16;
+
 // A filtered texture (ARGB, or palette indices when Pal) on an X8R8G8B8
 // target under a white diffuse colour, or one colour when Tint, opaque or
 // alpha-blended. The coordinates being linear along the span, the pixels
@@ -632,8 +637,31 @@ void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* ro
     int64_t uu = u0 + first * s.du, vv = v0 + first * s.dv;
     if (s.du == 65536 && s.dv == 0 && end > first) {
         RowLinearXRGB<Blend, Pal, Tint, Wide>(p, flat, out + first, end - first,
-                                        size_t(vv >> 16) * size_t(w) + size_t(uu >> 16), uint32_t(uu >> 8) & 255,
-                                        uint32_t(vv >> 8) & 255);
+                                              size_t(vv >> 16) * size_t(w) + size_t(uu >> 16),
+                                              uint32_t(uu >> 8) & 255, uint32_t(vv >> 8) & 255);
+        return;
+    }
+    // Nearly unscaled along a row (a picture at a fraction whose width came
+    // out a hair off the texture's): less a texel a pixel, the coordinate
+    // drifts by du - 65536 a pixel. While it stays within one 256th of a
+    // texel (its bits from 8 up the same), every pixel has the same weights
+    // and its texels one column on from the pixel before's: that stretch
+    // is an unscaled row.
+    const int64_t drift = s.du - 65536;
+    if (s.dv == 0 && drift != 0 && std::llabs(drift) <= kMaxRowDrift && end > first) {
+        const size_t rowAt = size_t(vv >> 16) * size_t(w);
+        const uint32_t fy = uint32_t(vv >> 8) & 255;
+        int64_t g = uu;  // uu at pixel i, less 65536 (i - first)
+        for (int i = first; i < end;) {
+            const int64_t cell = g >> 8;
+            const int64_t room = drift < 0 ? g - (cell << 8) : (cell << 8) + 255 - g;
+            const int len = int(std::min<int64_t>(end - i, room / std::llabs(drift) + 1));
+            const int64_t at = g + int64_t(i - first) * 65536;
+            RowLinearXRGB<Blend, Pal, Tint, Wide>(p, flat, out + i, len, rowAt + size_t(at >> 16),
+                                                  uint32_t(at >> 8) & 255, fy);
+            i += len;
+            g += int64_t(len) * drift;
+        }
         return;
     }
 #if defined(__SSE2__)

@@ -293,6 +293,37 @@ TEST_P(TriangleRasterTest, LongRowsMovedByAFractionWriteWhatTheGeneralLoopWrites
     }
 }
 
+// Long rows whose step is a few 65536ths of a texel off one texel a pixel
+// (a picture at a fraction whose width came out a hair off): the weights
+// and the texel under each pixel drift along the row.
+TEST_P(TriangleRasterTest, RowsAHairOffUnscaledWriteWhatTheGeneralLoopWrites) {
+    const Scene scene = MakeScene(21, 300, 12, 260, 6);
+    constexpr int kPixels = 256;
+    // Steps (in 65536ths of a texel) up to 16 off one texel, and past that.
+    for (int step : {65535, 65534, 65521, 65520, 65519, 65537, 65541, 65552, 65553}) {
+        // The middle of the step's range: the rounding of the corners keeps it.
+        const float texels = float(kPixels * (double(step) + 0.5) / 65536);
+        for (float dx : {0.25f, 0.7f}) {
+            for (float dy : {0.0f, 0.5f}) {
+                for (float u0 : {0.0f, 1.3f}) {
+                    const float x0 = 5.5f + dx, y0 = 2.5f + dy, x1 = x0 + kPixels, y1 = y0 + 6;
+                    const Quad q = {Corner{x0, y0, u0, 0}, Corner{x1, y0, u0 + texels, 0}, Corner{x0, y1, u0, 6},
+                                    Corner{x1, y1, u0 + texels, 6}};
+                    for (int pipeIndex : {0, 1, 2, 3, 4, 5}) {
+                        const Pipe& pipe = kPipes[pipeIndex];
+                        for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                            const auto general = Draw(scene, kFormats[0], pipe, q, tex, true, false);
+                            ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, true, true))
+                                << "step " << step << " at " << dx << "," << dy << " from " << u0 << " "
+                                << pipe.mName << " palette " << (tex == Tex::Palette);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // One colour without a texture (fills and shades), opaque or blended, at
 // every alpha.
 TEST_P(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
