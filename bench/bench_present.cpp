@@ -1,7 +1,9 @@
 // The window side of a present: a 1024 x 768 frame scaled into the 1280 x 960
 // a full-screen window shows it in (bilinear), with pixman doing the same
 // scaling beside; and finding what changed between two frames, with memcpy
-// (the copy a present made of every frame before) beside.
+// (the copy a present made of every frame before) beside. Our loops in their
+// SSE2 form ("wide:0") and their AVX2 form ("wide:1", the SSE2 form again on a
+// processor without AVX2).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/FramePresenter.h"
+#include "platform/WideLoops.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ std::vector<uint32_t> Picture() {
 }
 
 void BM_ScaleFrame(benchmark::State& state) {
+    plat::AllowWidePixelLoops(state.range(0) != 0);
     const std::vector<uint32_t> src = Picture();
     std::vector<uint32_t> dest(size_t(kDW) * kDH);
     const plat::ScreenRect placed{0, 0, kDW, kDH};
@@ -31,9 +35,10 @@ void BM_ScaleFrame(benchmark::State& state) {
         plat::ScaleFrame(src.data(), kW, kH, kW * 4, dest.data(), kDW, kDH, kDW * 4, placed, placed);
         benchmark::DoNotOptimize(dest.data());
     }
+    plat::AllowWidePixelLoops(true);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScaleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleFrame)->Unit(benchmark::kMillisecond)->ArgName("wide")->DenseRange(0, 1);
 
 void BM_ScaleFramePixman(benchmark::State& state) {
     std::vector<uint32_t> src = Picture();
@@ -57,6 +62,7 @@ BENCHMARK(BM_ScaleFramePixman)->Unit(benchmark::kMillisecond);
 
 // Frames a and b shown in turn: each is compared with the other.
 void DiffInTurn(benchmark::State& state, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    plat::AllowWidePixelLoops(state.range(0) != 0);
     plat::FrameDiff diff;
     diff.Changes(a.data(), kW, kH, kW * 4);
     bool flip = false;
@@ -64,6 +70,7 @@ void DiffInTurn(benchmark::State& state, const std::vector<uint32_t>& a, const s
         benchmark::DoNotOptimize(diff.Changes((flip ? a : b).data(), kW, kH, kW * 4));
         flip = !flip;
     }
+    plat::AllowWidePixelLoops(true);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -74,7 +81,7 @@ void BM_FrameDiff(benchmark::State& state) {
         for (int x = 400; x < 700; x++) b[size_t(y) * kW + x] ^= 0x10;
     DiffInTurn(state, a, b);
 }
-BENCHMARK(BM_FrameDiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDiff)->Unit(benchmark::kMillisecond)->ArgName("wide")->DenseRange(0, 1);
 
 // A frame whose top rows changed near both ends (clouds drifting across the
 // whole width): every such row is searched from both ends.
@@ -86,7 +93,7 @@ void BM_FrameDiffWideRows(benchmark::State& state) {
     }
     DiffInTurn(state, a, b);
 }
-BENCHMARK(BM_FrameDiffWideRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameDiffWideRows)->Unit(benchmark::kMillisecond)->ArgName("wide")->DenseRange(0, 1);
 
 void BM_FrameDiffMemcpy(benchmark::State& state) {
     std::vector<uint32_t> a = Picture(), copy(a.size());

@@ -5,7 +5,8 @@
 // "pixels/s" counts the destination pixels the image covers, the same for
 // both sides. The 3D mode's rasteriser (the triangle device's) draws the same
 // image and its palette twin, its span loops for the common cases beside its
-// general loop.
+// general loop; the span loops in their SSE2 form ("wide:0") and their AVX2
+// form ("wide:1", the SSE2 form again on a processor without AVX2).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -15,6 +16,7 @@
 
 #include "graphics/rasteriser/Rasteriser.h"
 #include "platform/TriangleRaster.h"
+#include "platform/WideLoops.h"
 
 using namespace Kavo;
 
@@ -65,7 +67,7 @@ std::vector<uint32_t> Destination() {
     return d;
 }
 
-enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2, kUnscaled = 3 };
+enum Placement { kRotate30 = 0, kScale17 = 1, kShiftQuarter = 2, kUnscaled = 3, kShiftQuarterHairOff = 4 };
 
 // Forward transform of the image about its centre, placed at the middle of
 // the destination: a 2 x 2 matrix.
@@ -75,6 +77,10 @@ void Matrix(Placement p, double m[4]) {
         m[0] = std::cos(a), m[1] = -std::sin(a), m[2] = std::sin(a), m[3] = std::cos(a);
     } else if (p == kScale17) {
         m[0] = 1.7, m[1] = 0, m[2] = 0, m[3] = 1.7;
+    } else if (p == kShiftQuarterHairOff) {
+        // Texels a hair wider than pixels: the step across is one 65536th
+        // of a texel short of one.
+        m[0] = 65536 / 65535.5, m[1] = 0, m[2] = 0, m[3] = 1;
     } else {
         m[0] = 1, m[1] = 0, m[2] = 0, m[3] = 1;
     }
@@ -93,7 +99,7 @@ std::vector<TriVertex> Strip(Placement p) {
     for (int i = 0; i < 4; ++i) {
         const double x = corners[i][0], y = corners[i][1];
         // Unscaled, a quarter of a pixel right of the texel centres.
-        const double shift = p == kShiftQuarter ? 0.25 : 0;  // kUnscaled: on them
+        const double shift = p == kShiftQuarter || p == kShiftQuarterHairOff ? 0.25 : 0;  // kUnscaled: on them
         strip[size_t(i)].x = float(m[0] * x + m[1] * y + cx - 0.5 + shift);
         strip[size_t(i)].y = float(m[2] * x + m[3] * y + cy - 0.5);
         strip[size_t(i)].u = float(corners[i][2]);
@@ -329,9 +335,11 @@ const PaletteSprite& PaletteTexture() {
 
 // The image through the triangle device's rasteriser into an X8R8G8B8
 // target, filtered: alpha-blended under white or a colour of alpha 128
-// (tinted), or opaque; fast span loops or the general one.
+// (tinted), or opaque; fast span loops (in the form the argument names) or
+// the general one.
 void Device3DImage(benchmark::State& state, Placement placement, bool palette, bool tinted, bool blend,
                    bool fast, bool opaque = false) {
+    plat::AllowWidePixelLoops(state.range(0) != 0);
     std::vector<uint32_t> dest = Destination();
     plat::raster3d::Target t;
     t.mPixels = reinterpret_cast<uint8_t*>(dest.data());
@@ -365,6 +373,7 @@ void Device3DImage(benchmark::State& state, Placement placement, bool palette, b
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
+    plat::AllowWidePixelLoops(true);
     state.counters["pixels/s"] = benchmark::Counter(CoveredPixels(placement), benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -372,28 +381,40 @@ void Device3DImage(benchmark::State& state, Placement placement, bool palette, b
 
 // The 3D mode's filtered pictures: span loops for the common cases, then the
 // general loop on the same work.
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Fast, kRotate30, false, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_General, kRotate30, false, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_Fast, kRotate30, true, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_General, kRotate30, true, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_Fast, kScale17, false, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_General, kScale17, false, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Fast, kScale17, true, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_General, kScale17, true, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Fast, kShiftQuarter, false, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_General, kShiftQuarter, false, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_Fast, kShiftQuarter, true, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_General, kShiftQuarter, true, false, true, false);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Fast, kRotate30, false, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_General, kRotate30, false, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_Fast, kRotate30, true, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Palette_General, kRotate30, true, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_Fast, kScale17, false, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Argb_General, kScale17, false, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Fast, kScale17, true, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_General, kScale17, true, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Fast, kShiftQuarter, false, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_General, kShiftQuarter, false, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_Fast, kShiftQuarter, true, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Palette_General, kShiftQuarter, true, false, true, false)->ArgName("wide")->Arg(0);
 // Unscaled on the texel centres (filtering reads as point sampling), with
 // alpha blending on: a picture with a translucent rim, an opaque one.
-BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Fast, kUnscaled, false, false, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_General, kUnscaled, false, false, true, false);
-BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_Fast, kUnscaled, false, false, true, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_General, kUnscaled, false, false, true, false, true);
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_Fast, kRotate30, false, true, true, true);
-BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_General, kRotate30, false, true, true, false);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_Fast, kScale17, true, false, false, true);
-BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_General, kScale17, true, false, false, false);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Fast, kUnscaled, false, false, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_General, kUnscaled, false, false, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_Fast, kUnscaled, false, false, true, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Unscaled_Argb_Opaque_General, kUnscaled, false, false, true, false, true)->ArgName("wide")->Arg(0);
+// A quarter of a pixel off the centres, each texel a hair wider than a
+// pixel (a cloud band of the main menu).
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarterHairOff_Argb_Fast, kShiftQuarterHairOff, false, false, true, true)
+    ->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarterHairOff_Argb_General, kShiftQuarterHairOff, false, false, true, false)
+    ->ArgName("wide")->Arg(0);
+// Unscaled a quarter of a pixel off the centres under a colour (the main
+// menu's other cloud band).
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Tinted_Fast, kShiftQuarter, false, true, true, true)
+    ->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, ShiftQuarter_Argb_Tinted_General, kShiftQuarter, false, true, true, false)
+    ->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_Fast, kRotate30, false, true, true, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Rotate30_Argb_Tinted_General, kRotate30, false, true, true, false)->ArgName("wide")->Arg(0);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_Fast, kScale17, true, false, false, true)->ArgName("wide")->DenseRange(0, 1);
+BENCHMARK_CAPTURE(Device3DImage, Scale17_Palette_Opaque_General, kScale17, true, false, false, false)->ArgName("wide")->Arg(0);
 
 // Into the 32-bit back buffer (0x888).
 BENCHMARK_CAPTURE(OursImage, Rotate30_Nearest_888, kRotate30, false, RASTER_888);

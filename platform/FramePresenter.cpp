@@ -8,6 +8,10 @@
 #endif
 
 #include "platform/PixelLerp.h"
+#include "platform/WideLoops.h"
+#if PLAT_WIDE_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace plat {
 
@@ -49,14 +53,92 @@ void PairWeights(const Tap& t, uint16_t* w) {
     }
 }
 
+#if PLAT_WIDE_LOOPS
+// ScaleRow's pairs from tap i on, eight at a time up to `pairTo`; returns
+// the first tap it left. Each load brings two taps' pairs, the first tap's
+// in the low half of the register: after the sums, the halves hold pixels
+// 0 2 4 6 and 1 3 5 7, put back in order by one permute.
+PLAT_AVX2 int ScalePairsEight(const uint32_t* src, const Tap* taps, const uint16_t* weights, int i, int pairTo,
+                              uint32_t* out) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (; i + 8 <= pairTo; i += 8) {
+        const Tap* t = taps + i;
+        const __m256i* w = reinterpret_cast<const __m256i*>(weights + size_t(i) * 8);
+        __m256i p[4];
+        for (int k = 0; k < 4; k++) {
+            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + t[2 * k].a));
+            const __m128i both = _mm_castpd_si128(
+                _mm_loadh_pd(_mm_castsi128_pd(first), reinterpret_cast<const double*>(src + t[2 * k + 1].a)));
+            p[k] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(both), _mm256_loadu_si256(w + k));
+        }
+        const __m256i even = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi64(p[0], p[1]), _mm256_unpackhi_epi64(p[0], p[1])), 8);
+        const __m256i odd = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi64(p[2], p[3]), _mm256_unpackhi_epi64(p[2], p[3])), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(even, odd), order));
+    }
+    return i;
+}
+
+// MixRows eight pixels at a time; returns the first pixel it left.
+PLAT_AVX2 int MixRowsEight(const uint32_t* a, const uint32_t* b, uint32_t f, int n, uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256(), fb = _mm256_set1_epi16(short(f)),
+                  fa = _mm256_set1_epi16(short(256 - f));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), fa),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), fb)),
+                                             8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), fa),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), fb)),
+                                             8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// The first group of eight of n pixels where a and b differ: its first
+// pixel, or the first of the pixels left over (fewer than eight).
+PLAT_AVX2 int FirstDifferenceEight(const uint32_t* a, const uint32_t* b, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        if (!_mm256_testz_si256(_mm256_xor_si256(x, y), _mm256_xor_si256(x, y))) break;
+    }
+    return i;
+}
+
+// From the end r: the end of the last group of eight pixels after `from`
+// where a and b differ, groups ending at r, r - 8, ... while they start
+// after `from`.
+PLAT_AVX2 int LastDifferenceEight(const uint32_t* a, const uint32_t* b, int from, int r) {
+    while (r - 8 > from) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + r - 8));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + r - 8));
+        if (!_mm256_testz_si256(_mm256_xor_si256(x, y), _mm256_xor_si256(x, y))) break;
+        r -= 8;
+    }
+    return r;
+}
+#endif
+
 // Source row `src` sampled at each of n taps. The taps from `pairFrom` to
 // `pairTo` mix two pixels side by side (b = a + 1: all but the edges); with
-// SSE2 there, `weights` holds their PairWeights, eight for each tap.
+// SSE2 there, `weights` holds their PairWeights, eight for each tap. Eight
+// taps at a time when `wide`.
 void ScaleRow(const uint32_t* src, const Tap* taps, [[maybe_unused]] const uint16_t* weights,
-              [[maybe_unused]] int pairFrom, [[maybe_unused]] int pairTo, int n, uint32_t* out) {
+              [[maybe_unused]] int pairFrom, [[maybe_unused]] int pairTo, int n, uint32_t* out,
+              [[maybe_unused]] bool wide) {
     int i = 0;
 #if defined(__SSE2__)
     for (; i < pairFrom; i++) out[i] = Lerp(src[taps[i].a], src[taps[i].b], taps[i].f);
+#if PLAT_WIDE_LOOPS
+    if (wide) i = ScalePairsEight(src, taps, weights, i, pairTo, out);
+#endif
     // Four pixels at a time, one load bringing each one's two source pixels:
     // each channel of them in sixteen bits, a * (256 - f) + b * f fits
     // there (at most 255 * 256).
@@ -77,9 +159,13 @@ void ScaleRow(const uint32_t* src, const Tap* taps, [[maybe_unused]] const uint1
     for (; i < n; i++) out[i] = Lerp(src[taps[i].a], src[taps[i].b], taps[i].f);
 }
 
-// Rows a and b mixed f/256 of the way to b.
-void MixRows(const uint32_t* a, const uint32_t* b, uint32_t f, int n, uint32_t* out) {
+// Rows a and b mixed f/256 of the way to b; eight pixels at a time when
+// `wide`.
+void MixRows(const uint32_t* a, const uint32_t* b, uint32_t f, int n, uint32_t* out, [[maybe_unused]] bool wide) {
     int i = 0;
+#if PLAT_WIDE_LOOPS
+    if (wide) i = MixRowsEight(a, b, f, n, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), fb = _mm_set1_epi16(short(f)), fa = _mm_set1_epi16(short(256 - f));
     auto half = [&](__m128i aw, __m128i bw) {
@@ -104,9 +190,12 @@ uint32_t* Row(uint32_t* base, int pitch, int y) {
 }
 
 // The first of n pixels where a and b differ, n when none does; sixteen
-// bytes at a time.
-int FirstDifference(const uint32_t* a, const uint32_t* b, int n) {
+// bytes at a time, thirty-two when `wide`.
+int FirstDifference(const uint32_t* a, const uint32_t* b, int n, [[maybe_unused]] bool wide) {
     int i = 0;
+#if PLAT_WIDE_LOOPS
+    if (wide) i = FirstDifferenceEight(a, b, n);
+#endif
 #if defined(__SSE2__)
     for (; i + 4 <= n; i += 4) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
@@ -120,8 +209,11 @@ int FirstDifference(const uint32_t* a, const uint32_t* b, int n) {
 
 // The last of the pixels from `from` to n - 1 where a and b differ, given
 // that a[from] and b[from] do.
-int LastDifference(const uint32_t* a, const uint32_t* b, int from, int n) {
+int LastDifference(const uint32_t* a, const uint32_t* b, int from, int n, [[maybe_unused]] bool wide) {
     int r = n;
+#if PLAT_WIDE_LOOPS
+    if (wide) r = LastDifferenceEight(a, b, from, r);
+#endif
 #if defined(__SSE2__)
     while (r - 4 > from) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + r - 4));
@@ -154,6 +246,7 @@ std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, in
     if (within != nullptr) area = Intersect(area, *within);
     if (area.width <= 0 || area.height <= 0) return out;
     const int x0 = area.x, n = area.width, yEnd = area.y + area.height;
+    const bool wide = WidePixelLoops();
     for (int top = area.y; top < yEnd; top += kBand) {
         const int bandEnd = std::min(top + kBand, yEnd);
         int left = INT_MAX, right = -1, first = -1, last = -1;
@@ -163,8 +256,8 @@ std::vector<ScreenRect> FrameDiff::Changes(const uint32_t* pixels, int width, in
             // Rows alike are the rule: the library's compare tells them
             // fastest; a row that differs is searched from both ends.
             if (std::memcmp(cur, old, size_t(n) * 4) == 0) continue;
-            const int l = FirstDifference(cur, old, n);
-            const int r = LastDifference(cur, old, l, n);
+            const int l = FirstDifference(cur, old, n, wide);
+            const int r = LastDifference(cur, old, l, n, wide);
             std::memcpy(old + l, cur + l, size_t(r - l + 1) * 4);
             left = std::min(left, x0 + l);
             right = std::max(right, x0 + r);
@@ -238,6 +331,7 @@ void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, 
 #else
     const uint16_t* colWeights = nullptr;
 #endif
+    const bool wide = WidePixelLoops();
     std::vector<uint32_t> lines(size_t(r.width) * 2);
     int lineRow[2] = {-1, -1};
     // The line of source row sy, made in the slot that does not hold `keep`.
@@ -246,7 +340,7 @@ void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, 
             if (lineRow[k] == sy) return &lines[size_t(k) * size_t(r.width)];
         const int k = lineRow[0] == keep ? 1 : 0;
         uint32_t* out = &lines[size_t(k) * size_t(r.width)];
-        ScaleRow(Row(src, srcPitch, sy), cols.data(), colWeights, pairFrom, pairTo, r.width, out);
+        ScaleRow(Row(src, srcPitch, sy), cols.data(), colWeights, pairFrom, pairTo, r.width, out, wide);
         lineRow[k] = sy;
         return out;
     };
@@ -259,7 +353,7 @@ void ScaleFrame(const uint32_t* src, int srcWidth, int srcHeight, int srcPitch, 
             continue;
         }
         const uint32_t* bottom = line(t.b, t.a);
-        MixRows(top, bottom, t.f, r.width, out);
+        MixRows(top, bottom, t.f, r.width, out, wide);
     }
 }
 

@@ -11,6 +11,10 @@
 #endif
 
 #include "platform/PixelLerp.h"
+#include "platform/WideLoops.h"
+#if PLAT_WIDE_LOOPS
+#include <immintrin.h>
+#endif
 
 namespace plat::raster3d {
 
@@ -265,10 +269,88 @@ inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
 #endif
 }
 
+#if PLAT_WIDE_LOOPS
+// The AVX2 form of the loops above: eight pixels to a register, the same
+// sums on the same sixteen-bit lanes (unpacking, packing and the word
+// shuffles stay inside each half of a register, so pixel k of eight stays
+// pixel k).
+
+// BlendFourXRGB's sums on two pixels' channels (lanes 3 and 7 hold alpha).
+PLAT_AVX2 inline __m256i BlendHalfEight(__m256i tw, __m256i dw) {
+    const __m256i c255 = _mm256_set1_epi16(255), one = _mm256_set1_epi16(1);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tw, 0xFF), 0xFF);
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(tw, a), _mm256_mullo_epi16(dw, _mm256_sub_epi16(c255, a)));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Eight texels over eight XRGB pixels as BlendFourXRGB puts four.
+PLAT_AVX2 inline __m256i BlendEightXRGB(__m256i t, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i r = _mm256_packus_epi16(BlendHalfEight(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(d, zero)),
+                                    BlendHalfEight(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(d, zero)));
+    r = _mm256_and_si256(r, _mm256_set1_epi32(0x00FFFFFF));
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(t, _mm256_set1_epi32(int(0xFF000000u))), zero);
+    return _mm256_blendv_epi8(r, d, clear);
+}
+
+// Eight source colours onto eight XRGB pixels as PutFourXRGB puts four.
+template <int Blend>
+PLAT_AVX2 inline void PutEightXRGB(__m256i t, uint32_t* out) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    __m256i* o = reinterpret_cast<__m256i*>(out);
+    if (Blend == BL_OFF || _mm256_testc_si256(t, alphaMask)) {
+        _mm256_storeu_si256(o, _mm256_and_si256(t, _mm256_set1_epi32(0x00FFFFFF)));
+    } else if (!_mm256_testz_si256(t, alphaMask)) {
+        _mm256_storeu_si256(o, BlendEightXRGB(t, _mm256_loadu_si256(o)));
+    }
+}
+
+// The blended part of SpanPointXRGB's unscaled run, pixels i to n - 1 of
+// it, texel j of the run at `start + j`: ARGB runs thirty-two at a time
+// while they are opaque, then eight at a time.
+template <int Blend, bool Pal, bool Tint>
+PLAT_AVX2 void PointRunWide(const Pipeline& p, [[maybe_unused]] uint32_t flat, size_t start, uint32_t* out, int i,
+                            int n) {
+    if constexpr (!Pal && !Tint) {
+        const uint32_t* tex = p.mTexels + start;
+        const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u)), rgb = _mm256_set1_epi32(0x00FFFFFF);
+        for (; i + 32 <= n; i += 32) {
+            const __m256i* t = reinterpret_cast<const __m256i*>(tex + i);
+            const __m256i a = _mm256_loadu_si256(t), b = _mm256_loadu_si256(t + 1);
+            const __m256i c = _mm256_loadu_si256(t + 2), d = _mm256_loadu_si256(t + 3);
+            if (!_mm256_testc_si256(_mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d)), alphaMask))
+                break;
+            __m256i* o = reinterpret_cast<__m256i*>(out + i);
+            _mm256_storeu_si256(o, _mm256_and_si256(a, rgb));
+            _mm256_storeu_si256(o + 1, _mm256_and_si256(b, rgb));
+            _mm256_storeu_si256(o + 2, _mm256_and_si256(c, rgb));
+            _mm256_storeu_si256(o + 3, _mm256_and_si256(d, rgb));
+        }
+        for (; i + 8 <= n; i += 8)
+            PutEightXRGB<Blend>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tex + i)), out + i);
+        for (; i + 4 <= n; i += 4) PutFourXRGB<Blend>(tex + i, out + i);
+        for (; i < n; i++) PutXRGB<Blend>(out[i], tex[i]);
+    } else {
+        auto texel = [&](size_t j) -> uint32_t {
+            const uint32_t t = Pal ? p.mPaletteARGB[p.mIndices[j]] : p.mTexels[j];
+            if constexpr (Tint) return Tinted(p, t, flat);
+            else return t;
+        };
+        alignas(32) uint32_t t8[8];
+        for (; i + 8 <= n; i += 8) {
+            for (int k = 0; k < 8; k++) t8[k] = texel(start + size_t(i + k));
+            PutEightXRGB<Blend>(_mm256_load_si256(reinterpret_cast<const __m256i*>(t8)), out + i);
+        }
+        for (; i < n; i++) PutXRGB<Blend>(out[i], texel(start + size_t(i)));
+    }
+}
+#endif
+
 // The common case on an X8R8G8B8 target: point-sampled texels (ARGB, or
 // palette indices when Pal) under a white diffuse colour, or one colour when
-// Tint, opaque or alpha-blended, two channels at a time.
-template <int Blend, bool Pal, bool Tint>
+// Tint, opaque or alpha-blended, two channels at a time; the blended runs
+// of unscaled rows eight pixels at a time when Wide.
+template <int Blend, bool Pal, bool Tint, bool Wide>
 void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
                    const Rasteriser::Span& span) {
     Rasteriser::Span s = span;
@@ -296,6 +378,12 @@ void SpanPointXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row
                 i = std::clamp(first - int(u0), 0, n);
                 n = std::clamp(end - int(u0), i, n);
             }
+#if PLAT_WIDE_LOOPS
+            if constexpr (Wide && Blend != BL_OFF) {
+                PointRunWide<Blend, Pal, Tint>(p, flat, start, out, i, n);
+                return;
+            }
+#endif
             if constexpr (Blend != BL_OFF) {
                 // Four pixels at a time: opaque runs (backgrounds) copied,
                 // clear ones skipped, the rest blended together.
@@ -381,12 +469,51 @@ inline __m128i ApplyTint16(__m128i c, const Tint16& t) {
 }
 #endif
 
+#if PLAT_WIDE_LOOPS
+// Lerp of two pixels' channels towards the next pixels', weights g and w.
+PLAT_AVX2 inline __m256i LerpEight(__m256i a, __m256i b, __m256i g, __m256i w) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, g), _mm256_mullo_epi16(b, w)), 8);
+}
+
+// RowLinearXRGB's filtering eight pixels at a time over m pixels of a
+// piece: pixel k filters t0[k], t0[k + 1] and (fy not 0) t1[k], t1[k + 1].
+// Returns how many it put, a multiple of eight.
+template <int Blend, bool Tint>
+PLAT_AVX2 int RowLinearEight(const uint32_t* t0, const uint32_t* t1, uint32_t* o, int m, uint32_t fx,
+                             uint32_t fy, const Tint16& tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i gx = _mm256_set1_epi16(short(256 - fx)), wx = _mm256_set1_epi16(short(fx));
+    const __m256i gy = _mm256_set1_epi16(short(256 - fy)), wy = _mm256_set1_epi16(short(fy));
+    const __m256i mul = _mm256_broadcastsi128_si256(tint.mMul), add = _mm256_broadcastsi128_si256(tint.mAdd);
+    int k = 0;
+    for (; k + 8 <= m; k += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0 + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t0 + k + 1));
+        __m256i lo = LerpEight(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), gx, wx);
+        __m256i hi = LerpEight(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), gx, wx);
+        if (fy != 0) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + k));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t1 + k + 1));
+            lo = LerpEight(lo, LerpEight(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero), gx, wx), gy, wy);
+            hi = LerpEight(hi, LerpEight(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero), gx, wx), gy, wy);
+        }
+        if constexpr (Tint) {
+            lo = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(lo, mul), 8), add);
+            hi = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(hi, mul), 8), add);
+        }
+        PutEightXRGB<Blend>(_mm256_packus_epi16(lo, hi), o + k);
+    }
+    return k;
+}
+#endif
+
 // The filtered run of an unscaled texture row (one texel per pixel, the
 // weights fx, fy the same at every pixel): pixel i filters texels at + i,
 // at + i + 1 and the two below them, all inside the texture. A palette
 // texture's rows are looked up a piece at a time, then filtered as ARGB
-// rows are; with fy 0 the row below has no weight and is not read.
-template <int Blend, bool Pal, bool Tint>
+// rows are; with fy 0 the row below has no weight and is not read. Eight
+// pixels at a time when Wide.
+template <int Blend, bool Pal, bool Tint, bool Wide>
 void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_t at, uint32_t fx,
                    uint32_t fy) {
     const size_t w = size_t(p.mTexWidth);
@@ -443,6 +570,9 @@ void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_
         }
         uint32_t* o = out + done;
         int k = 0;
+#if PLAT_WIDE_LOOPS
+        if constexpr (Wide) k = RowLinearEight<Blend, Tint>(t0, t1, o, m, fx, fy, tint);
+#endif
 #if defined(__SSE2__)
         for (; k + 4 <= m; k += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + k));
@@ -471,12 +601,18 @@ void RowLinearXRGB(const Pipeline& p, uint32_t flat, uint32_t* out, int n, size_
     }
 }
 
+// The most a filtered span's step along a row may be off one texel (in
+// 65536ths) for SpanLinearXRGB to draw it as unscaled rows: these are at
+// least 256 / kMaxRowDrift pixels long.
+constexpr int64_t kMaxRowDrift = 16;
+
 // A filtered texture (ARGB, or palette indices when Pal) on an X8R8G8B8
 // target under a white diffuse colour, or one colour when Tint, opaque or
 // alpha-blended. The coordinates being linear along the span, the pixels
 // whose four texels all lie inside the texture form one run: it is filtered
 // without clamping, the pixels before and after it through Fetch's clamps.
-template <int Blend, bool Pal, bool Tint>
+// Unscaled rows eight pixels at a time when Wide.
+template <int Blend, bool Pal, bool Tint, bool Wide>
 void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* row, int x, int n,
                     const Rasteriser::Span& s) {
     uint32_t* out = reinterpret_cast<uint32_t*>(row) + x;
@@ -500,9 +636,32 @@ void SpanLinearXRGB(const Target&, const Pipeline& p, uint32_t flat, uint8_t* ro
     auto texel = [&](size_t i) -> uint32_t { return Pal ? p.mPaletteARGB[p.mIndices[i]] : p.mTexels[i]; };
     int64_t uu = u0 + first * s.du, vv = v0 + first * s.dv;
     if (s.du == 65536 && s.dv == 0 && end > first) {
-        RowLinearXRGB<Blend, Pal, Tint>(p, flat, out + first, end - first,
-                                        size_t(vv >> 16) * size_t(w) + size_t(uu >> 16), uint32_t(uu >> 8) & 255,
-                                        uint32_t(vv >> 8) & 255);
+        RowLinearXRGB<Blend, Pal, Tint, Wide>(p, flat, out + first, end - first,
+                                              size_t(vv >> 16) * size_t(w) + size_t(uu >> 16),
+                                              uint32_t(uu >> 8) & 255, uint32_t(vv >> 8) & 255);
+        return;
+    }
+    // Nearly unscaled along a row (a picture at a fraction whose width came
+    // out a hair off the texture's): less a texel a pixel, the coordinate
+    // drifts by du - 65536 a pixel. While it stays within one 256th of a
+    // texel (its bits from 8 up the same), every pixel has the same weights
+    // and its texels one column on from the pixel before's: that stretch
+    // is an unscaled row.
+    const int64_t drift = s.du - 65536;
+    if (s.dv == 0 && drift != 0 && std::llabs(drift) <= kMaxRowDrift && end > first) {
+        const size_t rowAt = size_t(vv >> 16) * size_t(w);
+        const uint32_t fy = uint32_t(vv >> 8) & 255;
+        int64_t g = uu;  // uu at pixel i, less 65536 (i - first)
+        for (int i = first; i < end;) {
+            const int64_t cell = g >> 8;
+            const int64_t room = drift < 0 ? g - (cell << 8) : (cell << 8) + 255 - g;
+            const int len = int(std::min<int64_t>(end - i, room / std::llabs(drift) + 1));
+            const int64_t at = g + int64_t(i - first) * 65536;
+            RowLinearXRGB<Blend, Pal, Tint, Wide>(p, flat, out + i, len, rowAt + size_t(at >> 16),
+                                                  uint32_t(at >> 8) & 255, fy);
+            i += len;
+            g += int64_t(len) * drift;
+        }
         return;
     }
 #if defined(__SSE2__)
@@ -557,20 +716,20 @@ void SpanFlatXRGB(const Target&, const Pipeline&, uint32_t flat, uint8_t* row, i
 
 using SpanFn = Rasteriser::SpanFn;
 
-// The textured XRGB loops, indexed by 8 filtered, 4 palette, 2 tinted,
-// 1 alpha-blended.
+// The textured XRGB loops, indexed by 16 wide (AVX2), 8 filtered,
+// 4 palette, 2 tinted, 1 alpha-blended.
 template <int Index>
 constexpr SpanFn TexturedXRGB() {
     constexpr int kBlend = (Index & 1) != 0 ? BL_ALPHA : BL_OFF;
-    constexpr bool kTint = (Index & 2) != 0, kPal = (Index & 4) != 0;
-    if constexpr ((Index & 8) != 0) return &SpanLinearXRGB<kBlend, kPal, kTint>;
-    else return &SpanPointXRGB<kBlend, kPal, kTint>;
+    constexpr bool kTint = (Index & 2) != 0, kPal = (Index & 4) != 0, kWide = (Index & 16) != 0;
+    if constexpr ((Index & 8) != 0) return &SpanLinearXRGB<kBlend, kPal, kTint, kWide>;
+    else return &SpanPointXRGB<kBlend, kPal, kTint, kWide>;
 }
 template <size_t... I>
 constexpr std::array<SpanFn, sizeof...(I)> TexturedXRGBTable(std::index_sequence<I...>) {
     return {TexturedXRGB<int(I)>()...};
 }
-constexpr auto kTexturedXRGB = TexturedXRGBTable(std::make_index_sequence<16>());
+constexpr auto kTexturedXRGB = TexturedXRGBTable(std::make_index_sequence<PLAT_WIDE_LOOPS ? 32 : 16>());
 
 template <int Tex, int Col, int Blend>
 SpanFn PickDst(int dst) {
@@ -633,7 +792,9 @@ SpanFn ChooseSpan(const Target& target, const Pipeline& pipeline, int tex, int c
         const bool tint = col == COL_FLAT || pipeline.mColorArg == 2 || pipeline.mAlphaArg == 2;
         const bool linear = tex == TEX_LINEAR || tex == TEX_LINEAR_PAL;
         const bool pal = tex == TEX_POINT_PAL || tex == TEX_LINEAR_PAL;
-        return kTexturedXRGB[(linear ? 8 : 0) | (pal ? 4 : 0) | (tint ? 2 : 0) | (blend == BL_ALPHA ? 1 : 0)];
+        const bool wide = PLAT_WIDE_LOOPS && WidePixelLoops();
+        return kTexturedXRGB[(wide ? 16 : 0) | (linear ? 8 : 0) | (pal ? 4 : 0) | (tint ? 2 : 0) |
+                             (blend == BL_ALPHA ? 1 : 0)];
     }
     return PickSpan(tex, col, blend,
                     target.mBytesPerPixel == 4 ? DST_32 : target.mBytesPerPixel == 2 ? DST_16 : DST_24);

@@ -1,5 +1,6 @@
 // The span loops made for common cases against the general loop: on every
-// texture, colour, blend and target they must write the same pixels.
+// texture, colour, blend and target they must write the same pixels, in the
+// SSE2 form and in the AVX2 form.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/TriangleRaster.h"
+#include "tests/platform/PixelLoopForms.h"
 
 namespace {
 
@@ -95,6 +97,20 @@ struct Scene {
     std::vector<uint8_t> mBackground;
 };
 
+// The texture's row spans as the device keeps them: each row's first texel
+// that is not clear and the one after its last.
+void KeepRowSpans(Scene& s) {
+    s.mRowSpans.clear();
+    for (int y = 0; y < s.mTexH; y++) {
+        int first = 0, end = s.mTexW;
+        const uint32_t* row = &s.mTexels[size_t(y * s.mTexW)];
+        while (first < end && (row[first] >> 24) == 0) first++;
+        while (end > first && (row[end - 1] >> 24) == 0) end--;
+        s.mRowSpans.push_back(uint16_t(first < end ? first : 0));
+        s.mRowSpans.push_back(uint16_t(first < end ? end : 0));
+    }
+}
+
 Scene MakeScene(uint32_t seed, int w = kW, int h = kH, int texW = kTex, int texH = kTex) {
     std::mt19937 rng(seed);
     // Alpha mostly at the ends, where the loops take their shortcuts.
@@ -116,14 +132,7 @@ Scene MakeScene(uint32_t seed, int w = kW, int h = kH, int texW = kTex, int texH
         for (int x = 0; x < texW; x++)
             if (x < left || x >= texW - right || y == texH / 2) s.mTexels[size_t(y * texW + x)] &= 0x00FFFFFFu;
     }
-    for (int y = 0; y < texH; y++) {
-        int first = 0, end = texW;
-        const uint32_t* row = &s.mTexels[size_t(y * texW)];
-        while (first < end && (row[first] >> 24) == 0) first++;
-        while (end > first && (row[end - 1] >> 24) == 0) end--;
-        s.mRowSpans.push_back(uint16_t(first < end ? first : 0));
-        s.mRowSpans.push_back(uint16_t(first < end ? end : 0));
-    }
+    KeepRowSpans(s);
     for (int i = 0; i < texW * texH; i++) s.mIndices.push_back(uint8_t(rng()));
     for (uint32_t& p : s.mPalette) p = argb();
     for (int i = 0; i < w * h * 4; i++) s.mBackground.push_back(uint8_t(rng()));
@@ -194,7 +203,10 @@ std::vector<uint8_t> Draw(const Scene& scene, const Format& f, const Pipe& pipe,
     return pixels;
 }
 
-TEST(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
+class TriangleRasterTest : public PixelLoopFormTest {};
+INSTANTIATE_PIXEL_LOOP_FORMS(TriangleRasterTest);
+
+TEST_P(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         const Scene scene = MakeScene(seed);
         for (const Format& f : kFormats) {
@@ -228,7 +240,7 @@ TEST(TriangleRasterTest, FastSpansWriteWhatTheGeneralLoopWrites) {
 // their texture coordinates sometimes past the texture's edges: filtered
 // samples fall anywhere between texels, inside the texture and clamped at
 // its edges.
-TEST(TriangleRasterTest, TurnedAndScaledPicturesWriteWhatTheGeneralLoopWrites) {
+TEST_P(TriangleRasterTest, TurnedAndScaledPicturesWriteWhatTheGeneralLoopWrites) {
     std::mt19937 rng(11);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     const Scene scene = MakeScene(5);
@@ -259,7 +271,7 @@ TEST(TriangleRasterTest, TurnedAndScaledPicturesWriteWhatTheGeneralLoopWrites) {
 
 // Long unscaled rows (pictures moved by a fraction of a pixel), across and
 // down, inside the texture and past its edges: one weight for the whole row.
-TEST(TriangleRasterTest, LongRowsMovedByAFractionWriteWhatTheGeneralLoopWrites) {
+TEST_P(TriangleRasterTest, LongRowsMovedByAFractionWriteWhatTheGeneralLoopWrites) {
     const Scene scene = MakeScene(9, 300, 12, 260, 6);
     for (float dx : {0.0f, 0.25f, 0.75f, 1.0f / 1024}) {
         for (float dy : {0.0f, 0.25f, 0.75f}) {
@@ -281,9 +293,40 @@ TEST(TriangleRasterTest, LongRowsMovedByAFractionWriteWhatTheGeneralLoopWrites) 
     }
 }
 
+// Long rows whose step is a few 65536ths of a texel off one texel a pixel
+// (a picture at a fraction whose width came out a hair off): the weights
+// and the texel under each pixel drift along the row.
+TEST_P(TriangleRasterTest, RowsAHairOffUnscaledWriteWhatTheGeneralLoopWrites) {
+    const Scene scene = MakeScene(21, 300, 12, 260, 6);
+    constexpr int kPixels = 256;
+    // Steps (in 65536ths of a texel) up to 16 off one texel, and past that.
+    for (int step : {65535, 65534, 65521, 65520, 65519, 65537, 65541, 65552, 65553}) {
+        // The middle of the step's range: the rounding of the corners keeps it.
+        const float texels = float(kPixels * (double(step) + 0.5) / 65536);
+        for (float dx : {0.25f, 0.7f}) {
+            for (float dy : {0.0f, 0.5f}) {
+                for (float u0 : {0.0f, 1.3f}) {
+                    const float x0 = 5.5f + dx, y0 = 2.5f + dy, x1 = x0 + kPixels, y1 = y0 + 6;
+                    const Quad q = {Corner{x0, y0, u0, 0}, Corner{x1, y0, u0 + texels, 0}, Corner{x0, y1, u0, 6},
+                                    Corner{x1, y1, u0 + texels, 6}};
+                    for (int pipeIndex : {0, 1, 2, 3, 4, 5}) {
+                        const Pipe& pipe = kPipes[pipeIndex];
+                        for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                            const auto general = Draw(scene, kFormats[0], pipe, q, tex, true, false);
+                            ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, true, true))
+                                << "step " << step << " at " << dx << "," << dy << " from " << u0 << " "
+                                << pipe.mName << " palette " << (tex == Tex::Palette);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // One colour without a texture (fills and shades), opaque or blended, at
 // every alpha.
-TEST(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
+TEST_P(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
     const Scene scene = MakeScene(7);
     for (const Format& f : kFormats) {
         for (uint32_t alpha : {0u, 1u, 128u, 254u, 255u}) {
@@ -295,6 +338,75 @@ TEST(TriangleRasterTest, OneColourFillsWriteWhatTheGeneralLoopWrites) {
                     EXPECT_EQ(general, Draw(scene, f, pipe, Corners(q), Tex::None, false, true))
                         << f.mName << " " << alpha << " " << blend << " " << q.mName;
                     if (alpha >= 128 || !blend) EXPECT_NE(general, scene.mBackground) << q.mName;
+                }
+            }
+        }
+    }
+}
+
+// Unscaled runs of every length from 0 to 40 (around the steps of 4, 8, 16
+// and 32 pixels the loops take), starting anywhere in a texture row, ending
+// on its edge or past it, over groups of texels all opaque, all clear or
+// mixed, ARGB and palette, under white and tinted, on and off the texel
+// centres.
+TEST_P(TriangleRasterTest, RunsOfEveryLengthWriteWhatTheGeneralLoopWrites) {
+    constexpr int kTexW = 64, kTexH = 4;
+    Scene scene = MakeScene(13, 56, 8, kTexW, kTexH);
+    // Alpha by groups of four texels: O opaque, C clear, M mixed (opaque,
+    // clear and between), X opaque but one translucent texel, Y clear but
+    // one opaque texel.
+    const char* const kGroups[kTexH] = {"OOOOOOOOOOCCCCMM", "OOCCMMOXCCYOOOOM", "CCCCOOOOOXOOCCCC", "MMMMMMMMMMMMMMMM"};
+    std::mt19937 rng(17);
+    auto between = [&] { return 1 + rng() % 254; };
+    for (int y = 0; y < kTexH; y++) {
+        for (int x = 0; x < kTexW; x++) {
+            uint32_t a = 0;
+            switch (kGroups[y][x / 4]) {
+                case 'O': a = 255; break;
+                case 'C': a = 0; break;
+                case 'X': a = x % 4 == 2 ? between() : 255; break;
+                case 'Y': a = x % 4 == 1 ? 255 : 0; break;
+                default: a = x % 3 == 0 ? 255 : x % 3 == 1 ? 0 : between(); break;
+            }
+            uint32_t& t = scene.mTexels[size_t(y * kTexW + x)];
+            t = a << 24 | (t & 0xFFFFFF);
+            // The palette twin: entries of the same alpha.
+            scene.mIndices[size_t(y * kTexW + x)] = uint8_t(a == 255 ? x : a == 0 ? 64 + x : 128 + x);
+        }
+    }
+    for (int i = 0; i < 256; i++) {
+        const uint32_t a = i < 64 ? 255 : i < 128 ? 0 : between();
+        scene.mPalette[i] = a << 24 | (scene.mPalette[i] & 0xFFFFFF);
+    }
+    KeepRowSpans(scene);
+    // Where pixel centres fall on the texels: on their centres (point
+    // sampling, and the filter's centred loop), or off them across, down or
+    // both (the filter's unscaled rows).
+    const float kOffsets[][2] = {{0, 0}, {0.25f, 0}, {0, 0.5f}, {0.75f, 0.25f}};
+    for (int n = 0; n <= 40; n++) {
+        for (int u0 : {-1, 0, 1, 3, 9, 17, kTexW - n, kTexW - n + 1}) {
+            for (const auto& off : kOffsets) {
+                // The destination starts at different places too.
+                const float x0 = 2.5f + float(u0 & 3) + off[0], y0 = 1.5f + off[1];
+                const Quad q = {Corner{x0, y0, float(u0), 0}, Corner{x0 + float(n), y0, float(u0 + n), 0},
+                                Corner{x0, y0 + kTexH, float(u0), kTexH},
+                                Corner{x0 + float(n), y0 + kTexH, float(u0 + n), kTexH}};
+                // Opaque and blended, white and tinted, the texture's or the
+                // colour's alpha.
+                for (int pipeIndex : {0, 1, 2, 3, 4, 5}) {
+                    const Pipe& pipe = kPipes[pipeIndex];
+                    for (Tex tex : {Tex::Argb, Tex::Palette}) {
+                        for (bool linear : {false, true}) {
+                            // Off the centres, point sampling reads as on them.
+                            if (!linear && off[1] != 0) continue;
+                            const auto general = Draw(scene, kFormats[0], pipe, q, tex, linear, false);
+                            ASSERT_EQ(general, Draw(scene, kFormats[0], pipe, q, tex, linear, true))
+                                << "length " << n << " from texel " << u0 << " offset " << off[0] << ","
+                                << off[1] << " " << pipe.mName << " palette " << (tex == Tex::Palette)
+                                << " linear " << linear;
+                            if (n > 0 && pipe.mAlphaArg != 2) EXPECT_NE(general, scene.mBackground);
+                        }
+                    }
                 }
             }
         }

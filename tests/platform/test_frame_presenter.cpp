@@ -1,3 +1,6 @@
+// What a present works out in memory: the changes between frames and the
+// frame scaled into the window, in the SSE2 form of the loops and the AVX2
+// form.
 #include "platform/FramePresenter.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,8 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+#include "tests/platform/PixelLoopForms.h"
 
 using plat::FrameDiff;
 using plat::ScaledArea;
@@ -25,9 +30,42 @@ bool Inside(const ScreenRect& r, int x, int y) {
     return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
+// Where destination pixel d of `to` samples `from` source pixels: the two it
+// mixes and the share of the second.
+void Tap(int d, int from, int to, int& a, int& b, uint32_t& f) {
+    const int64_t s = ((int64_t(2 * d + 1) * from) << 16) / (2 * int64_t(to)) - 32768;
+    a = int(std::clamp<int64_t>(s >> 16, 0, from - 1));
+    b = int(std::clamp<int64_t>((s >> 16) + 1, 0, from - 1));
+    f = uint32_t(s >> 8) & 255;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t r = 0;
+    for (int shift : {0, 8, 16, 24}) r |= ((((a >> shift) & 255) * (256 - f) + ((b >> shift) & 255) * f) >> 8) << shift;
+    return r;
+}
+
+// Pixel x, y of a w x h source scaled to dw x dh, exactly: each source row
+// mixed across between the two pixels nearest the column's centre
+// (truncating, eight-bit weights), then the two nearest rows mixed down the
+// same way.
+uint32_t Scaled(const std::vector<uint32_t>& src, int w, int h, int dw, int dh, int x, int y) {
+    int ya, yb, xa, xb;
+    uint32_t fy, fx;
+    Tap(y, h, dh, ya, yb, fy);
+    Tap(x, w, dw, xa, xb, fx);
+    auto across = [&](int row) { return Mix(src[size_t(row * w + xa)], src[size_t(row * w + xb)], fx); };
+    return fy == 0 || ya == yb ? across(ya) : Mix(across(ya), across(yb), fy);
+}
+
+class FrameDiffTest : public PixelLoopFormTest {};
+INSTANTIATE_PIXEL_LOOP_FORMS(FrameDiffTest);
+class ScaleFrameTest : public PixelLoopFormTest {};
+INSTANTIATE_PIXEL_LOOP_FORMS(ScaleFrameTest);
+
 }  // namespace
 
-TEST(FrameDiff, FindsWhatChangedBandByBand) {
+TEST_P(FrameDiffTest, FindsWhatChangedBandByBand) {
     constexpr int W = 64, H = 48;
     FrameDiff diff;
     std::vector<uint32_t> frame = Noise(W, H, 1);
@@ -83,9 +121,10 @@ TEST(FrameDiff, FindsWhatChangedBandByBand) {
 }
 
 // A changed run anywhere in a row of any width, its ends on and off the
-// four-pixel steps the comparison takes: the rectangle is exactly the run.
-TEST(FrameDiff, FindsTheEndsOfAChangedRunWherever) {
-    for (int width : {1, 3, 4, 5, 8, 17, 33}) {
+// four- and eight-pixel steps the comparison takes: the rectangle is exactly
+// the run.
+TEST_P(FrameDiffTest, FindsTheEndsOfAChangedRunWherever) {
+    for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 40}) {
         for (int left = 0; left < width; left++) {
             for (int right = left; right < width; right++) {
                 std::vector<uint32_t> frame(size_t(width) * 2, 0x102030u);
@@ -104,7 +143,29 @@ TEST(FrameDiff, FindsTheEndsOfAChangedRunWherever) {
     }
 }
 
-TEST(FrameDiff, ReadsRowsThroughThePitch) {
+// Inside an area that starts anywhere in the row, the ends of a changed run
+// are found from the area's start.
+TEST_P(FrameDiffTest, FindsTheEndsOfAChangedRunInsideAnArea) {
+    constexpr int W = 48;
+    for (int from : {1, 3, 5, 8}) {
+        const ScreenRect within{from, 0, W - from, 2};
+        for (int left = from; left < W; left++) {
+            for (int right = left; right < W; right++) {
+                std::vector<uint32_t> frame(size_t(W) * 2, 0x102030u);
+                plat::FrameDiff diff;
+                diff.Changes(frame.data(), W, 2, W * 4);
+                frame[size_t(W + left)] ^= 1;
+                frame[size_t(W + right)] ^= 0x10000;
+                const auto changes = diff.Changes(frame.data(), W, 2, W * 4, &within);
+                ASSERT_EQ(changes.size(), 1u) << from << " " << left << " " << right;
+                EXPECT_EQ(changes[0].x, left) << from << " " << left << " " << right;
+                EXPECT_EQ(changes[0].width, right - left + 1) << from << " " << left << " " << right;
+            }
+        }
+    }
+}
+
+TEST_P(FrameDiffTest, ReadsRowsThroughThePitch) {
     // A frame inside a wider buffer: the padding is not part of it.
     constexpr int W = 10, H = 20, Pitch = 16;
     std::vector<uint32_t> buffer(size_t(Pitch) * H, 7);
@@ -119,7 +180,7 @@ TEST(FrameDiff, ReadsRowsThroughThePitch) {
     EXPECT_EQ(c[0].y, 19);
 }
 
-TEST(ScaleFrame, CopiesUnscaledAndWritesOnlyInsideTheClip) {
+TEST_P(ScaleFrameTest, CopiesUnscaledAndWritesOnlyInsideTheClip) {
     constexpr int W = 20, H = 10, DW = 32, DH = 16;
     const std::vector<uint32_t> src = Noise(W, H, 3);
     std::vector<uint32_t> dest(size_t(DW) * DH, 0x12345678);
@@ -137,7 +198,7 @@ TEST(ScaleFrame, CopiesUnscaledAndWritesOnlyInsideTheClip) {
 
 // Scaled up, down and unevenly, every pixel is the bilinear mix of the four
 // source pixels around its centre (edges repeated), to within rounding.
-TEST(ScaleFrame, MixesTheFourNearestPixels) {
+TEST_P(ScaleFrameTest, MixesTheFourNearestPixels) {
     struct Case {
         int w, h, dw, dh;
     };
@@ -172,42 +233,49 @@ TEST(ScaleFrame, MixesTheFourNearestPixels) {
 // Exactly: each source row mixed across between the two pixels nearest each
 // column's centre (truncating, eight-bit weights), then the two nearest rows
 // mixed down the same way.
-TEST(ScaleFrame, EachPixelIsTheMixAcrossThenDownOfItsNearestPixels) {
+TEST_P(ScaleFrameTest, EachPixelIsTheMixAcrossThenDownOfItsNearestPixels) {
     struct Case {
         int w, h, dw, dh;
     };
     const Case cases[] = {{256, 192, 320, 240}, {256, 192, 360, 270}, {64, 48, 40, 30}, {33, 17, 100, 61}, {9, 5, 13, 3}};
-    auto tap = [](int d, int from, int to, int& a, int& b, uint32_t& f) {
-        const int64_t s = ((int64_t(2 * d + 1) * from) << 16) / (2 * int64_t(to)) - 32768;
-        a = int(std::clamp<int64_t>(s >> 16, 0, from - 1));
-        b = int(std::clamp<int64_t>((s >> 16) + 1, 0, from - 1));
-        f = uint32_t(s >> 8) & 255;
-    };
-    auto lerp = [](uint32_t a, uint32_t b, uint32_t f) {
-        uint32_t r = 0;
-        for (int shift : {0, 8, 16, 24})
-            r |= ((((a >> shift) & 255) * (256 - f) + ((b >> shift) & 255) * f) >> 8) << shift;
-        return r;
-    };
     for (const Case& k : cases) {
         const std::vector<uint32_t> src = Noise(k.w, k.h, unsigned(k.dw + k.dh));
         std::vector<uint32_t> dest(size_t(k.dw) * size_t(k.dh), 0);
         const ScreenRect placed{0, 0, k.dw, k.dh};
         ScaleFrame(src.data(), k.w, k.h, k.w * 4, dest.data(), k.dw, k.dh, k.dw * 4, placed, placed);
-        for (int y = 0; y < k.dh; y++) {
-            int ya, yb;
-            uint32_t fy;
-            tap(y, k.h, k.dh, ya, yb, fy);
-            for (int x = 0; x < k.dw; x++) {
-                int xa, xb;
-                uint32_t fx;
-                tap(x, k.w, k.dw, xa, xb, fx);
-                auto across = [&](int row) {
-                    return lerp(src[size_t(row * k.w + xa)], src[size_t(row * k.w + xb)], fx);
-                };
-                const uint32_t want = fy == 0 || ya == yb ? across(ya) : lerp(across(ya), across(yb), fy);
-                ASSERT_EQ(dest[size_t(y * k.dw + x)], want)
+        for (int y = 0; y < k.dh; y++)
+            for (int x = 0; x < k.dw; x++)
+                ASSERT_EQ(dest[size_t(y * k.dw + x)], Scaled(src, k.w, k.h, k.dw, k.dh, x, y))
                     << k.w << "x" << k.h << " -> " << k.dw << "x" << k.dh << " at " << x << "," << y;
+    }
+}
+
+// A clip of every width from 0 to 40 (around the four and eight pixels the
+// loops take at a time), starting anywhere, at the picture's edges (where
+// the columns repeat the edge pixel) and inside: each pixel in it is the
+// exact mix, and nothing outside it is written.
+TEST_P(ScaleFrameTest, EveryClipWidthGivesTheExactMix) {
+    struct Case {
+        int w, h, dw, dh;
+    };
+    const Case cases[] = {{256, 192, 320, 240}, {33, 17, 100, 61}, {64, 48, 40, 30}};
+    constexpr uint32_t kUntouched = 0x5A5A5A5Au;
+    for (const Case& k : cases) {
+        const std::vector<uint32_t> src = Noise(k.w, k.h, unsigned(k.w + k.dh));
+        const ScreenRect placed{0, 0, k.dw, k.dh};
+        for (int width = 0; width <= 40; width++) {
+            for (int x : {0, 1, 2, 3, 5, 8, 9, 17, k.dw - width - 1, k.dw - width}) {
+                std::vector<uint32_t> dest(size_t(k.dw) * size_t(k.dh), kUntouched);
+                const ScreenRect clip{x, 3, width, 3};
+                ScaleFrame(src.data(), k.w, k.h, k.w * 4, dest.data(), k.dw, k.dh, k.dw * 4, placed, clip);
+                for (int y = 2; y < 7; y++)
+                    for (int dx = 0; dx < k.dw; dx++) {
+                        const uint32_t want =
+                            Inside(clip, dx, y) ? Scaled(src, k.w, k.h, k.dw, k.dh, dx, y) : kUntouched;
+                        ASSERT_EQ(dest[size_t(y * k.dw + dx)], want) << k.w << "x" << k.h << " -> " << k.dw << "x"
+                                                                     << k.dh << " clip " << x << " + " << width
+                                                                     << " at " << dx << "," << y;
+                    }
             }
         }
     }
@@ -215,7 +283,7 @@ TEST(ScaleFrame, EachPixelIsTheMixAcrossThenDownOfItsNearestPixels) {
 
 // Redoing only ScaledArea of a changed source area gives the picture a whole
 // scale of the changed frame gives.
-TEST(ScaleFrame, TheScaledAreaHoldsEveryPixelAChangeReaches) {
+TEST_P(ScaleFrameTest, TheScaledAreaHoldsEveryPixelAChangeReaches) {
     struct Case {
         int w, h;
         ScreenRect placed;
