@@ -275,7 +275,8 @@ inline void PutFourXRGB(const uint32_t* t4, uint32_t* out) {
 // shuffles stay inside each half of a register, so pixel k of eight stays
 // pixel k).
 
-// BlendFourXRGB's sums on two pixels' channels (lanes 3 and 7 hold alpha).
+// BlendFourXRGB's sums on the channels of two pixels in each half (each
+// pixel's alpha in its fourth lane).
 PLAT_AVX2 inline __m256i BlendHalfEight(__m256i tw, __m256i dw) {
     const __m256i c255 = _mm256_set1_epi16(255), one = _mm256_set1_epi16(1);
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(tw, 0xFF), 0xFF);
