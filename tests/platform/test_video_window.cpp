@@ -47,6 +47,27 @@ bool PresentUntilShown(Window* window, const std::vector<uint32_t>& pixels, int 
     return false;
 }
 
+// The lock the X input drivers hold while they run: a test that sends real
+// input, or covers the whole display with a window, takes it too, so no
+// driver's clicks land on its window nor its keys in a driver's game.
+class XInputLock {
+public:
+    XInputLock() {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kavo-xinput.lock";
+        mFd = open(path.c_str(), O_CREAT | O_RDWR, 0666);
+        if (mFd >= 0) flock(mFd, LOCK_EX);
+    }
+    ~XInputLock() {
+        if (mFd >= 0) close(mFd);
+    }
+    XInputLock(const XInputLock&) = delete;
+    XInputLock& operator=(const XInputLock&) = delete;
+
+private:
+    int mFd = -1;
+};
+
 }  // namespace
 
 // Runs on a real display (Xvfb in the test command) and is skipped without one.
@@ -162,10 +183,7 @@ LRESULT RecordKeys(Window* w, uint32_t message, WPARAM wparam, LPARAM lparam) {
 TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
     if (!InitVideo() || std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no display or no xdotool";
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string lockPath = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/kavo-xinput.lock";
-    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR, 0666);
-    if (lock >= 0) flock(lock, LOCK_EX);
+    const XInputLock lock;
     // However the test ends, no key stays held on the shared display for the
     // programs that come after it.
     struct LetGo {
@@ -237,7 +255,6 @@ TEST(VideoWindow, KeysHeldAcrossARemadeWindowAreReleasedInTheNewOne) {
     EXPECT_TRUE(seen(made, WM_CHAR, 'a'));
     EXPECT_FALSE(seen(made, WM_SYSKEYDOWN, 'A'));
     DestroyWindow(made);
-    if (lock >= 0) close(lock);
 }
 
 TEST(PresentationLayout, FromTheRealDrawable) {
@@ -273,6 +290,7 @@ TEST(PresentationLayout, FromTheRealDrawable) {
 // corners of the frame reach the screen.
 TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
     if (!InitVideo()) GTEST_SKIP() << "no display";
+    const XInputLock lock;
     WindowStyle style;
     style.visible = true;
     Window* w = CreateWindow("Quillory full screen", 0, 0, 64, 48, style, Ignore);
@@ -313,6 +331,7 @@ TEST(VideoWindow, FullScreenShowsTheWholeFrame) {
 TEST(VideoWindow, ThePresentationFollowsASizeChangedFromOutside) {
     if (!InitVideo() || std::system("command -v xdotool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no display or no xdotool";
+    const XInputLock lock;
     const std::string title = "Quillory resized " + std::to_string(getpid());
     WindowStyle style;
     style.visible = true;
