@@ -73,6 +73,8 @@ std::deque<Msg> gPosted;
 uint32_t gWakeEvent = 0;
 
 volatile sig_atomic_t gSessionEnd = 0;
+// Stays set once a SIGTERM arrived, after the loop took gSessionEnd.
+std::atomic<int> gSessionEndSeen{0};  // lock-free: set by the handler, read by any thread
 
 uint32_t NowMs() {
     using namespace std::chrono;
@@ -108,7 +110,10 @@ void SyncModifiers(Window* w, std::vector<Msg>& out) {
     gTranslator.SyncModifiers((mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0, (mods & KMOD_ALT) != 0, w, out);
 }
 
-void OnSigterm(int) { gSessionEnd = 1; }
+void OnSigterm(int) {
+    gSessionEnd = 1;
+    gSessionEndSeen = 1;
+}
 
 // Place and size of the desktop the full-screen window covers (the first
 // display, as GetDesktopMode).
@@ -798,6 +803,8 @@ bool PresentPixels(Window* w, const uint32_t* pixels, int width, int height, int
     w->exposed = false;
     return true;
 }
+
+bool SessionEndRequested() { return gSessionEndSeen.load() != 0; }
 
 void InstallSessionEndHandler() {
     struct sigaction sa{};

@@ -115,5 +115,9 @@ bool GetClientSize(const Window* window, int& width, int& height);
 
 // SIGTERM (the session ending) becomes WM_ENDSESSION for every window.
 void InstallSessionEndHandler();
+// True once a SIGTERM arrived (from any thread, before or after the loop
+// turned it into WM_ENDSESSION): long work outside the loop, such as the
+// start-up's reading, looks at it to end early.
+bool SessionEndRequested();
 
 }  // namespace plat
