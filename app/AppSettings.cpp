@@ -198,6 +198,19 @@ void KavoAppBase::WriteVolumesToRegistry() {
     RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
 }
 
+void KavoAppBase::WriteAcceptedSettingsToRegistry(bool windowed, bool is3D) {
+    plat::RegistryBatch batch(plat::UserRegistry());
+    WriteVolumesToRegistry();
+    // The mode SwitchScreenMode will take.
+    if (mForceFullscreen) windowed = false;
+    RegistryWriteInteger("ScreenMode", windowed ? 0 : 1);
+    // The 3D choice only where AskAbout3D would store it at the end of the
+    // run without a question; where it would ask, the question stays its own.
+    if (mDDInterface == nullptr) return;
+    const bool changed = mUserChanged3DSetting || is3D != mDDInterface->mIs3D;
+    if (changed && Is3DChoiceKeptWithoutAsking()) RegistryWriteBoolean("Is3D", is3D);
+}
+
 void KavoAppBase::ParseCommandLine() {
     mCmdLineParsed = true;
     const std::string& line = mCommandLine;

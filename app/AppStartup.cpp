@@ -197,8 +197,7 @@ void KavoAppBase::AskAbout3D() {
     const std::string caption =
         mTitlePrefix + " " + GetString("HARDWARE_ACCEL_CONFIRMATION", "Hardware Acceleration Confirmation");
     if (mUserChanged3DSetting) {
-        bool stored = false;
-        if (RegistryReadBool("Is3D", &stored) || Is3DRecommended()) {
+        if (Is3DChoiceKeptWithoutAsking()) {
             RegistryWriteBoolean("Is3D", mDDInterface->mIs3D);
         } else if (mDDInterface->mIs3D) {
             const int answer = plat::MessageBox(
@@ -223,6 +222,11 @@ void KavoAppBase::AskAbout3D() {
             caption, plat::MB_ICONQUESTION | plat::MB_YESNO);
         if (answer == plat::IDNO) RegistryWriteBoolean("Is3D", false);
     }
+}
+
+bool KavoAppBase::Is3DChoiceKeptWithoutAsking() {
+    bool stored = false;
+    return RegistryReadBool("Is3D", &stored) || Is3DRecommended();
 }
 
 void KavoAppBase::SetString(const std::string& id, const std::wstring& text) { mStringProperties[id] = text; }

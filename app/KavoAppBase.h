@@ -105,6 +105,11 @@ public:
     // Writes the music and sound-effect volumes alone (also part of
     // WriteToRegistry), so that settings the player accepted survive a kill.
     void WriteVolumesToRegistry();
+    // Writes the volumes with the display mode the player accepted (windowed,
+    // 3D), as the end of the run would store that mode, in one write; called
+    // before the display switches, so a kill during or after the switch
+    // starts the next run as accepted.
+    void WriteAcceptedSettingsToRegistry(bool windowed, bool is3D);
     virtual Dialog* NewDialog(int id, bool modal, const std::string& header, const std::string& lines,
                               const std::string& footer, int buttonMode);
     virtual void PreDisplayHook() {}
@@ -218,6 +223,9 @@ public:
     // At the end of the run: keeps or asks about a changed or failing
     // hardware-acceleration choice.
     void AskAbout3D();
+    // Whether a changed 3D choice is stored without asking: a choice is stored
+    // already, or the capability test recommends 3D.
+    bool Is3DChoiceKeptWithoutAsking();
 
     // ---- main loop ----
     void AccumulateElapsedTime();

@@ -25,6 +25,18 @@ OptionsDialog::OptionsDialog(const std::string& uiFile, GameApp* app) : FlyWidge
     Sound::SetGroupVolume(3, static_cast<int>(app->GetMusicVolume() * 100));
     if (m3D != nullptr) m3D->mChecked = app->Is3DAccelerated();
     if (mFullScreen != nullptr) mFullScreen->mChecked = !app->mIsWindowed;
+    mShownWindowed = app->mIsWindowed;
+}
+
+void OptionsDialog::Update() {
+    FlyWidget_t::Update();
+    // A mode change while the panel is open (Alt+Enter, a maximised window)
+    // shows in the box, so that accepting keeps the mode instead of switching
+    // back. A box the player changed stays as it is until the mode changes.
+    if (mApp->mIsWindowed != mShownWindowed) {
+        mShownWindowed = mApp->mIsWindowed;
+        if (mFullScreen != nullptr) mFullScreen->SetChecked(!mShownWindowed, false);
+    }
 }
 
 void OptionsDialog::SliderValueChanged(int id, double value) {
@@ -61,13 +73,15 @@ void OptionsDialog::ButtonClicked(int id) {
     if (id != 1) return;
     const bool windowed = mFullScreen != nullptr && !mFullScreen->mChecked;
     const bool is3D = m3D != nullptr && m3D->mChecked;
+    // The application's own volumes are kept in step with the player file,
+    // and the accepted mode is stored as the end of the run would store it:
+    // a start after a kill, even one during the switch, plays at what Options
+    // shows, in the mode accepted.
+    mApp->WriteAcceptedSettingsToRegistry(windowed, is3D);
     mApp->SwitchScreenMode(windowed, is3D, false);
     mFlyResult = 1;
     mState = 2;
     UsersManager::Instance().Save();
-    // The application's own volumes are kept in step with the player file:
-    // a start after a kill plays at what Options shows.
-    mApp->WriteVolumesToRegistry();
 }
 
 }  // namespace Kavo

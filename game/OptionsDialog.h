@@ -13,6 +13,7 @@ class OptionsDialog : public FlyWidget_t {
 public:
     OptionsDialog(const std::string& uiFile, GameApp* app);
 
+    void Update() override;
     void ButtonClicked(int id) override;
     void CheckboxChecked(int id, bool checked) override;
     void SliderValueChanged(int id, double value) override;
@@ -22,6 +23,8 @@ public:
     GameApp* mApp;
     Checkbox* m3D = nullptr;
     Checkbox* mFullScreen = nullptr;
+    // The application's windowed flag as the full-screen box last showed it.
+    bool mShownWindowed = true;
 };
 
 }  // namespace Kavo

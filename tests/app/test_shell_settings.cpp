@@ -10,6 +10,7 @@
 #include "ShellTestApp.h"
 #include "app/Buffer.h"
 #include "app/Common.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDInterface.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
@@ -416,6 +417,72 @@ TEST(HardwareAcceleration, ChangedChoiceIsKeptOrAskedAbout) {
         int v = -1;
         if (!app.RegistryReadInt("Is3D", &v)) v = -1;
         EXPECT_EQ(v, c.expected) << c.stored << c.displayIs3D;
+    }
+}
+
+// The mode accepted in Options is stored at once as the end of the run
+// stores it: "ScreenMode" as the mode taken (full screen when a window is not
+// available), "Is3D" where the end of the run keeps the choice without a
+// question (the same value as AskAbout3D then writes), nothing where it asks.
+TEST(HardwareAcceleration, AcceptedChoiceIsStoredAsTheEndOfTheRunStoresIt) {
+    RegistryScope scope;
+    enum { kAsked = -2 };
+    const struct {
+        int stored;  // Is3D before, -1 none
+        bool recommended, displayIs3D, chosen, changedBefore;
+        int expected;  // Is3D after Accept, -1 none; kAsked: none, the end of the run asks
+    } cases[] = {
+        {-1, true, false, true, false, 1},     // recommended: kept without a question
+        {-1, true, true, false, false, 0},
+        {0, false, false, true, false, 1},     // a stored choice follows the player's
+        {1, false, true, false, false, 0},
+        {-1, false, false, true, false, kAsked},  // switched on, not recommended, nothing stored
+        {-1, false, true, false, false, -1},   // switched off, nothing stored: nothing written
+        {0, false, false, false, false, 0},    // unchanged: the stored value stays
+        {-1, true, true, true, false, -1},     // unchanged, never stored: nothing written
+        {0, false, true, true, true, 1},       // changed earlier in the run (debug key, fallback)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << c.recommended << c.displayIs3D << c.chosen << c.changedBefore);
+        auto prepare = [&](TestApp& app) {
+            app.mRegKey = "Accel";
+            app.RegistryEraseValue("Is3D");
+            if (c.stored >= 0) app.RegistryWriteInteger("Is3D", c.stored);
+            app.mDDInterface = new Kavo::DDInterface(&app);
+            app.mDDInterface->mD3DTester = new Kavo::D3DTester();
+            if (!c.recommended) app.mDDInterface->mD3DTester->mWarning = "slow";
+            app.mDDInterface->mIs3D = c.displayIs3D;
+            app.mUserChanged3DSetting = c.changedBefore;
+        };
+        auto stored = [](TestApp& app) {
+            int v = -1;
+            return app.RegistryReadInt("Is3D", &v) ? v : -1;
+        };
+        TestApp accepted;
+        prepare(accepted);
+        accepted.WriteAcceptedSettingsToRegistry(true, c.chosen);
+        const int atAccept = stored(accepted);
+        EXPECT_EQ(atAccept, c.expected == kAsked ? -1 : c.expected);
+
+        // The same choice taken and the run ended.
+        TestApp ended;
+        prepare(ended);
+        ended.Set3DAcceleration(c.chosen, false);
+        ended.AskAbout3D();
+        if (c.expected != kAsked && c.expected >= 0) EXPECT_EQ(stored(ended), atAccept);
+    }
+    const struct {
+        bool windowed, forced;
+        int expected;
+    } modes[] = {{true, false, 0}, {false, false, 1}, {true, true, 1}};
+    for (const auto& c : modes) {
+        TestApp app;
+        app.mRegKey = "Accel";
+        app.mForceFullscreen = c.forced;
+        app.WriteAcceptedSettingsToRegistry(c.windowed, false);
+        int v = -1;
+        EXPECT_TRUE(app.RegistryReadInt("ScreenMode", &v));
+        EXPECT_EQ(v, c.expected) << c.windowed << c.forced;
     }
 }
 

@@ -851,3 +851,55 @@ TEST(OptionsPanelDeathTest, AcceptedVolumesSurviveAKill) {
     plat::SetUserRegistryFile("");
     UsersManager::Release();
 }
+
+// Accept with a changed mode stores the mode and the volumes before the
+// display switches: a kill during the switch (SIGKILL raised from inside it)
+// leaves them for the next start. Played with clicks through the widget
+// manager from full screen: the music track at 3/4, "Full screen" unchecked,
+// Accept.
+TEST(OptionsPanelDeathTest, AcceptedModeAndVolumesSurviveAKillDuringTheSwitch) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempFolder folder;
+    std::filesystem::create_directories(folder.mPath / "ui");
+    std::filesystem::copy_file(kUi + "options.txt", folder.mPath / "ui/options.txt");
+    plat::SetUserRegistryFile((folder.mPath / "registry.dat").string());
+    struct KilledInTheSwitch : GameApp {
+        void SwitchScreenMode(bool, bool, bool) override { raise(SIGKILL); }
+    };
+    {
+        GameApp before;  // a full-screen run stored its mode and volumes at its end
+        before.mIsWindowed = false;
+        before.WriteToRegistry();
+    }
+    auto firstRun = [&] {
+        KilledInTheSwitch app;
+        app.ReadFromRegistry();
+        if (app.mIsWindowed) std::exit(9);
+        app.mVSyncUpdates = false;
+        SetAppDataFolder(folder.mPath.string() + "/");
+        auto* options = new OptionsDialog("ui/options.txt", &app);
+        app.AddDialogObject(options);
+        WidgetManager& m = *app.mWidgetManager;
+        for (int i = 0; i < 500 && options->mState != 1; ++i) m.UpdateFrame();
+        if (options->mState != 1 || !options->mFullScreen->mChecked) std::exit(10);
+        auto click = [&](Widget* w, int x) {
+            const int ax = options->mX + w->mX + x, ay = options->mY + w->mY + w->mHeight / 2;
+            m.MouseMove(ax, ay);
+            m.MouseDown(ax, ay, 1);
+            m.MouseUp(ax, ay, 1);
+            m.UpdateFrame();
+        };
+        click(options->mMusic, options->mMusic->mWidth * 3 / 4);
+        click(options->mFullScreen, options->mFullScreen->mWidth / 2);
+        if (app.GetMusicVolume() != 0.75 || options->mFullScreen->mChecked) std::exit(11);
+        Widget* accept = options->GetUiLoader()->GetWidget("Accept");
+        click(accept, accept->mWidth / 2);
+        std::exit(12);  // the switch was never asked for
+    };
+    EXPECT_EXIT(firstRun(), ::testing::KilledBySignal(SIGKILL), "");
+    GameApp fresh;
+    fresh.ReadFromRegistry();
+    EXPECT_TRUE(fresh.mIsWindowed);
+    EXPECT_DOUBLE_EQ(fresh.GetMusicVolume(), 0.75);
+    plat::SetUserRegistryFile("");
+}

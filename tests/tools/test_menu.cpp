@@ -218,3 +218,27 @@ TEST(MenuProgram, PrivateXServersStartedTogetherAreEachTheirOwn) {
     const std::string result = ReadFile(run.Work() / "result.txt");
     EXPECT_NE(result.find("\nok\n"), std::string::npos) << result;
 }
+
+// The screen mode changed with Alt+Enter while Options is open (a private
+// Xvfb without a window manager, real keys and clicks): the "Full screen" box
+// shows the new mode, and OK keeps it, into full screen and back.
+TEST(MenuProgram, OptionsFollowsAltEnterAndOkKeepsTheMode) {
+    ScriptRun run("run_options_settings.sh", "quillory", "follow");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"),
+              "ok checked after Alt+Enter to full screen\nok full screen kept after OK\n"
+              "ok unchecked after Alt+Enter to a window\nok window kept after OK\n")
+        << ReadFile(run.Work() / "game-Ada.txt");
+    EXPECT_EQ(run.Status(), 0);
+}
+
+// Full screen and a music volume accepted in Options, then SIGKILL two
+// seconds after the switch: both are in the registry, and the next start is
+// in full screen.
+TEST(MenuProgram, AcceptedFullScreenSurvivesAKill) {
+    ScriptRun run("run_options_settings.sh", "quillory", "kill");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "ok stored before the kill\nok the next start is in full screen\n")
+        << ReadFile(run.Work() / "game-Bo.txt");
+    EXPECT_EQ(run.Status(), 0);
+}
