@@ -1,6 +1,7 @@
 // Registry settings, the command line, the clipboard and the reads and
 // writes of the outside world that a demo records and replays.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,11 @@ void SplitRegistryPath(const std::string& regKey, const std::string& valueName, 
         name = valueName.substr(slash + 1);
     }
 }
+
+// A volume (0..1) as the whole hundredths stored for it, rounded to the
+// nearest: a stored step reads back as step x 0.01, which may lie a hair
+// below the step, and must be written as that step again.
+int VolumeToStep(double volume) { return static_cast<int>(std::lround(volume * 100)); }
 
 }  // namespace
 
@@ -194,8 +200,8 @@ void KavoAppBase::WriteToRegistry() {
 
 void KavoAppBase::WriteVolumesToRegistry() {
     plat::RegistryBatch batch(plat::UserRegistry());
-    RegistryWriteInteger("MusicVolume", static_cast<int>(mMusicVolume * 100));
-    RegistryWriteInteger("SfxVolume", static_cast<int>(mSfxVolume * 100));
+    RegistryWriteInteger("MusicVolume", VolumeToStep(mMusicVolume));
+    RegistryWriteInteger("SfxVolume", VolumeToStep(mSfxVolume));
 }
 
 void KavoAppBase::WriteAcceptedSettingsToRegistry(bool windowed, bool is3D) {

@@ -101,7 +101,7 @@ TEST(ResourceErrorDeathTest, MissingManifestEndsWithCodeOne) {
         ::testing::ExitedWithCode(1), "Resource file not found: properties");
 }
 
-TEST(Registry, SettingsRoundTripAndTruncate) {
+TEST(Registry, SettingsRoundTripInWholeSteps) {
     RegistryScope scope;
     {
         TestApp app;
@@ -117,12 +117,12 @@ TEST(Registry, SettingsRoundTripAndTruncate) {
         app.WriteToRegistry();
         int v = 0;
         EXPECT_TRUE(app.RegistryReadInt("MusicVolume", &v));
-        EXPECT_EQ(v, 85);  // truncated, not rounded
+        EXPECT_EQ(v, 86);  // the nearest whole step
     }
     TestApp app;
     app.mRegKey = "ShellTest";
     app.ReadFromRegistry();
-    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.85);
+    EXPECT_DOUBLE_EQ(app.mMusicVolume, 0.86);
     EXPECT_DOUBLE_EQ(app.mSfxVolume, 0.85);
     EXPECT_FALSE(app.mIsWindowed);
     EXPECT_EQ(app.mPreferredX, 12);
@@ -133,6 +133,42 @@ TEST(Registry, SettingsRoundTripAndTruncate) {
     int inProgress = 0;
     EXPECT_TRUE(app.RegistryReadInt("InProgress", &inProgress));
     EXPECT_EQ(inProgress, 1);  // set while running
+}
+
+// Every stored volume step, read at a start and written at the end of the
+// run, is stored as the same step again (step x 0.01 may lie a hair below the
+// step: 29 reads as 0.29, 28.999... hundredths); a volume between steps goes
+// to the nearest one.
+TEST(Registry, VolumeStepsSurviveAStartAndAnExit) {
+    RegistryScope scope;
+    for (int step = 0; step <= 100; ++step) {
+        TestApp app;
+        app.mRegKey = "ShellTest";
+        app.RegistryWriteInteger("MusicVolume", step);
+        app.RegistryWriteInteger("SfxVolume", 100 - step);
+        app.ReadFromRegistry();
+        app.WriteToRegistry();
+        int music = -1, sfx = -1;
+        EXPECT_TRUE(app.RegistryReadInt("MusicVolume", &music));
+        EXPECT_TRUE(app.RegistryReadInt("SfxVolume", &sfx));
+        EXPECT_EQ(music, step);
+        EXPECT_EQ(sfx, 100 - step);
+    }
+    const struct {
+        double volume;
+        int stored;
+    } between[] = {{0.574, 57}, {0.576, 58}, {0.004, 0}, {0.996, 100}, {0.29 - 1e-9, 29}};
+    for (const auto& c : between) {
+        TestApp app;
+        app.mRegKey = "ShellTest";
+        app.mMusicVolume = app.mSfxVolume = c.volume;
+        app.WriteVolumesToRegistry();
+        int music = -1, sfx = -1;
+        EXPECT_TRUE(app.RegistryReadInt("MusicVolume", &music));
+        EXPECT_TRUE(app.RegistryReadInt("SfxVolume", &sfx));
+        EXPECT_EQ(music, c.stored) << c.volume;
+        EXPECT_EQ(sfx, c.stored) << c.volume;
+    }
 }
 
 TEST(Registry, DamagedValuesAreBroughtIntoRange) {

@@ -242,3 +242,14 @@ TEST(MenuProgram, AcceptedFullScreenSurvivesAKill) {
         << ReadFile(run.Work() / "game-Bo.txt");
     EXPECT_EQ(run.Status(), 0);
 }
+
+// Stored volumes 29 and 58 (0.29 and 0.58 read back lie a hair below their
+// steps) through a start and a SIGTERM: the game plays them and stores them
+// unchanged.
+TEST(MenuProgram, StoredVolumesComeBackUnchangedAfterAStartAndSigterm) {
+    ScriptRun run("run_options_settings.sh", "quillory", "volumes");
+    if (run.Skipped()) GTEST_SKIP() << "no Xvfb, no xdotool or no game";
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"), "read 0.29 0.58\nexit 0\nstored MusicVolume 29 SfxVolume 58\n")
+        << ReadFile(run.Work() / "game-volumes.txt");
+    EXPECT_EQ(run.Status(), 0);
+}

@@ -13,6 +13,9 @@
 # clicked, "Full screen" checked and Accept clicked; two seconds after the
 # switch the game is killed (SIGKILL). The registry must hold the accepted
 # mode and volume, and the next start must be in full screen.
+# PART "volumes": the registry holds MusicVolume 29 and SfxVolume 58; the game
+# starts, shows the volumes 0.29 and 0.58 and ends on SIGTERM; the stored
+# values must be unchanged.
 # WORK/result.txt holds one "ok ..." line per step, or the fault. Exit 77
 # without Xvfb or xdotool.
 set -u
@@ -220,6 +223,17 @@ kill)
     fi
     kill -TERM "$pid"
     wait "$pid"
+    ;;
+volumes)
+    home volumes
+    registry_set ScreenMode=0 MusicVolume=29 SfxVolume=58
+    start volumes
+    need "d['window']['windowed'] and any(x['fly'] == 1 for x in d['dialogs'])" 120 "no window with the name dialog"
+    echo "read $(q "d['music']") $(q "d['sfx']")" >> "$RESULT"
+    kill -TERM "$pid"
+    wait "$pid"
+    echo "exit $?" >> "$RESULT"
+    echo "stored MusicVolume $(registry_get MusicVolume) SfxVolume $(registry_get SfxVolume)" >> "$RESULT"
     ;;
 *)
     echo "no part $PART" >> "$RESULT"
