@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -878,6 +879,84 @@ TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
         EXPECT_EQ(f.mBoard->mPauseCount, 0) << button;
         EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << button;
         if (button == 1) EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+    }
+}
+
+// The dead-end panel offers Undo only with a move to take back. Pressed as a
+// player presses it (through the widget manager, the panel at rest), it takes
+// the last pair back and the panel goes; on a deal with no pair from its start
+// it is shown disabled, and a press on it leaves the same panel open and the
+// board as it was. Replay and the menu stay offered either way.
+TEST(BoardScreenInput, TheDeadEndPanelOffersUndoOnlyWithAMoveToTakeBack) {
+    const struct {
+        const char* what;
+        const char* layout;
+        bool takePair;  // stack4: the side pair taken leaves the stacked pair
+        bool undoOffered;
+    } cases[] = {
+        {"a pair taken before the dead end", "stack4.txt", true, true},
+        {"a dead end from the deal", "stack3free.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<BoardFixture> f;
+        // stack3free: a seed whose deal leaves no pair from the start.
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            f.reset();  // one fixture at a time: it owns the process's board state
+            f = std::make_unique<BoardFixture>(true);
+            f->UseLayout(c.layout, 0);
+            plat::CrtSrand(seed);
+            f->Play();
+            if (c.takePair || f->Model().GetPairs().empty()) break;
+        }
+        if (c.takePair) {
+            f->SetKinds(0, kOrdinary, 1, kOrdinary);
+            f->SetKinds(2, kOtherOrdinary, 3, kOtherOrdinary);
+            f->PlayerClicksTile(2);
+            f->PlayerClicksTile(3);
+        }
+        ASSERT_TRUE(f->Model().GetPairs().empty());
+        ASSERT_EQ(f->Model().GetHistory().empty(), !c.undoOffered);
+        WidgetManager* manager = f->mApp->mWidgetManager;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                manager->UpdateFrame();
+                manager->UpdateFrameFrac(1.0f);
+                f->mApp->ProcessDeferredDeletes();
+            }
+        };
+        auto* panel = dynamic_cast<FlyWidget_t*>(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd));
+        for (int i = 0; i < 300 && (panel == nullptr || panel->mState != 1); ++i) {
+            frames(1);
+            panel = dynamic_cast<FlyWidget_t*>(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd));
+        }
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->mState, 1);  // at rest
+        auto button = [&](const char* name) { return dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget(name)); };
+        ButtonWidget* undo = button("Undo");
+        ASSERT_NE(undo, nullptr);
+        EXPECT_TRUE(undo->mVisible);
+        EXPECT_EQ(undo->mDisabled, !c.undoOffered);
+        for (const char* other : {"Replay", "Quit"}) EXPECT_FALSE(button(other)->mDisabled) << other;
+
+        const int tiles = f->Model().GetTilesPresent();
+        const int x = panel->mX + undo->mX + undo->mWidth / 2, y = panel->mY + undo->mY + undo->mHeight / 2;
+        manager->MouseMove(x, y);
+        manager->MouseDown(x, y, 1);
+        manager->MouseUp(x, y, 1);
+        frames(100);
+        EXPECT_EQ(f->Heard("undo"), c.undoOffered);
+        if (c.undoOffered) {
+            EXPECT_EQ(f->Model().GetTilesPresent(), 4);
+            EXPECT_FALSE(f->Model().GetPairs().empty());
+            EXPECT_EQ(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr);
+            EXPECT_EQ(f->mBoard->mPauseCount, 0);
+        } else {
+            EXPECT_EQ(f->Model().GetTilesPresent(), tiles);
+            EXPECT_EQ(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), panel);
+            EXPECT_EQ(panel->mState, 1);  // still at rest, not flown in anew
+            EXPECT_EQ(f->mBoard->mPauseCount, 1);
+        }
     }
 }
 
