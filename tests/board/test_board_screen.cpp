@@ -953,8 +953,10 @@ TEST(BoardScreenInput, TheDeadEndPanelOffersUndoOnlyWithAMoveToTakeBack) {
             EXPECT_EQ(f->mBoard->mPauseCount, 0);
         } else {
             EXPECT_EQ(f->Model().GetTilesPresent(), tiles);
-            EXPECT_EQ(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), panel);
-            EXPECT_EQ(panel->mState, 1);  // still at rest, not flown in anew
+            // The same panel, still at rest, not one flown in anew.
+            Dialog* shown = f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd);
+            ASSERT_EQ(shown, panel);
+            EXPECT_EQ(panel->mState, 1);
             EXPECT_EQ(f->mBoard->mPauseCount, 1);
         }
     }
