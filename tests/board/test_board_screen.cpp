@@ -36,6 +36,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/CrtRand.h"
+#include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "tools/LayoutRecipe.h"
 #include "ui/UiLoader.h"
@@ -43,6 +44,11 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/Checkbox.h"
 #include "widgets/WidgetManager.h"
+
+namespace Kavo {
+// The application's window procedure (app/AppInput.cpp).
+plat::LRESULT MainWindowProc(plat::Window* window, uint32_t message, plat::WPARAM wparam, plat::LPARAM lparam);
+}  // namespace Kavo
 
 using namespace Kavo;
 namespace fs = std::filesystem;
@@ -209,6 +215,22 @@ struct BoardFixture {
         manager->MouseMove(x, y);
         manager->MouseDown(x, y, 1);
         manager->MouseUp(x, y, 1);
+    }
+    // The same as the window delivers it: a move, a press and a release
+    // through the application's window procedure (on a message-only main
+    // window the application owns) and its input queue.
+    void ClickThroughWindow(int x, int y) {
+        if (mApp->mHWnd == nullptr) {
+            plat::WindowStyle style;
+            style.invisible = true;
+            mApp->mHWnd = plat::CreateWindow("board", 0, 0, 0, 0, style, Kavo::MainWindowProc);
+            plat::SetUserData(mApp->mHWnd, mApp.get());
+        }
+        for (uint32_t message : {plat::WM_MOUSEMOVE, plat::WM_LBUTTONDOWN, plat::WM_LBUTTONUP})
+            plat::DispatchMessage(plat::Msg{mApp->mHWnd, message, message == plat::WM_LBUTTONDOWN ? plat::MK_LBUTTON : 0,
+                                            plat::MakeLParam(x, y)});
+        while (mApp->ProcessDeferredInput(true)) {
+        }
     }
     void PlayerClicksTile(int t) {
         const CellRecord* c = Model().Tile(t);
@@ -883,7 +905,8 @@ TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
 }
 
 // The dead-end panel offers Undo only with a move to take back. Pressed as a
-// player presses it (through the widget manager, the panel at rest), it takes
+// player presses it (mouse messages through the window procedure, the panel
+// at rest), it takes
 // the last pair back and the panel goes; on a deal with no pair from its start
 // it is shown disabled, and a press on it leaves the same panel open and the
 // board as it was. Replay and the menu stay offered either way.
@@ -940,10 +963,7 @@ TEST(BoardScreenInput, TheDeadEndPanelOffersUndoOnlyWithAMoveToTakeBack) {
         for (const char* other : {"Replay", "Quit"}) EXPECT_FALSE(button(other)->mDisabled) << other;
 
         const int tiles = f->Model().GetTilesPresent();
-        const int x = panel->mX + undo->mX + undo->mWidth / 2, y = panel->mY + undo->mY + undo->mHeight / 2;
-        manager->MouseMove(x, y);
-        manager->MouseDown(x, y, 1);
-        manager->MouseUp(x, y, 1);
+        f->ClickThroughWindow(panel->mX + undo->mX + undo->mWidth / 2, panel->mY + undo->mY + undo->mHeight / 2);
         frames(100);
         EXPECT_EQ(f->Heard("undo"), c.undoOffered);
         if (c.undoOffered) {
