@@ -60,7 +60,8 @@ bool KeepWindowPixels(Window* window) {
     aChange.backing_store = Always;
     XChangeWindowAttributes(aDisplay, aWindow, CWBackingStore, &aChange);
     XWindowAttributes anAttributes;
-    const bool ok = XGetWindowAttributes(aDisplay, aWindow, &anAttributes) != 0 && anAttributes.backing_store == Always;
+    const bool ok = DoesBackingStore(DefaultScreenOfDisplay(aDisplay)) != NotUseful &&
+                    XGetWindowAttributes(aDisplay, aWindow, &anAttributes) != 0 && anAttributes.backing_store == Always;
     XCloseDisplay(aDisplay);
     return ok;
 }
