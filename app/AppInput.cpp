@@ -249,16 +249,8 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                         UpdateMouseRects();
                         inside = InPicture(cx, cy);
                     }
-                    if (inside != mMouseIn) {
-                        if (!mShutdown) RecordDemoEvent(inside ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
-                        if (!inside) {
-                            int x = cx, y = cy;
-                            mWidgetManager->RemapMouse(x, y);
-                            mWidgetManager->MouseExit(x, y);
-                        }
-                        mMouseIn = inside;
-                        EnforceCursor();
-                    }
+                    mWidgetManager->RemapMouse(cx, cy);
+                    FollowPointer(inside, cx, cy);
                 }
             } else if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
                 if (!mCrashed) {
@@ -272,11 +264,8 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                     ClampDemoPointer(x, y);
                     mLastUserInputTick = mLastTimerTime;
                     mWidgetManager->MouseMove(x, y);
-                    if (!mMouseIn && inPicture) {
-                        if (!mShutdown) RecordDemoEvent(DEMO_MOUSE_ENTER);
-                        mMouseIn = true;
-                        EnforceCursor();
-                    }
+                    // The entry comes before a press, the exit after a release.
+                    if (inPicture) FollowPointer(true, x, y);
                     const int held = mWidgetManager->mDownButtons;
                     switch (msg) {
                     case WM_LBUTTONDOWN: SetCapture(mHWnd); mWidgetManager->MouseDown(x, y, 1); break;
@@ -298,16 +287,7 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
                         break;
                     default: break;
                     }
-                    // Leaving the picture is leaving the window for the
-                    // widgets: the one under the pointer gets its mouse exit
-                    // now. A held button keeps the pointer with the widget
-                    // that took it until it is let go.
-                    if (mMouseIn && !inPicture && mWidgetManager->mDownButtons == 0) {
-                        if (!mShutdown) RecordDemoEvent(DEMO_MOUSE_LEAVE);
-                        mWidgetManager->MouseExit(x, y);
-                        mMouseIn = false;
-                        EnforceCursor();
-                    }
+                    if (!inPicture) FollowPointer(false, x, y);
                 }
             } else if (msg == WM_MOUSEWHEEL) {
                 const int delta = HighWordSigned(static_cast<LPARAM>(m.mWParam));
@@ -321,6 +301,15 @@ bool KavoAppBase::ProcessDeferredInput(bool onlyOne) {
         if (onlyOne) break;
     }
     return !mDeferredMessages.empty();
+}
+
+void KavoAppBase::FollowPointer(bool inPicture, int x, int y) {
+    if (inPicture == mMouseIn) return;
+    if (!inPicture && mWidgetManager->mDownButtons != 0) return;
+    if (!mShutdown) RecordDemoEvent(inPicture ? DEMO_MOUSE_ENTER : DEMO_MOUSE_LEAVE);
+    if (!inPicture) mWidgetManager->MouseExit(x, y);
+    mMouseIn = inPicture;
+    EnforceCursor();
 }
 
 bool KavoAppBase::InPicture(int x, int y) const {

@@ -171,6 +171,12 @@ public:
     // A point in window pixels lies on the game's screen as the window shows
     // it (the mouse rectangles' source); true when that is not known.
     bool InPicture(int x, int y) const;
+    // The pointer is on the picture or off it, at (x, y) in logical
+    // positions, as the window timer or a mouse message finds it. Leaving the
+    // picture is leaving the window for the widgets: the one under the pointer
+    // gets its mouse exit, unless a button is held, which keeps the pointer
+    // with the widget that took it until it is let go.
+    void FollowPointer(bool inPicture, int x, int y);
     virtual void ReapplyScreenMode();
     virtual void SetDrawInVideoMemory(bool inVideoMemory);
     virtual Dialog* DoDialog(int id, bool modal, const std::string& header, const std::string& lines,

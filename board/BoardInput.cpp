@@ -344,7 +344,11 @@ void BoardWidjet_t::ShowDeadEnd() {
     // The clock stops while the panel asks.
     ++mPauseCount;
     const bool newBoard = IsAdventure() && !UsersManager::Instance().IsLastLevelLeft();
-    AddPanel(mApp, MakeEndPanel("UI/DeadEndUI.txt", kDlgDeadEnd, newBoard, this), true);
+    FlyWidget_t* panel = MakeEndPanel("UI/DeadEndUI.txt", kDlgDeadEnd, newBoard, this);
+    // A deal with no pair from its start has no move to take back: its Undo
+    // stays in place but cannot be pressed.
+    panel->GetUiLoader()->RequireWidget<Widget>("Undo", "button")->SetDisabled(GetLayout().GetHistory().empty());
+    AddPanel(mApp, panel, true);
 }
 
 void BoardWidjet_t::OpenLevelCompletePanel() {

@@ -23,13 +23,19 @@ GameOverWidget::~GameOverWidget() {
     mLoader.reset();
 }
 
-void GameOverWidget::OnEnter() { mBook->Load("data/gameover.txt", nullptr); }
+void GameOverWidget::OnEnter() {
+    mBook->Load("data/gameover.txt", nullptr);
+    UpdateDoneLabel();
+}
 
 void GameOverWidget::OnLeave() { mBook->Clear(); }
 
 void GameOverWidget::Update() {
     BaseDialogWidget::Update();
+    // Pages left alone turn by themselves: the label follows them.
+    const int page = mBook->mPage;
     mBook->Update();
+    if (mBook->mPage != page) UpdateDoneLabel();
 }
 
 void GameOverWidget::Draw(Graphics* g) { mBook->Draw(g); }

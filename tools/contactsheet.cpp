@@ -1,6 +1,6 @@
 // contactsheet: draws the game's content from main.pak onto the screen, page
 // by page, through the game's own display, image and font code, and writes
-// each page as the desktop shows it (a PNG per page). Run it beside main.pak
+// each page as its window shows it (a PNG per page). Run it beside main.pak
 // under an X display (scripts/contact-sheet.sh runs it under Xvfb).
 //
 //   contactsheet OUTDIR
@@ -9,7 +9,9 @@
 // Pages: both tile sets and a three-layer stack at board scale; each font on
 // dark and light; buttons in each state, frames, check box, slider, tip and
 // cursors; title and menu; the board HUD on a stage background; the map; the
-// dressed heroine, portraits and jewels; effect images.
+// dressed heroine, portraits and jewels; effect images. Each page is read
+// back from the tool's own window once the window holds it, whatever lies on
+// top of it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -345,6 +347,28 @@ private:
     std::vector<Image*> mOwned;
 };
 
+// Shows the frame in the window and reads it back from the window itself
+// once it holds it: a busy machine may take its time to show it, and other
+// windows may lie on top meanwhile. Gives up after kShowSeconds.
+constexpr int kShowSeconds = 60;
+
+bool ShowAndCapture(plat::Window* window, const std::vector<uint32_t>& frame, std::vector<uint32_t>& shot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kShowSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        plat::Msg m;
+        while (plat::PeekMessage(m)) plat::DispatchMessage(m);
+        plat::PresentPixels(window, frame.data(), kW, kH, kW * 4);
+        const plat::ScreenRect placed = plat::GetPresentationRect(window, kW, kH);
+        if (placed.width == kW && placed.height == kH && plat::CaptureWindowArea(window, placed.x, placed.y, kW, kH, shot)) {
+            bool same = shot.size() == frame.size();
+            for (size_t i = 0; i < shot.size() && same; ++i) same = (shot[i] & 0xFFFFFF) == (frame[i] & 0xFFFFFF);
+            if (same) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,6 +394,9 @@ int main(int argc, char** argv) {
     style.visible = true;
     plat::Window* window = plat::CreateWindow("Quillory contact sheet", 0, 0, kW, kH, style, SheetProc);
     if (window == nullptr) return 1;
+    // Other windows may lie on top of it while a page is read back.
+    if (!plat::KeepWindowPixels(window))
+        std::fprintf(stderr, "contactsheet: the X server keeps no covered pixels; nothing may cover the window\n");
     DDInterface display(nullptr);
     display.mSettings.mColorDepth = 32;
     if (display.InitDisplay(window, true) != RESULT_OK) {
@@ -398,21 +425,18 @@ int main(int argc, char** argv) {
         } pages[] = {{"01-tiles", &Sheet::Tiles},     {"02-fonts", &Sheet::Fonts},   {"03-controls", &Sheet::Controls},
                      {"04-title", &Sheet::TitlePage}, {"05-menu", &Sheet::Menu},     {"06-board", &Sheet::Board},
                      {"07-map", &Sheet::Map},         {"08-people", &Sheet::People}, {"09-effects", &Sheet::Effects}};
-        std::vector<uint32_t> front;
+        std::vector<uint32_t> front(size_t(kW) * kH);
         for (const Page& p : pages) {
             (sheet.*p.draw)();
             display.PresentFrame();
-            front.resize(size_t(kW) * kH);
-            if (display.mDD->CopyFront(front.data(), kW, 0, 0, kW, kH))
-                plat::PresentPixels(window, front.data(), kW, kH, kW * 4);
-            for (int i = 0; i < 5; ++i) {
-                plat::Msg m;
-                while (plat::PeekMessage(m)) plat::DispatchMessage(m);
-                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            if (!display.mDD->CopyFront(front.data(), kW, 0, 0, kW, kH)) {
+                std::fprintf(stderr, "contactsheet: cannot read the frame of %s\n", p.name);
+                ++failures;
+                continue;
             }
             std::vector<uint32_t> shot;
-            if (!plat::CaptureDesktopArea(0, 0, kW, kH, shot)) {
-                std::fprintf(stderr, "contactsheet: cannot read the screen for %s\n", p.name);
+            if (!ShowAndCapture(window, front, shot)) {
+                std::fprintf(stderr, "contactsheet: the window never showed %s\n", p.name);
                 ++failures;
                 continue;
             }

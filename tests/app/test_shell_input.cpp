@@ -143,6 +143,71 @@ TEST(InputQueue, LeavingThePictureIsAMouseExit) {
     }
 }
 
+// The window timer finds the pointer off the picture as well (the test's
+// window is never under the pointer): with no button held that is a mouse exit
+// at once, as for a mouse message; a press made on the picture keeps the
+// pointer with its widget through the timer's ticks until its release past the
+// window's edge, which is the exit; a button let go out of sight (the focus
+// went with it) lets the next tick end it.
+TEST(InputQueue, TheWindowTimerLeavesThePictureByTheMouseMessagesRule) {
+    const struct {
+        const char* what;
+        uint32_t down, up;
+        bool focusLost;  // the release never arrives
+    } cases[] = {
+        {"the left button", WM_LBUTTONDOWN, WM_LBUTTONUP, false},
+        {"the right button", WM_RBUTTONDOWN, WM_RBUTTONUP, false},
+        {"the middle button", WM_MBUTTONDOWN, WM_MBUTTONUP, false},
+        {"the left button, focus lost", WM_LBUTTONDOWN, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestApp app;
+        app.mRunning = true;
+        Kavo::WidgetManager& wm = *app.mWidgetManager;
+        auto expectInside = [&](bool inside) {
+            EXPECT_EQ(app.mMouseIn, inside);
+            EXPECT_EQ(wm.mMouseIn, inside);
+            EXPECT_EQ(app.mWidget->mIsOver, inside);
+            EXPECT_EQ(wm.mOverWidget, inside ? app.mWidget : nullptr);
+        };
+        // No button held: the tick is the exit.
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(40, 50));
+        app.DrainInput();
+        expectInside(true);
+        app.Send(WM_TIMER, 100);
+        app.DrainInput();
+        expectInside(false);
+
+        // Pressed on the picture: tick after tick the widget keeps the pointer.
+        app.Send(WM_MOUSEMOVE, 0, MakeLParam(40, 50));
+        app.Send(c.down, 0, MakeLParam(40, 50));
+        for (int tick = 0; tick < 3; ++tick) {
+            app.Send(WM_TIMER, 100);
+            app.DrainInput();
+            expectInside(true);
+            EXPECT_EQ(wm.mLastDownWidget, app.mWidget);
+        }
+        if (c.focusLost) {
+            app.Send(WM_ACTIVATEAPP, 0);
+            app.DrainInput();
+            EXPECT_EQ(wm.mDownButtons, 0);
+            app.Send(WM_TIMER, 100);
+            app.DrainInput();
+        } else {
+            // Released past the window's edge: the release, then the exit.
+            app.Send(c.up, 0, MakeLParam(1100, 50));
+            app.DrainInput();
+            EXPECT_EQ(wm.mDownButtons, 0);
+            EXPECT_EQ(app.mWidget->mEvents.back().substr(0, 3), "up ");
+        }
+        expectInside(false);
+        app.Send(WM_TIMER, 100);
+        app.DrainInput();
+        expectInside(false);
+    }
+}
+
 TEST(InputQueue, ButtonReleasesFollowHeldButtons) {
     TestApp app;
     app.Send(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 5));

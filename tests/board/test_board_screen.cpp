@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/CrtRand.h"
+#include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "tools/LayoutRecipe.h"
 #include "ui/UiLoader.h"
@@ -42,6 +44,11 @@
 #include "widgets/ButtonWidget.h"
 #include "widgets/Checkbox.h"
 #include "widgets/WidgetManager.h"
+
+namespace Kavo {
+// The application's window procedure (app/AppInput.cpp).
+plat::LRESULT MainWindowProc(plat::Window* window, uint32_t message, plat::WPARAM wparam, plat::LPARAM lparam);
+}  // namespace Kavo
 
 using namespace Kavo;
 namespace fs = std::filesystem;
@@ -208,6 +215,22 @@ struct BoardFixture {
         manager->MouseMove(x, y);
         manager->MouseDown(x, y, 1);
         manager->MouseUp(x, y, 1);
+    }
+    // The same as the window delivers it: a move, a press and a release
+    // through the application's window procedure (on a message-only main
+    // window the application owns) and its input queue.
+    void ClickThroughWindow(int x, int y) {
+        if (mApp->mHWnd == nullptr) {
+            plat::WindowStyle style;
+            style.invisible = true;
+            mApp->mHWnd = plat::CreateWindow("board", 0, 0, 0, 0, style, Kavo::MainWindowProc);
+            plat::SetUserData(mApp->mHWnd, mApp.get());
+        }
+        for (uint32_t message : {plat::WM_MOUSEMOVE, plat::WM_LBUTTONDOWN, plat::WM_LBUTTONUP})
+            plat::DispatchMessage(plat::Msg{mApp->mHWnd, message, message == plat::WM_LBUTTONDOWN ? plat::MK_LBUTTON : 0,
+                                            plat::MakeLParam(x, y)});
+        while (mApp->ProcessDeferredInput(true)) {
+        }
     }
     void PlayerClicksTile(int t) {
         const CellRecord* c = Model().Tile(t);
@@ -878,6 +901,84 @@ TEST(BoardScreenInput, TheDeadEndPanelReplaysOrDealsANewBoard) {
         EXPECT_EQ(f.mBoard->mPauseCount, 0) << button;
         EXPECT_EQ(f.mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr) << button;
         if (button == 1) EXPECT_EQ(f.Model().GetTilesPresent(), 4);
+    }
+}
+
+// The dead-end panel offers Undo only with a move to take back. Pressed as a
+// player presses it (mouse messages through the window procedure, the panel
+// at rest), it takes
+// the last pair back and the panel goes; on a deal with no pair from its start
+// it is shown disabled, and a press on it leaves the same panel open and the
+// board as it was. Replay and the menu stay offered either way.
+TEST(BoardScreenInput, TheDeadEndPanelOffersUndoOnlyWithAMoveToTakeBack) {
+    const struct {
+        const char* what;
+        const char* layout;
+        bool takePair;  // stack4: the side pair taken leaves the stacked pair
+        bool undoOffered;
+    } cases[] = {
+        {"a pair taken before the dead end", "stack4.txt", true, true},
+        {"a dead end from the deal", "stack3free.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<BoardFixture> f;
+        // stack3free: a seed whose deal leaves no pair from the start.
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            f.reset();  // one fixture at a time: it owns the process's board state
+            f = std::make_unique<BoardFixture>(true);
+            f->UseLayout(c.layout, 0);
+            plat::CrtSrand(seed);
+            f->Play();
+            if (c.takePair || f->Model().GetPairs().empty()) break;
+        }
+        if (c.takePair) {
+            f->SetKinds(0, kOrdinary, 1, kOrdinary);
+            f->SetKinds(2, kOtherOrdinary, 3, kOtherOrdinary);
+            f->PlayerClicksTile(2);
+            f->PlayerClicksTile(3);
+        }
+        ASSERT_TRUE(f->Model().GetPairs().empty());
+        ASSERT_EQ(f->Model().GetHistory().empty(), !c.undoOffered);
+        WidgetManager* manager = f->mApp->mWidgetManager;
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                manager->UpdateFrame();
+                manager->UpdateFrameFrac(1.0f);
+                f->mApp->ProcessDeferredDeletes();
+            }
+        };
+        auto* panel = dynamic_cast<FlyWidget_t*>(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd));
+        for (int i = 0; i < 300 && (panel == nullptr || panel->mState != 1); ++i) {
+            frames(1);
+            panel = dynamic_cast<FlyWidget_t*>(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd));
+        }
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->mState, 1);  // at rest
+        auto button = [&](const char* name) { return dynamic_cast<ButtonWidget*>(panel->GetUiLoader()->GetWidget(name)); };
+        ButtonWidget* undo = button("Undo");
+        ASSERT_NE(undo, nullptr);
+        EXPECT_TRUE(undo->mVisible);
+        EXPECT_EQ(undo->mDisabled, !c.undoOffered);
+        for (const char* other : {"Replay", "Quit"}) EXPECT_FALSE(button(other)->mDisabled) << other;
+
+        const int tiles = f->Model().GetTilesPresent();
+        f->ClickThroughWindow(panel->mX + undo->mX + undo->mWidth / 2, panel->mY + undo->mY + undo->mHeight / 2);
+        frames(100);
+        EXPECT_EQ(f->Heard("undo"), c.undoOffered);
+        if (c.undoOffered) {
+            EXPECT_EQ(f->Model().GetTilesPresent(), 4);
+            EXPECT_FALSE(f->Model().GetPairs().empty());
+            EXPECT_EQ(f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd), nullptr);
+            EXPECT_EQ(f->mBoard->mPauseCount, 0);
+        } else {
+            EXPECT_EQ(f->Model().GetTilesPresent(), tiles);
+            // The same panel, still at rest, not one flown in anew.
+            Dialog* shown = f->mApp->GetDialog(BoardWidjet_t::kDlgDeadEnd);
+            ASSERT_EQ(shown, panel);
+            EXPECT_EQ(panel->mState, 1);
+            EXPECT_EQ(f->mBoard->mPauseCount, 1);
+        }
     }
 }
 

@@ -237,6 +237,52 @@ TEST_F(Screens, GameOverPressesCompleteTheItemThenTurnToTheEnd) {
     }
 }
 
+// Entered from the board and left alone, the book turns its pages in the
+// application's updates: the button reads Next on every page but the last and
+// Done on the last one, however it got there, and waits there for the press
+// that leaves for the main menu. A second visit starts again at Next.
+TEST_F(Screens, GameOverButtonReadsDoneOnTheLastPageTurnedByItself) {
+    const struct {
+        int pages;
+        std::vector<std::pair<int, std::string>> labels;  // on entering each page
+    } cases[] = {
+        {1, {{0, "HelpDone"}}},
+        {3, {{0, "HelpNext"}, {1, "HelpNext"}, {2, "HelpDone"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        std::string book = "[Main]\nPagesCount=" + std::to_string(c.pages) + "\n";
+        for (int p = 0; p < c.pages; ++p)
+            book += "[Page" + std::to_string(p) + "]\nText0=0,0,99,9,Page " + std::to_string(p) + ",ff,0,20,10\n";
+        Write("data/gameover.txt", book);
+        GameOverWidget over(app.get());
+        app->mGameOverScreen = &over;
+        WidgetManager* wm = app->mWidgetManager;
+        for (int visit = 0; visit < 2; ++visit) {
+            SCOPED_TRACE(visit);
+            app->SwitchScreen(25);
+            ASSERT_EQ(over.mParent, wm);
+            std::vector<std::pair<int, std::string>> seen;
+            for (int tick = 0; tick < 40 * c.pages && over.mBook->mPage < c.pages; ++tick) {
+                if (seen.empty() || seen.back().first != over.mBook->mPage)
+                    seen.push_back({over.mBook->mPage, Label(over.mDone)});
+                wm->UpdateFrame();
+            }
+            EXPECT_EQ(seen, c.labels);
+            EXPECT_TRUE(over.mBook->mFinished);
+            EXPECT_EQ(Label(over.mDone), "HelpDone");  // the book ended: it waits on Done
+            app->mLastTransition = 0;
+            const int x = over.mDone->mX + over.mDone->mWidth / 2, y = over.mDone->mY + over.mDone->mHeight / 2;
+            wm->MouseMove(x, y);
+            wm->MouseDown(x, y, 1);
+            wm->MouseUp(x, y, 1);
+            EXPECT_EQ(app->mLastTransition, 26);
+            EXPECT_EQ(over.mParent, nullptr);
+        }
+        app->mGameOverScreen = nullptr;
+    }
+}
+
 // ---------------------------------------------------------------- clothes
 
 class ClothesScreen : public Screens {
