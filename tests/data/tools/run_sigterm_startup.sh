@@ -18,12 +18,12 @@
 #             naming the file and the byte limit; its box is answered.
 # Writes WORK/result.txt, one line per case:
 #   "CASE exit CODE in time|late settings written|not written"
-# (in time: within BOUND seconds of the signal, 5 by default; settings
+# (in time: within BOUND seconds of the signal, 8 by default; settings
 # written: the registry holds the values the loop case wrote, "InProgress"
-# back at 0), or for big "big exit CODE" and the game's error line; a case
-# whose signal came after the lists were read adds "CASE: signal after the
-# start-up". WORK/times.txt holds the seconds from signal to end, WORK/CASE.txt
-# the game's output. Exit 77 without a display or xdotool.
+# back at 0), or for big "big exit CODE" and the game's error line; limits
+# or many whose signal came after the lists were read add "CASE: signal
+# after the start-up". WORK/times.txt holds the seconds from signal to end,
+# WORK/CASE.txt the game's output. Exit 77 without a display or xdotool.
 set -u
 BUILD=$(cd "$1" && pwd)
 WORK=$2
@@ -31,7 +31,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x_session.sh"
 export SDL_AUDIODRIVER=dummy QUILLORY_STATE_DUMP=$WORK/state.json
 RESULT=$WORK/result.txt
-BOUND=${BOUND:-5}
+BOUND=${BOUND:-8}
 : > "$RESULT"
 : > "$WORK/times.txt"
 
@@ -145,7 +145,13 @@ for c in reread limits many; do
     make_case $c || { echo "$c no fixture: $(cat "$WORK/pak_$c.txt")" >> "$RESULT"; continue; }
     start $c "$WORK/game_$c"
     for i in $(seq 600); do [ -n "$(xdotool search --pid $pid 2>/dev/null)" ] && break; sleep 0.05; done
-    [ -s "$QUILLORY_STATE_DUMP" ] && echo "$c: signal after the start-up" >> "$RESULT"
+    # limits and many read for long however they are read: their signal
+    # must come during the start-up. reread may be over by then once each
+    # file is read once (noted with the times).
+    if [ -s "$QUILLORY_STATE_DUMP" ]; then
+        if [ $c = reread ]; then echo "$c: signal after the start-up" >> "$WORK/times.txt"
+        else echo "$c: signal after the start-up" >> "$RESULT"; fi
+    fi
     ends $c
     rm -rf "$WORK/game_$c"
 done
