@@ -4,7 +4,6 @@
 // minigames, jewels, garments) and its levels. Also the board's music list.
 // Every file is a sectioned text file, whose sections and keys come in
 // ascending name order with letter case ignored: Level10 comes before Level2.
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
