@@ -332,7 +332,12 @@ void KavoAppBase::Init() {
     }
     InitHook();
     mInitialized = true;
+    // A SIGTERM during the start-up: the init hook cut its reading short, and
+    // the game ends here as the loop ends it (the loop never runs).
+    if (SessionEnding()) Shutdown();
 }
+
+bool KavoAppBase::SessionEnding() const { return mShutdown || mShutdownRequested || plat::SessionEndRequested(); }
 
 void KavoAppBase::Start() {
     if (mShutdown) return;
@@ -450,6 +455,9 @@ std::string JoinCommandLine(int argc, char** argv) {
 int KavoMain(int argc, char** argv, KavoAppBase* (*create)()) {
     if (argc == 3 && std::string(argv[1]) == kCrashReportArgument) return RunCrashReportProcess(argv[2]);
     EnableCrashReports();
+    // From here on a SIGTERM ends the game as one in the loop does, however
+    // early in the start-up it comes.
+    plat::InstallSessionEndHandler();
     plat::SetCurrentFolder(plat::GetProgramFolder());
     KavoAppBase* app = create();
     app->mCommandLine = JoinCommandLine(argc, argv);

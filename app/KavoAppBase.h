@@ -576,6 +576,10 @@ public:
     std::string mPakDamage;
     bool OnMainThread() const;
     void ShowPostedBoxes();
+    // True once the program is on its way out: a SIGTERM arrived (taken by
+    // the loop yet or not), or a shutdown began or was asked for. Long work
+    // outside the loop, such as the start-up's reading, asks it to end early.
+    bool SessionEnding() const;
 
     // The command line handed to ParseCommandLine (program name first, as the
     // process received it).

@@ -4,9 +4,11 @@
 // look-ups then run over what was read, or over nothing when it was refused.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FuzzTempFile.h"
 #include "game/StageList.h"
@@ -35,10 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool read = list.Load("list.txt");
     std::filesystem::current_path(back);
     if (!read && (list.StageCount() != 0 || list.mLoadError.empty())) __builtin_trap();
+    // Each look-up walks the stages: a few running numbers, the ends
+    // among them, keep an input of 500 stages quick.
     for (int type = 0; type < 3; ++type) {
         list.mGameType = type;
         const int total = list.TotalLevels();
-        for (int n = -1; n <= total && n < 2000; ++n) {
+        std::vector<int> numbers = {-1, total - 1, total, total + 1};
+        for (int n = 0; n < total; n += std::max(1, total / 16)) numbers.push_back(n);
+        for (const int n : numbers) {
             (void)list.LevelAt(n);
             const auto [stage, level] = list.StageAndLevelOf(n);
             (void)list.LevelNumber(stage, level);

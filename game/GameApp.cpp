@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "app/Common.h"
 #include "board/Backgrounds.h"
@@ -161,19 +162,36 @@ void GameApp::InitHook() {
     mVSyncUpdates = !mIsWindowed;
     mWaitForVSync = !mIsWindowed;
     if (mWidgetManager != nullptr) mWidgetManager->mDefaultBelowModalFlagsMod.mRemoveFlags |= WIDGETFLAGS_UPDATE;
-    // A list beyond its limits is damaged data: the game ends with the reason.
-    if (!mAdventureStages.Load("stages/stages.txt")) UiDataError(mAdventureStages.mLoadError);
-    if (!mSimpleStages.Load("stages/stagessimple.txt")) UiDataError(mSimpleStages.mLoadError);
-    delete gTrajectories;
-    gTrajectories = new TrajectorySet("data/trajectories.dat");
-    mSettings.Load("data/settings.txt", true);
-    UiStyleRegistry::Global().Load("ui/interf.txt");
-    TheClothesCatalogue().Load("data/clothes.txt");
-    ThePersonCatalogue().Load("data/Pers.txt");
-    TheJewelCatalogue().Load("data/jewels.txt");
-    TheBackgrounds().Load("data/backs.txt");
-    PuzzleCatalogue::Load("data/puzzles.txt");
-    MemoryCatalogue::Load("data/memories.txt");
+    // The data files, in order. A session ending meanwhile (SIGTERM) cuts the
+    // reading short between files, and between the stage files of a list:
+    // Init then ends the game as the loop would.
+    const std::function<bool()> ending = [this] { return SessionEnding(); };
+    const std::function<void()> reads[] = {
+        // A list beyond its limits is damaged data: the game ends with the reason.
+        [&] {
+            if (!mAdventureStages.Load("stages/stages.txt", ending)) UiDataError(mAdventureStages.mLoadError);
+        },
+        [&] {
+            if (!mSimpleStages.Load("stages/stagessimple.txt", ending)) UiDataError(mSimpleStages.mLoadError);
+        },
+        [] {
+            delete gTrajectories;
+            gTrajectories = new TrajectorySet("data/trajectories.dat");
+        },
+        [this] { mSettings.Load("data/settings.txt", true); },
+        [] { UiStyleRegistry::Global().Load("ui/interf.txt"); },
+        [] { TheClothesCatalogue().Load("data/clothes.txt"); },
+        [] { ThePersonCatalogue().Load("data/Pers.txt"); },
+        [] { TheJewelCatalogue().Load("data/jewels.txt"); },
+        [] { TheBackgrounds().Load("data/backs.txt"); },
+        [] { PuzzleCatalogue::Load("data/puzzles.txt"); },
+        [] { MemoryCatalogue::Load("data/memories.txt"); },
+    };
+    for (const auto& read : reads) {
+        if (ending()) return;
+        read();
+    }
+    if (ending()) return;
     mBonuses.Read(mSettings);
     if (!mBuildScreens) return;
     mLogosScreen = new LogosScreen();

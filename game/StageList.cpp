@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "app/Common.h"
 #include "resources/IniFile.h"
+#include "resources/PakInterface.h"
 #include "resources/StrParse.h"
 
 namespace Kavo {
@@ -25,11 +27,52 @@ std::string Value(const IniSection& section, const char* key) {
     return out;
 }
 
+// The name the file layer knows a file by: entries spelt with other letter
+// case or separators name the same file. A name too long for the archive is
+// taken as written.
+std::string FileKey(const std::string& path) {
+    std::string key;
+    return NormalizePakPath(path.c_str(), key) ? key : path;
+}
+
 }  // namespace
 
+Stage::Stage(const Stage& other)
+    : mGames(other.mGames),
+      mPersAppear(other.mPersAppear),
+      mPers(other.mPers),
+      mName(other.mName),
+      mBack(other.mBack),
+      mClothes(other.mClothes),
+      mScoresForJewel(other.mScoresForJewel),
+      mDialogLevels(other.mDialogLevels),
+      mDialogNames(other.mDialogNames),
+      mDialogFiles(other.mDialogFiles),
+      mJewels(other.mJewels) {
+    for (int type = 0; type < 3; ++type)
+        for (const auto& level : other.mLevels[type]) mLevels[type].push_back(std::make_unique<LevelEntry>(*level));
+}
+
 bool Stage::Read(const std::string& path, std::string* error) {
+    // The size is known before a byte is read: a stage list may name one
+    // huge file many times, and every byte costs its share of the parse.
+    PakFileHandle* f = PakFOpen(path.c_str(), "rb");
+    if (f == nullptr) return true;
+    PakFSeek(f, 0, SEEK_END);
+    const long size = PakFTell(f);
+    PakFSeek(f, 0, SEEK_SET);
+    if (size > kMaxFileBytes) {
+        PakFClose(f);
+        if (error != nullptr)
+            *error = "stage file \"" + path + "\": " + std::to_string(size) + " bytes, at most " +
+                     std::to_string(kMaxFileBytes);
+        return false;
+    }
+    std::vector<char> bytes(size > 0 ? size_t(size) : 0);
+    const size_t got = bytes.empty() ? 0 : PakFRead(bytes.data(), 1, bytes.size(), f);
+    PakFClose(f);
     IniFile_t file;
-    file.Load(path, true);
+    file.Parse(bytes.data(), got, true);
     return Read(file, path, error);
 }
 
@@ -127,7 +170,7 @@ int Stage::MiniGameAfter(int level) const {
     return -1;
 }
 
-bool StageList::Load(const std::string& path) {
+bool StageList::Load(const std::string& path, const std::function<bool()>& stop) {
     mLoadError.clear();
     IniFile_t file;
     file.Load(path, true);
@@ -138,7 +181,19 @@ bool StageList::Load(const std::string& path) {
                      std::to_string(kMaxStages);
         return false;
     }
+    // Each file is read once: the stages of later entries naming it are
+    // copies of the first one's.
+    std::map<std::string, const Stage*> read;
     for (auto& [key, entry] : keys) {
+        if (stop && stop()) {
+            mStages.clear();
+            return true;
+        }
+        const std::string file = FileKey(entry.value);
+        if (const auto known = read.find(file); known != read.end()) {
+            mStages.push_back(std::make_unique<Stage>(*known->second));
+            continue;
+        }
         auto stage = std::make_unique<Stage>();
         std::string error;
         if (!stage->Read(entry.value, &error)) {
@@ -146,6 +201,7 @@ bool StageList::Load(const std::string& path) {
             mStages.clear();
             return false;
         }
+        read.emplace(file, stage.get());
         mStages.push_back(std::move(stage));
     }
     return true;

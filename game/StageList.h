@@ -4,6 +4,7 @@
 // minigames, jewels, garments) and its levels. Also the board's music list.
 // Every file is a sectioned text file, whose sections and keys come in
 // ascending name order with letter case ignored: Level10 comes before Level2.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,10 +39,17 @@ public:
     // taken as damaged.
     static constexpr int kMaxLevels = 500;
     static constexpr int kMaxListParts = 500;
+    // The longest stage file, in bytes (the shipped ones are below 1 kB).
+    static constexpr long kMaxFileBytes = 1 << 20;
+
+    Stage() = default;
+    // A copy of every field, its levels copied too.
+    Stage(const Stage& other);
 
     // Reads one stage file; a file that cannot be read gives a stage with no
     // levels, the person shown from the first level and 100 a score jewel.
-    // A file beyond the limits is refused: false, with the reason (naming
+    // A file beyond the limits (kMaxFileBytes before it is read, the counts
+    // before anything is built) is refused: false, with the reason (naming
     // the file and the limit) in `error`, and the stage is left empty.
     bool Read(const std::string& path, std::string* error = nullptr);
     // Same, from a document already read; `path` names it in the reason.
@@ -80,11 +88,16 @@ public:
     static constexpr int kMaxStages = 500;
 
     // Reads the list and every stage file it names (paths relative to the
-    // program folder); a list that cannot be read gives no stages. A list
-    // beyond kMaxStages, or naming a stage file beyond the stage's limits,
-    // is refused before it grows: false, no stages, and mLoadError names
-    // the file and the limit.
-    bool Load(const std::string& path);
+    // program folder); a list that cannot be read gives no stages. A stage
+    // file named by several entries is read once (by the file layer's name
+    // for it: letter case and separators do not count), and each entry gets
+    // a stage of its own. A list beyond kMaxStages, or naming a stage file
+    // beyond the stage's limits, is refused before it grows: false, no
+    // stages, and mLoadError names the file and the limit.
+    // `stop`, when given, is asked before each entry: once it answers true
+    // the reading ends there, with no stages and true (nothing was found
+    // damaged); the caller is on its way out.
+    bool Load(const std::string& path, const std::function<bool()>& stop = nullptr);
     void Clear() { mStages.clear(); }
 
     int StageCount() const { return static_cast<int>(mStages.size()); }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <tuple>
 
 #include "game/ClothesCatalogue.h"
 #include "game/PersonCatalogue.h"
@@ -126,8 +128,81 @@ TEST(Stages, ListReadsItsStageFilesInKeyOrder) {
     fs::remove_all(dir);
 }
 
-// Every count a stage list or a stage file gives is held to its limit: a
-// generated file just at the limit is read whole, one beyond it is refused
+// A list naming one stage file many times, in several spellings the file
+// layer takes for the same file: every entry gets a stage of its own, equal
+// in every field to the file read alone, and the file is read once (the
+// bytes this process reads stay far below what a read per entry takes).
+TEST(Stages, AFileNamedByManyEntriesIsReadOnce) {
+    const fs::path dir = MakeTempDir();
+    std::ifstream forest(kData + "stages/forest.txt");
+    std::string text{std::istreambuf_iterator<char>(forest), std::istreambuf_iterator<char>()};
+    text += "\n[Unused]\n";
+    for (int i = 0; text.size() < 100000; ++i) text += "Key" + std::to_string(i) + "=1\n";
+    std::ofstream(dir / "stage.txt") << text;
+    const std::string spellings[] = {(dir / "stage.txt").string(), dir.string() + "//stage.txt",
+                                     (dir / "STAGE.TXT").string()};
+    constexpr int kEntries = 200;
+    {
+        std::ofstream list(dir / "stages.txt");
+        list << "[Stages]\n";
+        for (int i = 0; i < kEntries; ++i) list << "S" << 1000 + i << "=" << spellings[i % 3] << "\n";
+    }
+    Stage alone;
+    ASSERT_TRUE(alone.Read((dir / "stage.txt").string()));
+    ASSERT_EQ(alone.mName, "StageForest");
+
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        long long value = 0;
+        while (io >> name >> value)
+            if (name == "rchar:") return value;
+        ADD_FAILURE() << "no /proc/self/io";
+        return 0LL;
+    };
+    const long long before = bytesRead();
+    StageList list;
+    ASSERT_TRUE(list.Load((dir / "stages.txt").string())) << list.mLoadError;
+    const long long read = bytesRead() - before;
+    EXPECT_LT(read, 3 * static_cast<long long>(text.size())) << "a file of " << text.size() << " bytes";
+
+    ASSERT_EQ(list.StageCount(), kEntries);
+    std::set<const LevelEntry*> levels;
+    for (int i = 0; i < kEntries; ++i) {
+        const Stage& s = *list.GetStage(i);
+        EXPECT_EQ(s.mName, alone.mName) << i;
+        EXPECT_EQ(s.mBack, alone.mBack) << i;
+        EXPECT_EQ(s.mPers, alone.mPers) << i;
+        EXPECT_EQ(s.mPersAppear, alone.mPersAppear) << i;
+        EXPECT_EQ(s.mScoresForJewel, alone.mScoresForJewel) << i;
+        EXPECT_EQ(s.mClothes, alone.mClothes) << i;
+        EXPECT_EQ(s.mJewels, alone.mJewels) << i;
+        EXPECT_EQ(s.mDialogLevels, alone.mDialogLevels) << i;
+        EXPECT_EQ(s.mDialogNames, alone.mDialogNames) << i;
+        EXPECT_EQ(s.mDialogFiles, alone.mDialogFiles) << i;
+        ASSERT_EQ(s.mGames.size(), alone.mGames.size()) << i;
+        for (size_t g = 0; g < s.mGames.size(); ++g) {
+            EXPECT_EQ(s.mGames[g].mLevel, alone.mGames[g].mLevel) << i;
+            EXPECT_EQ(s.mGames[g].mMiniGame, alone.mGames[g].mMiniGame) << i;
+        }
+        for (int type = 0; type < 3; ++type) {
+            ASSERT_EQ(s.GameCount(type), alone.GameCount(type)) << i;
+            // Each stage's levels are its own.
+            for (int l = 0; l < s.GameCount(type); ++l) {
+                const LevelEntry& a = *s.GetLevel(l, type);
+                const LevelEntry& b = *alone.GetLevel(l, type);
+                EXPECT_TRUE(levels.insert(&a).second) << i;
+                EXPECT_EQ(std::tie(a.mName, a.mLayout, a.mClothesCount, a.mBonusCount, a.mType, a.mTime),
+                          std::tie(b.mName, b.mLayout, b.mClothesCount, b.mBonusCount, b.mType, b.mTime))
+                    << i;
+            }
+        }
+    }
+    fs::remove_all(dir);
+}
+
+// Every count a stage list or a stage file gives, and a stage file's size,
+// is held to its limit: a generated file just at the limit is read whole, one beyond it is refused
 // before it grows, with a reason naming the file and the limit.
 TEST(Stages, CountsAreHeldToTheirLimits) {
     const fs::path dir = MakeTempDir();
@@ -141,12 +216,16 @@ TEST(Stages, CountsAreHeldToTheirLimits) {
         return out;
     };
     const std::string small = write("small.txt", "[Main]\nName=S\n[Level1]\nLayout=a.lay\n");
+    const std::string bigHead = "[Main]\nName=Big\n[Level1]\nLayout=";
     const struct {
         const char* what;  // in the reason
         int limit;
         // The stage list for a count: the list itself, or one stage file
         // whose count is the one checked.
         std::function<std::string(int)> list;
+        // Whether the list at the limit was read whole; by default one of
+        // the counts read is the limit.
+        std::function<bool(const StageList&)> readWhole = nullptr;
     } cases[] = {
         {"stages", StageList::kMaxStages,
          [&](int n) {
@@ -170,6 +249,16 @@ TEST(Stages, CountsAreHeldToTheirLimits) {
          [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nJewels=" + parts(n, "j", ",")) + "\n"; }},
         {"\"Clothes\" parts", Stage::kMaxListParts,
          [&](int n) { return "[Stages]\nS1=" + write("stage.txt", "[Main]\nClothes=" + parts(n, "c", ",")) + "\n"; }},
+        // A file of n bytes whose last line is the layout of its one level.
+        {"bytes", int(Stage::kMaxFileBytes),
+         [&](int n) {
+             return "[Stages]\nS1=" + write("stage.txt", bigHead + std::string(n - bigHead.size() - 1, 'a') + "\n") +
+                    "\n";
+         },
+         [&](const StageList& list) {
+             const LevelEntry* level = list.LevelAt(0);
+             return level != nullptr && bigHead.size() + level->mLayout.size() + 1 == size_t(Stage::kMaxFileBytes);
+         }},
     };
     for (const auto& c : cases) {
         const std::string listPath = write("stages.txt", c.list(c.limit));
@@ -181,7 +270,8 @@ TEST(Stages, CountsAreHeldToTheirLimits) {
         const size_t counts[] = {size_t(atLimit.StageCount()), size_t(first->GameCount(0)), first->mGames.size(),
                                  first->mDialogLevels.size(),  first->mDialogFiles.size(), first->mJewels.size(),
                                  first->mClothes.size()};
-        EXPECT_NE(std::find(std::begin(counts), std::end(counts), size_t(c.limit)), std::end(counts)) << c.what;
+        if (c.readWhole) EXPECT_TRUE(c.readWhole(atLimit)) << c.what;
+        else EXPECT_NE(std::find(std::begin(counts), std::end(counts), size_t(c.limit)), std::end(counts)) << c.what;
 
         write("stages.txt", c.list(c.limit + 1));
         StageList beyond;

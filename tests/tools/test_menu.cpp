@@ -184,6 +184,26 @@ TEST(MenuProgram, SigtermWhileLoadingEndsTheGame) {
         << ReadFile(run.Work() / "init.txt") << ReadFile(run.Work() / "thread.txt");
 }
 
+// A SIGTERM while the start-up reads the stage lists ends the game within a
+// few seconds, with the exit code and the settings of a SIGTERM in the loop:
+// a list naming one file just under the byte limit 500 times, both lists at
+// their count limits, and a list of 100 different files of 200 kB. A list
+// naming a 4.4 MB file is refused at once, naming the file and the limit.
+TEST(MenuProgram, SigtermDuringTheStartUpEndsTheGameSoon) {
+    ScriptRun run("run_sigterm_startup.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    ASSERT_EQ(run.Status(), 0);
+    EXPECT_EQ(ReadFile(run.Work() / "result.txt"),
+              "loop exit 0 in time settings written\n"
+              "reread exit 0 in time settings written\n"
+              "limits exit 0 in time settings written\n"
+              "many exit 0 in time settings written\n"
+              "big exit 1\n"
+              "FATAL ERROR: Stage list \"stages/stagessimple.txt\": stage file \"stages/big.txt\": 4400047 bytes, "
+              "at most 1048576\n")
+        << ReadFile(run.Work() / "times.txt") << ReadFile(run.Work() / "big.txt");
+}
+
 // Alt+Enter from the name dialog of a first start (full screen, Xvfb without a
 // window manager), then a name and Return, over several fresh starts: the
 // quick chord and Alt let go only once the window shows. Alt is never left
