@@ -181,7 +181,7 @@ TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
 // second copy.
 TEST(MenuProgram, AFatalErrorBoxEndsWithItsGame) {
     ScriptRun run("run_box_end.sh", "quillory");
-    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool or no game";
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool, no game or no box can show (no X core fonts)";
     ASSERT_EQ(run.Status(), 0);
     const fs::path& work = run.Work();
     EXPECT_EQ(ReadFile(work / "result.txt"),

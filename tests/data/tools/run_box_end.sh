@@ -20,7 +20,9 @@
 # box-gone 1 when no box window and none of the game's processes were left
 # 10 s after it; WORK/times.txt (milliseconds from the signal to the game's
 # and the box's end) and WORK/CASE-N.txt (the game's output). Exit 77
-# without a display or xdotool.
+# without a display or xdotool, and when the X server can show no box (SDL
+# draws it with the server's core fonts: without them the game tells the error
+# on stderr alone and ends).
 set -u
 BUILD=$(cd "$1" && pwd)
 WORK=$2
@@ -60,7 +62,10 @@ start() {
     box=
     for i in $(seq 1200); do
         [ -n "$(box_windows "FATAL ERROR")" ] && [ -n "$(descendants $pid)" ] && break
-        kill -0 $pid 2>/dev/null || return 1
+        if ! kill -0 $pid 2>/dev/null; then
+            grep -q "FATAL ERROR" "$out" && { echo "no box can show on $DISPLAY"; exit 77; }
+            return 1
+        fi
         sleep 0.1
     done
     box=$(descendants $pid)
