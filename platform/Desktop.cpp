@@ -139,7 +139,12 @@ public:
         gBoxParent = getpid();
         gBoxThread = pthread_self();
         gBoxShowing = true;
+        // The box is forked only once the watch waits: a thread still being
+        // made at the fork may hold locks (the allocator's, in a sanitised
+        // build) that the box's process would then wait on for good.
+        std::unique_lock<std::mutex> g(mLock);
         mWatcher = std::thread([this] { Watch(); });
+        mWake.wait(g, [this] { return mWatching; });
     }
     ~BoxWatch() {
         gBoxShowing = false;
@@ -157,6 +162,8 @@ public:
 private:
     void Watch() {
         std::unique_lock<std::mutex> g(mLock);
+        mWatching = true;
+        mWake.notify_all();
         while (!mDone) {
             // A second box SDL tries after the first ended this way ends at
             // its fork (see TieBoxProcess).
@@ -169,6 +176,7 @@ private:
     std::lock_guard<std::mutex> mOneBox;
     std::mutex mLock;
     std::condition_variable mWake;
+    bool mWatching = false;
     bool mDone = false;
     std::thread mWatcher;
 };
