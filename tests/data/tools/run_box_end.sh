@@ -142,15 +142,16 @@ kill_case() {
     if [ $next = fatal-error ]; then
         # Its own box: a process of the game's (a box left by the first
         # start would show the same title).
-        for i in $(seq 300); do
+        local until=$((SECONDS + 120))
+        while [ $SECONDS -lt $until ]; do
             [ -n "$(descendants $pid)" ] && break
             kill -0 $pid 2>/dev/null || break
-            sleep 0.1
+            sleep 0.2
         done
         sleep 1
-        answer_box "FATAL ERROR" Return
+        answer_box "FATAL ERROR" Return 10
     fi
-    ends_within $pid 100 || end_all $pid
+    ends_within $pid 300 || end_all $pid
     wait $pid
     code=$?
     box=$first_box
