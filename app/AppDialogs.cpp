@@ -157,6 +157,11 @@ void KavoAppBase::Popup(const std::string& text) {
     if (!mShutdown && plat::VideoAvailable())
         plat::MessageBox(mHWnd, text, GetString("FATAL_ERROR", "FATAL ERROR"), plat::MB_ICONERROR);
     ResetInputAndTiming();
+    // The session ended while the box showed (the box went with it) or
+    // before. The callers end the program (or the loop) right after the
+    // popup, before the loop could take the session's end: the settings are
+    // written here, as that end writes them; the exit code stays the caller's.
+    if (plat::SessionEndRequested()) Shutdown();
 }
 
 void KavoAppBase::PopupW(const std::wstring& text) { Popup(WStringToAppString(text)); }

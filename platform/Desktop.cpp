@@ -1,13 +1,21 @@
 #include "platform/Desktop.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -64,7 +72,116 @@ int DefaultMessageBoxAnswer(unsigned type) {
 
 namespace {
 std::atomic<MessageBoxHandler> gMessageBoxHandler{nullptr};
+
+// The answer of a box closed without a choice: OK for a box with OK alone,
+// Cancel (never Yes) for every other.
+int ClosedBoxAnswer(unsigned type) { return (type & 0x0F) == MB_OK ? IDOK : IDCANCEL; }
+
+// SDL shows a box on X11 from a process it forks for the box and waits for
+// that process (the desktop's own tool, started the same way, on others). That
+// process must neither outlive the program nor keep it past a SIGTERM: the
+// fork made while a box is being shown is tied to the showing thread
+// (PR_SET_PDEATHSIG: it is killed when the program dies, kill -9 included)
+// and takes SIGTERM as its end again, and a BoxWatch ends it once the session
+// ends. Other forks (the crash reporter, whose process outlives the program;
+// test harnesses) are left alone.
+struct BoxProcess {
+    std::atomic<pid_t> pid{0};  // the box's process, as it wrote it itself
+};
+BoxProcess* gBoxProcess = nullptr;  // a page shared with the box's process
+std::atomic<bool> gBoxShowing{false};
+std::atomic<pthread_t> gBoxThread{};  // set before gBoxShowing
+std::atomic<pid_t> gBoxParent{0};
+std::mutex gBoxLock;  // one box at a time
+
+// pthread_atfork's child handler: async-signal-safe calls only.
+void TieBoxProcess() {
+    if (!gBoxShowing.load() || !pthread_equal(pthread_self(), gBoxThread.load())) return;
+    signal(SIGTERM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    gBoxProcess->pid.store(getpid());
+    // The program died before the line above tied this process to it, or
+    // the session has ended: no box.
+    if (getppid() != gBoxParent.load() || SessionEndRequested()) _exit(1);
 }
+
+// True when `pid` is a child of this process (its pid not yet reused after
+// the box's process was waited for).
+bool IsOwnChild(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) return false;
+    char line[512] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+    const char* close = std::strrchr(line, ')');
+    int ppid = 0;
+    char state = 0;
+    return close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid();
+}
+
+// While a box shows on this thread: the box's process ends as soon as a
+// SIGTERM arrived. Boxes shown on other threads meanwhile wait for this one.
+class BoxWatch {
+public:
+    BoxWatch() : mOneBox(gBoxLock) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            void* page = mmap(nullptr, sizeof(BoxProcess), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+            static BoxProcess unshared;  // no shared page: the box cannot be ended early
+            gBoxProcess = page != MAP_FAILED ? new (page) BoxProcess : &unshared;
+            pthread_atfork(nullptr, nullptr, TieBoxProcess);
+        });
+        gBoxProcess->pid = 0;
+        gBoxParent = getpid();
+        gBoxThread = pthread_self();
+        gBoxShowing = true;
+        // The box is forked only once the watch waits: a thread still being
+        // made at the fork may hold locks (the allocator's, in a sanitised
+        // build) that the box's process would then wait on for good.
+        std::unique_lock<std::mutex> g(mLock);
+        mWatcher = std::thread([this] { Watch(); });
+        mWake.wait(g, [this] { return mWatching; });
+    }
+    ~BoxWatch() {
+        gBoxShowing = false;
+        {
+            std::lock_guard<std::mutex> g(mLock);
+            mDone = true;
+        }
+        mWake.notify_all();
+        mWatcher.join();
+        gBoxProcess->pid = 0;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> g(mLock);
+        mWatching = true;
+        mWake.notify_all();
+        while (!mDone) {
+            // A second box SDL tries after the first ended this way ends at
+            // its fork (see TieBoxProcess).
+            const pid_t pid = gBoxProcess->pid.load();
+            if (pid > 0 && SessionEndRequested() && IsOwnChild(pid)) kill(pid, SIGKILL);
+            mWake.wait_for(g, std::chrono::milliseconds(20));
+        }
+    }
+
+    std::lock_guard<std::mutex> mOneBox;
+    std::mutex mLock;
+    std::condition_variable mWake;
+    bool mWatching = false;
+    bool mDone = false;
+    std::thread mWatcher;
+};
+
+}  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { gMessageBoxHandler = handler; }
 
@@ -94,7 +211,9 @@ int MessageBox(Window* owner, const std::string& text, const std::string& captio
     else if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
 
     const std::string utext = Cp1252ToUtf8(text), ucaption = Cp1252ToUtf8(caption);
-    if (VideoAvailable()) {
+    // Once the session ends nobody answers a box: it is told on stderr and
+    // answered as closed.
+    if (VideoAvailable() && !SessionEndRequested()) {
         SDL_Window* parent = SdlWindowOf(owner);
         // A full-screen owner would cover the box: let the box come first.
         const bool wasFullscreen = parent && (SDL_GetWindowFlags(parent) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
@@ -107,17 +226,21 @@ int MessageBox(Window* owner, const std::string& text, const std::string& captio
         data.message = utext.c_str();
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
-        int answer = -1;
-        const int rc = SDL_ShowMessageBox(&data, &answer);
+        int answer = -1, rc = -1;
+        {
+            BoxWatch watch;
+            if (!SessionEndRequested()) rc = SDL_ShowMessageBox(&data, &answer);
+        }
         if (wasFullscreen) {
             SDL_RestoreWindow(parent);
             SDL_RaiseWindow(parent);
         }
         if (rc == 0 && answer >= 0) return answer;
-        if (rc == 0) return (type & 0x0F) == MB_OK ? IDOK : IDCANCEL;  // closed without a choice
+        if (rc == 0) return ClosedBoxAnswer(type);  // closed without a choice
     }
     std::fprintf(stderr, "%s: %s\n", ucaption.c_str(), utext.c_str());
-    return DefaultMessageBoxAnswer(type);
+    // A box the session's end took away was closed without a choice.
+    return SessionEndRequested() ? ClosedBoxAnswer(type) : DefaultMessageBoxAnswer(type);
 }
 
 Cursor* LoadSystemCursor(SystemCursor shape) {

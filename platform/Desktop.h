@@ -20,6 +20,10 @@ std::string GetClipboardText();
 // included). When no box can be shown the caption and text go to stderr and
 // the default answer comes back: the first button, except that Retry/Cancel
 // answers Cancel, so that nothing retries for ever without a user.
+// The box never outlives the program, nor the session: once a SIGTERM arrived
+// (SessionEndRequested, Window.h) a box that shows goes at once and none is
+// shown any more; the text goes to stderr and the answer is that of a box
+// closed without a choice (IDOK for MB_OK, else IDCANCEL).
 int MessageBox(Window* owner, const std::string& text, const std::string& caption, unsigned type);
 // The answer a box of `type` gives when nobody can see it.
 int DefaultMessageBoxAnswer(unsigned type);

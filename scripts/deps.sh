@@ -3,12 +3,14 @@
 # Idempotent: does nothing (quickly) when everything is already installed.
 set -euo pipefail
 
+# xfonts-base: the X server's core fonts, which SDL draws its message boxes
+# with; without them Xvfb shows no box and a program goes on as without one.
 PACKAGES=(
   cmake g++ clang ninja-build ccache pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libvorbisidec-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libclang-rt-14-dev
-  xvfb xauth xdotool libx11-dev python3
+  xvfb xauth xdotool libx11-dev python3 xfonts-base
   librsvg2-bin sox vorbis-tools fontconfig fonts-noto-core abcmidi fluidsynth timgm6mb-soundfont
   libdw-dev libcurl4-openssl-dev
 )

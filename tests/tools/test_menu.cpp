@@ -173,6 +173,26 @@ TEST(MenuProgram, CountsBeyondTheLimitsEndTheGameNamingTheFile) {
         << ReadFile(run.Work() / "peaks.txt") << ReadFile(run.Work() / "buttons.txt");
 }
 
+// The fatal-error box goes with its game (a stage list of 501 stages: the box
+// of the start-up; a menu description of 1001 sections: the box posted from
+// the loading thread). A SIGTERM while it shows ends the game with the fatal
+// error's code and its settings written, and the box with it; after a SIGKILL
+// of the game its box is gone too, and the next start is not refused as a
+// second copy.
+TEST(MenuProgram, AFatalErrorBoxEndsWithItsGame) {
+    ScriptRun run("run_box_end.sh", "quillory");
+    if (run.Skipped()) GTEST_SKIP() << "no display, no xdotool, no game or no box can show (no X core fonts)";
+    ASSERT_EQ(run.Status(), 0);
+    const fs::path& work = run.Work();
+    EXPECT_EQ(ReadFile(work / "result.txt"),
+              "stages term exit 1 in-time 1 box-gone 1 settings 1\n"
+              "stages kill box-gone 1 next fatal-error exit 1\n"
+              "ui term exit 1 in-time 1 box-gone 1 settings 1\n"
+              "ui kill box-gone 1 next fatal-error exit 1\n")
+        << ReadFile(work / "times.txt") << ReadFile(work / "stages-1.txt") << ReadFile(work / "ui-1.txt");
+    std::printf("%s", ReadFile(work / "times.txt").c_str());
+}
+
 // A SIGTERM while the game loads ends it: during the longest stage-list read
 // the limits allow (on the main thread, before the loop runs) and while the
 // loading thread is held back (the title screen shows).

@@ -60,6 +60,41 @@ def level_complete_shown(d):
     return r is not None and r["revealIndex"] == 4 and all(v["revealed"] for v in r["values"]) and r["alpha"] == 255
 
 
+def descendants(pid):
+    """The processes pid started, and theirs (read from /proc)."""
+    kids = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        kids.setdefault(ppid, []).append(int(name))
+    out, todo = [], [pid]
+    while todo:
+        for c in kids.get(todo.pop(), []):
+            out.append(c)
+            todo.append(c)
+    return out
+
+
+def end_all(pid):
+    """Ends the process pid and everything it started (SIGKILL; stopped first,
+    so that it starts nothing more meanwhile): a message box's process or
+    another helper of a stuck game never outlives its driver."""
+    try:
+        os.kill(pid, signal.SIGSTOP)
+    except OSError:
+        return
+    for p in descendants(pid) + [pid]:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 class Game:
     """build: the built folder (its tools/xshot); dump and board: the two
     dumps. A driver's own ways: seconds, how long wait() gives a step by
@@ -210,6 +245,6 @@ class Game:
             try:
                 self.proc.wait(20)
             except subprocess.TimeoutExpired:
-                self.proc.kill()
+                end_all(self.proc.pid)
                 self.proc.wait()
         self.proc = None

@@ -78,7 +78,7 @@ for run in $(seq "$RUNS"); do
         echo "run $run $how: $verdict" >> "$RESULT"
         status=1
     fi
-    kill -TERM "$pid" 2>/dev/null
+    terminate "$pid"
     wait "$pid"
 done
 exit $status

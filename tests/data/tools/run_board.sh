@@ -119,7 +119,7 @@ time.sleep(0.3)
 shot("clear.png")
 open(result, "w").write("ok %d pairs, pearls %d\n" % (pairs, d["pearls"]))
 PY
-kill -TERM $pid 2>/dev/null
+terminate $pid
 wait $pid
 echo "exit $?" > "$WORK/exit.txt"
 exit 0

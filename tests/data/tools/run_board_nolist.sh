@@ -27,12 +27,12 @@ for i in $(seq 1800); do
     if python3 -c "import json,sys; sys.exit(0 if json.load(open('$QUILLORY_STATE_DUMP'))['screen'] == 'menu' else 1)" 2>/dev/null; then
         sleep 1
         kill -0 $pid 2>/dev/null && echo "ok menu" > "$WORK/result.txt" || echo "the game ended at the menu" > "$WORK/result.txt"
-        kill -TERM $pid
+        terminate $pid
         wait $pid
         exit 0
     fi
     sleep 0.1
 done
 echo "timeout: no menu" > "$WORK/result.txt"
-kill -KILL $pid
+end_all $pid
 exit 0

@@ -327,7 +327,7 @@ s = screen(lambda s: shown(15)(s) and revealed(s), "the level-complete panel's f
 shot("complete")
 open(result, "w").write("ok %d pairs after the jewel, pearls %d, score %d\n" % (pairs, d["pearls"], d["score"]))
 PY
-    kill -TERM $pid 2>/dev/null
+    terminate $pid
     wait $pid
     echo "exit $?" >> "$WORK/$phase.txt"
 }

@@ -32,4 +32,8 @@ for i in $(seq 1200); do
     xdotool search --name "^Fatal Error!$" >/dev/null 2>&1 || { echo "closed" > "$WORK/closed.txt"; break; }
     sleep 0.1
 done
+# A report window that stayed goes with its process (and what that started).
+for w in $(xdotool search --name "^Fatal Error!$" 2>/dev/null); do
+    p=$(xdotool getwindowpid "$w" 2>/dev/null) && [ -n "$p" ] && end_all "$p"
+done
 exit 0

@@ -6,8 +6,9 @@
 #              of 100,000 levels);
 #   buttons  - the main menu's description holds 200,000 buttons.
 # The game must not grow: it tells the damaged file with its limit ("FATAL
-# ERROR: ..." on stderr and in its box), the box is answered with Return and
-# the game ends with code 1. Writes WORK/result.txt, one line per case:
+# ERROR: ..." on stderr and in its box), the box (a window of its own
+# process, found by its title) is given the focus and answered with Return,
+# and the game ends with code 1. Writes WORK/result.txt, one line per case:
 # "CASE exit CODE peak-under-limit 0|1" followed by the error line, and
 # WORK/CASE.txt (the game's output) and WORK/peaks.txt (the peak sizes).
 # Exit 77 without a display or xdotool.
@@ -64,18 +65,17 @@ run_case() {
         sleep 0.1
     done
     if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$out"; then
-        sleep 1
-        # The box has the focus; Return answers it.
-        for try in 1 2 3 4 5; do
+        # The box shows once the main thread gets to it (a box posted from
+        # the loading thread: once that thread has ended), up to 120 s.
+        local until=$((SECONDS + 120))
+        while [ $SECONDS -lt $until ]; do
+            [ -n "$(box_windows "FATAL ERROR")" ] && break
             kill -0 $pid 2>/dev/null || break
-            w=$(xdotool search --pid $pid 2>/dev/null | tail -1)
-            [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
-            xdotool key Return
-            sleep 1
+            sleep 0.2
         done
+        answer_box "FATAL ERROR" Return 10
     fi
-    for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    kill -0 $pid 2>/dev/null && kill -KILL $pid
+    ends_within $pid 300 || end_all $pid
     wait $pid
     code=$?
     echo "$name exit $code peak-under-limit $([ "$peak" -le "$PEAK_LIMIT_KB" ] && echo 1 || echo 0)" >> "$RESULT"

@@ -11,7 +11,7 @@ WORK=$2
 export QUILLORY_STATE_DUMP=$WORK/state.json SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 q() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(int(eval(sys.argv[2])))' "$QUILLORY_STATE_DUMP" "$1" 2>/dev/null; }
-until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
+until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; end_all $pid; exit 1; }
 # until_file GLOB: waits (up to 60 s) for a file below the data folder.
 until_file() {
     for i in $(seq 600); do
@@ -40,14 +40,14 @@ xdotool mousemove 310 210
 sleep 3
 "$BUILD/tools/xshot" 0 0 "$WIDTH" "$HEIGHT" "$WORK/mouse.png"
 xdotool key F11
-shot=$(until_file "*/_screenshots/image1.png") || { echo "no screenshot"; kill $pid; exit 1; }
+shot=$(until_file "*/_screenshots/image1.png") || { echo "no screenshot"; end_all $pid; exit 1; }
 xdotool key shift+F11
-page=$(until_file "*/_dump/imagelist.html") || { echo "no dump"; kill $pid; exit 1; }
+page=$(until_file "*/_dump/imagelist.html") || { echo "no dump"; end_all $pid; exit 1; }
 sleep 4
 cp "$shot" "$WORK/image1.png"
 cp "$page" "$WORK/imagelist.html"
 ls "$(dirname "$page")" > "$WORK/dump.txt"
-kill -TERM $pid
+terminate $pid
 wait $pid
 echo "exit $?" > "$WORK/exit.txt"
 exit 0

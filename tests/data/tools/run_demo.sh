@@ -13,13 +13,13 @@ DEMO=$WORK/sample.dmo
 window() { xdotool search --name "^Kavo Sample$" 2>/dev/null | head -1; }
 
 
-wait_end() {  # PID: waits up to SECONDS (default 10) for it to end, then kills it
+wait_end() {  # PID: waits up to SECONDS (default 10) for it to end, then ends it
     local waited=0 limit=$((${2:-10} * 10))
     while kill -0 "$1" 2>/dev/null && [ $waited -lt $limit ]; do
         sleep 0.1
         waited=$((waited + 1))
     done
-    kill -0 "$1" 2>/dev/null && kill "$1"
+    kill -0 "$1" 2>/dev/null && terminate "$1"
     wait "$1"
 }
 
@@ -38,7 +38,7 @@ start() {
     shift
     "$SAMPLE" "$@" > "$out" 2> "$out.err" &
     pid=$!
-    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; exit 1; }
+    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { end_all $pid; exit 1; }
     sleep 0.5
 }
 
@@ -77,7 +77,7 @@ if [ -x "$BUILD/quillory" ]; then
     game_window() { xdotool search --name "^Quillory - 1.0$" 2>/dev/null | tail -1; }
     "$BUILD/quillory" -recnum=3 > "$WORK/game_rec.txt" 2>&1 &
     pid=$!
-    timeout 20 xdotool search --sync --name "^Quillory - 1.0$" > /dev/null || { kill $pid; exit 1; }
+    timeout 20 xdotool search --sync --name "^Quillory - 1.0$" > /dev/null || { end_all $pid; exit 1; }
     sleep 1.5
     for i in 1 2 3; do
         kill -0 $pid 2>/dev/null || break

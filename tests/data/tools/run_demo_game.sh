@@ -72,7 +72,7 @@ for i in $(seq 600); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
 done
-kill -0 $pid 2>/dev/null && kill $pid
+kill -0 $pid 2>/dev/null && terminate $pid
 wait $pid
 echo "exit $?" > "$WORK/rec_exit.txt"
 # The replay takes as long as the recording; twice that and a minute more
@@ -93,7 +93,7 @@ for i in $(seq $limit); do
     sleep 0.1
 done
 if [ "$code" = hung ]; then
-    kill $pid
+    terminate $pid
     wait $pid
 fi
 echo "$code" > "$WORK/play_exit.txt"

@@ -13,6 +13,7 @@ BUILD=$(cd "$1" && pwd)
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
 RUNS=${3:-20}
 command -v Xvfb >/dev/null || exit 77
+. "$(dirname "${BASH_SOURCE[0]}")/x_helpers.sh"  # end_all
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 : > "$WORK/runs.txt"
@@ -60,7 +61,7 @@ for n in $(seq "$RUNS"); do
     done
     ended=$(( $(now_ms) - killed ))
     if [ "$code" = hung ]; then
-        kill -KILL $game 2>/dev/null
+        end_all $game
         wait $game 2>/dev/null
     fi
     # A report process the crash started writes crash.txt a moment later.

@@ -27,7 +27,7 @@ press() { send "$OUT" "$2" key "$1"; }
 
 EFFECTSAMPLE_PATHS=$WORK/flight.dat EFFECTSAMPLE_SHOT=$WORK/shot.png "$SAMPLE" > "$OUT" 2> "$WORK/err.txt" &
 PID=$!
-timeout 20 xdotool search --sync --name "^Effect Sample$" > /dev/null || { kill $PID; exit 1; }
+timeout 20 xdotool search --sync --name "^Effect Sample$" > /dev/null || { end_all $PID; exit 1; }
 sleep 0.5
 press b '^blink$'
 press f '^fade$'
@@ -61,7 +61,7 @@ while kill -0 $PID 2>/dev/null && [ $waited -lt 100 ]; do
     sleep 0.1
     waited=$((waited + 1))
 done
-kill -0 $PID 2>/dev/null && kill $PID
+kill -0 $PID 2>/dev/null && terminate $PID
 wait $PID
 echo "exit $?" >> "$OUT"
 exit 0

@@ -61,7 +61,7 @@ for size in $SIZES; do
     else
         echo "no menu" >> "$out"
     fi
-    kill -TERM "$pid" 2>/dev/null
+    terminate "$pid"
     wait "$pid"
     echo "exit $?" >> "$out"
     kill "$XVFB_PID" 2>/dev/null

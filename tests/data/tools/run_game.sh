@@ -8,7 +8,7 @@ WORK=$2
 "$BUILD/quillory" > "$WORK/game.txt" 2>&1 &
 pid=$!
 win=$(timeout 20 xdotool search --sync --name " - 1\.0$" | head -1)
-[ -n "$win" ] || { kill $pid; echo "no window"; exit 1; }
+[ -n "$win" ] || { end_all $pid; echo "no window"; exit 1; }
 sleep 1
 # The window is looked up again: the first one found may be replaced while the
 # window goes full screen.
@@ -17,7 +17,7 @@ for i in 1 2 3; do
     xdotool getwindowgeometry "$win" 2>/dev/null | grep -o 'Geometry: [0-9x]*' > "$WORK/geometry.txt" && break
     sleep 0.5
 done
-kill -TERM $pid
+terminate $pid
 wait $pid
 echo "exit $?" > "$WORK/exit.txt"
 exit 0

@@ -58,7 +58,7 @@ PY
     status=$?
     cp "$QUILLORY_STATE_DUMP" "$WORK/$run.end.json" 2>/dev/null
     mv "$WORK/steps.txt" "$WORK/$run.steps.txt" 2>/dev/null
-    kill -TERM $pid 2>/dev/null
+    terminate $pid
     wait $pid
     [ $status -eq 0 ] || exit 1
 done

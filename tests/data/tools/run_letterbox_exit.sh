@@ -103,7 +103,7 @@ for band, by in (("below", 1010), ("above", 12)):
         time.sleep(0.3)
         shot("band.png")
 PY
-kill -TERM "$pid" 2>/dev/null
+terminate "$pid"
 wait "$pid"
 echo "exit $?" >> "$WORK/result.txt"
 grep -q "^ok dark with the pointer above" "$WORK/result.txt"

@@ -17,7 +17,7 @@ export QUILLORY_STATE_DUMP=$WORK/state.json SDL_AUDIODRIVER=dummy
 cd "$BUILD"
 
 # until EXPR: waits (up to 120 s) until the expression holds.
-until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; kill $pid; exit 1; }
+until_true() { for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done; echo "timeout: $1"; end_all $pid; exit 1; }
 
 rm -f "$QUILLORY_STATE_DUMP"
 ./quillory > "$WORK/game1.txt" 2>&1 &

@@ -54,7 +54,7 @@ d = s.state()
 if d is not None:
     json.dump(d, open(os.path.join(work, "%d.end.json" % type_), "w"))
 PY
-    kill -TERM $pid
+    terminate $pid
     wait $pid
     grep -q '^ok' "$WORK/$t.result" || { cat "$WORK/$t.result"; status=1; }
 done

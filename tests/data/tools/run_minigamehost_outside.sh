@@ -23,7 +23,7 @@ for i in $(seq 300); do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
 done
-kill -0 $pid 2>/dev/null && kill -KILL $pid
+kill -0 $pid 2>/dev/null && end_all $pid
 wait $pid
 code=$?
 if [ $started = yes ]; then echo "exit $code" > "$WORK/exit.txt"; else echo "no start" > "$WORK/exit.txt"; fi

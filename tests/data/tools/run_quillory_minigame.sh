@@ -82,7 +82,7 @@ d = s.state()
 if d is not None:
     json.dump(d, open(os.path.join(s.work, "%d.end.json" % type_), "w"))
 PY
-kill -TERM $pid 2>/dev/null
+terminate $pid
 wait $pid
 echo "exit $?" > "$WORK/exit.txt"
 exit 0

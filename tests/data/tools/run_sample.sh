@@ -31,7 +31,7 @@ escape() { xdotool key Escape; }
 run_once() {  # $1: output file
     "$SAMPLE" > "$1" 2> "$1.err" &
     local pid=$!
-    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { kill $pid; return 1; }
+    timeout 20 xdotool search --sync --name "^Kavo Sample$" > /dev/null || { end_all $pid; return 1; }
     sleep 0.5
     send "$1" '^char 105$' type_hi
     send "$1" '^clicked' click_button
@@ -48,7 +48,7 @@ run_once() {  # $1: output file
         sleep 0.1
         waited=$((waited + 1))
     done
-    kill -0 $pid 2>/dev/null && kill $pid
+    kill -0 $pid 2>/dev/null && terminate $pid
     wait $pid
     echo "exit $?" >> "$1"
 }

@@ -24,7 +24,7 @@ RESULT=$WORK/result.txt
 until_true() {
     for i in $(seq 1200); do [ "$(q "$1")" = 1 ] && return 0; sleep 0.1; done
     echo "timeout: $1" >> "$RESULT"
-    kill -KILL $pid
+    end_all $pid
     exit 0
 }
 shot() {

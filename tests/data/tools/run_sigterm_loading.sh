@@ -40,7 +40,7 @@ ends() {
     for i in $(seq $((bound * 10))); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     if kill -0 $pid 2>/dev/null; then
         when=late
-        kill -KILL $pid
+        end_all $pid
     fi
     wait $pid
     code=$?

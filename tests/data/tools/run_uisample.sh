@@ -39,9 +39,9 @@ press_escape() { xdotool key Escape; }
 
 "$BUILD/tools/uisample" "$DATA" UI/sample.txt > "$OUT" 2> "$WORK/err.txt" &
 pid=$!
-timeout 20 xdotool search --sync --name "^UI Sample - " > /dev/null || { kill $pid; echo "no window"; exit 1; }
+timeout 20 xdotool search --sync --name "^UI Sample - " > /dev/null || { end_all $pid; echo "no window"; exit 1; }
 for i in $(seq 50); do grep -q '^ready$' "$OUT" && break; sleep 0.1; done
-window > /dev/null || { kill $pid; echo "no visible window"; exit 1; }
+window > /dev/null || { end_all $pid; echo "no visible window"; exit 1; }
 sleep 0.5
 send "$OUT" '^button clicked 1$' click_play
 send "$OUT" '^checkbox 3 1$' click_sound

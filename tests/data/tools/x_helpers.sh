@@ -17,6 +17,88 @@ print(v if not isinstance(v, bool) else int(v))
 PY
 }
 
+# descendants PID: the processes PID started, and theirs (read from /proc:
+# no process tools needed).
+descendants() {
+    local -A kids=()
+    local f line rest todo=$1 p c out=
+    for f in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null < "$f" || continue
+        rest=${line##*) }  # after "PID (NAME) ": STATE PPID ...
+        rest=${rest#* }
+        kids[${rest%% *}]+=" ${line%% *}"
+    done
+    while [ -n "$todo" ]; do
+        p=${todo%% *}
+        [ "$p" = "$todo" ] && todo= || todo=${todo#* }
+        for c in ${kids[$p]:-}; do
+            out+=" $c"
+            todo+="${todo:+ }$c"
+        done
+    done
+    echo $out
+}
+
+# end_all PID: ends the program PID and everything it started (SIGKILL), as a
+# driver that gives up on a program must: a message box's process or another
+# helper of a stuck program would otherwise stay on the display. The program
+# is stopped first, so that it starts nothing more meanwhile.
+end_all() {
+    kill -STOP "$1" 2>/dev/null || return 0
+    kill -KILL $(descendants "$1") "$1" 2>/dev/null
+    return 0
+}
+
+# alive PID: the process runs (one that ended but was not waited for yet, a
+# zombie, does not).
+alive() {
+    local line
+    read -r line 2>/dev/null < "/proc/$1/stat" || return 1
+    line=${line##*) }
+    [ "${line%% *}" != Z ]
+}
+
+# ends_within PID TENTHS: waits up to TENTHS tenths of a second for the
+# process PID to end; fails when it still runs.
+ends_within() {
+    local i
+    for i in $(seq "$2"); do
+        alive "$1" || return 0
+        sleep 0.1
+    done
+    ! alive "$1"
+}
+
+# terminate PID: asks the program PID to end (SIGTERM) and ends it with all
+# it started (end_all) when it still runs a minute later, so that a driver
+# waiting for it never waits for good.
+terminate() {
+    kill -TERM "$1" 2>/dev/null
+    ends_within "$1" 600 || end_all "$1"
+}
+
+# box_windows TITLE: the ids of the top-level windows titled TITLE. For the
+# message boxes, which xdotool's search never finds (see x_windows.py).
+X_HELPERS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+box_windows() { python3 "$X_HELPERS_DIR/x_windows.py" "$1" 2>/dev/null; }
+
+# answer_box TITLE KEY [TRIES]: gives each shown box titled TITLE the
+# keyboard focus and presses KEY there, whatever held the focus before; tried
+# once a second until no such box shows (at most TRIES times, default 5).
+# Fails when a box still shows.
+answer_box() {
+    local w try
+    for try in $(seq "${3:-5}"); do
+        [ -n "$(box_windows "$1")" ] || return 0
+        for w in $(box_windows "$1"); do
+            timeout 5 xdotool windowfocus --sync "$w" 2>/dev/null || continue
+            xdotool key --clearmodifiers "$2"
+        done
+        sleep 1
+    done
+    [ -z "$(box_windows "$1")" ]
+}
+
 # windowed_registry: the programs' registry under XDG_CONFIG_HOME holds the
 # game's ScreenMode 0 only, so the game starts in a window.
 windowed_registry() {

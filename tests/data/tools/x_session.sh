@@ -4,9 +4,22 @@
 # folder under WORK.
 [ -n "${DISPLAY:-}" ] || exit 77
 command -v xdotool >/dev/null || exit 77
-# One driver of real input at a time: the programs take the focus when they start.
-exec 9>"${TMPDIR:-/tmp}/kavo-xinput.lock"
-flock 9
+# One driver of real input at a time: the programs take the focus when they
+# start. The lock is held by a small process of its own that lives as long as
+# this driver (it looks every fifth of a second): no program the driver starts
+# inherits it, so nothing left behind (a stuck game, a message box's process)
+# keeps the next driver waiting.
+x_input_lock() {
+    exec 9>"$2" && flock 9 || exit 1
+    echo held
+    exec > /dev/null
+    while kill -0 "$1" 2>/dev/null; do sleep 0.2; done
+}
+X_DRIVER_PID=$BASHPID
+exec 8< <(x_input_lock "$X_DRIVER_PID" "${TMPDIR:-/tmp}/kavo-xinput.lock" 2>/dev/null < /dev/null)
+read -r X_LOCK <&8
+exec 8<&-
+[ "${X_LOCK:-}" = held ] || { echo "the X input lock could not be taken"; exit 1; }
 # The X server may refuse a connection for a moment (busy, or resetting after
 # its last client left): wait for it before driving input; never reaching it
 # fails the run.
@@ -45,14 +58,14 @@ send() {
 }
 
 # finish PID: waits up to ten seconds for the program to end (ends it
-# otherwise) and prints "exit CODE".
+# otherwise, see terminate) and prints "exit CODE".
 finish() {
     local pid=$1 waited=0
     while kill -0 "$pid" 2>/dev/null && [ $waited -lt 100 ]; do
         sleep 0.1
         waited=$((waited + 1))
     done
-    kill -0 "$pid" 2>/dev/null && kill "$pid"
+    kill -0 "$pid" 2>/dev/null && terminate "$pid"
     wait "$pid"
     echo "exit $?"
 }
