@@ -164,16 +164,18 @@ if make_case big; then
         kill -0 $pid 2>/dev/null || break
         sleep 0.1
     done
-    for try in 1 2 3 4 5; do
-        kill -0 $pid 2>/dev/null || break
-        grep -q "FATAL ERROR" "$WORK/big.txt" || break
-        w=$(xdotool search --name "^FATAL ERROR$" 2>/dev/null | tail -1)
-        [ -n "$w" ] && xdotool windowactivate "$w" 2>/dev/null; [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null
-        xdotool key Return
-        sleep 1
-    done
-    for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    kill -0 $pid 2>/dev/null && kill -KILL -- -$pid
+    if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$WORK/big.txt"; then
+        # The box (where the X server can show one) is answered in its own
+        # window, whatever holds the focus.
+        until=$((SECONDS + 60))
+        while [ $SECONDS -lt $until ]; do
+            [ -n "$(box_windows "FATAL ERROR")" ] && break
+            kill -0 $pid 2>/dev/null || break
+            sleep 0.2
+        done
+        answer_box "FATAL ERROR" Return 10
+    fi
+    ends_within $pid 300 || end_all $pid
     wait $pid
     echo "big exit $?" >> "$RESULT"
     grep -m1 "FATAL ERROR" "$WORK/big.txt" >> "$RESULT"
