@@ -65,15 +65,7 @@ run_case() {
         sleep 0.1
     done
     if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$out"; then
-        # The box shows once the main thread gets to it (a box posted from
-        # the loading thread: once that thread has ended), up to 120 s.
-        local until=$((SECONDS + 120))
-        while [ $SECONDS -lt $until ]; do
-            [ -n "$(box_windows "FATAL ERROR")" ] && break
-            kill -0 $pid 2>/dev/null || break
-            sleep 0.2
-        done
-        answer_box "FATAL ERROR" Return 10
+        answer_fatal_box $pid
     fi
     ends_within $pid 300 || end_all $pid
     wait $pid

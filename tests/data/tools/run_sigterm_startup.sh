@@ -165,15 +165,7 @@ if make_case big; then
         sleep 0.1
     done
     if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$WORK/big.txt"; then
-        # The box (where the X server can show one) is answered in its own
-        # window, whatever holds the focus.
-        until=$((SECONDS + 60))
-        while [ $SECONDS -lt $until ]; do
-            [ -n "$(box_windows "FATAL ERROR")" ] && break
-            kill -0 $pid 2>/dev/null || break
-            sleep 0.2
-        done
-        answer_box "FATAL ERROR" Return 10
+        answer_fatal_box $pid
     fi
     ends_within $pid 300 || end_all $pid
     wait $pid

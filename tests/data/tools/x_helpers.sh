@@ -99,6 +99,21 @@ answer_box() {
     [ -z "$(box_windows "$1")" ]
 }
 
+# answer_fatal_box PID: the program PID told a fatal error; waits while it
+# runs for its box (one posted from the loading thread shows once that thread
+# has ended: up to 120 s) and answers it with Return in the box's own window.
+# Nothing to answer where the X server shows no box: the program then ends
+# by itself.
+answer_fatal_box() {
+    local until=$((SECONDS + 120))
+    while [ $SECONDS -lt $until ]; do
+        [ -n "$(box_windows "FATAL ERROR")" ] && break
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.2
+    done
+    answer_box "FATAL ERROR" Return 10
+}
+
 # windowed_registry: the programs' registry under XDG_CONFIG_HOME holds the
 # game's ScreenMode 0 only, so the game starts in a window.
 windowed_registry() {
