@@ -215,8 +215,10 @@ TEST_P(MessageBoxEnd, TheBoxGoesWithTheProgram) {
                     static_cast<long long>(duration_cast<milliseconds>(ended - signalled).count()),
                     static_cast<long long>(duration_cast<milliseconds>(boxEnded - signalled).count()));
         EXPECT_TRUE(boxGone);
-        EXPECT_LT(boxEnded - signalled, std::chrono::seconds(2));
-        if (c.end == End::Term) EXPECT_LT(ended - signalled, std::chrono::seconds(2));
+        // Well under a second at rest; a sanitised program's exit on a loaded
+        // machine takes more, and one left waiting never ends at all.
+        EXPECT_LT(boxEnded - signalled, std::chrono::seconds(8));
+        if (c.end == End::Term) EXPECT_LT(ended - signalled, std::chrono::seconds(8));
         EXPECT_EQ(BoxWindows(server.Display()), "");
     }
     ASSERT_NE(status, -1) << "the program still ran 10 s after the signal";

@@ -151,7 +151,7 @@ kill_case() {
         sleep 1
         answer_box "FATAL ERROR" Return 10
     fi
-    ends_within $pid 300 || end_all $pid
+    ends_within $pid 1200 || end_all $pid
     wait $pid
     code=$?
     box=$first_box

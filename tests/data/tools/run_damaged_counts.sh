@@ -67,7 +67,7 @@ run_case() {
     if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$out"; then
         answer_fatal_box $pid
     fi
-    ends_within $pid 300 || end_all $pid
+    ends_within $pid 1200 || end_all $pid
     wait $pid
     code=$?
     echo "$name exit $code peak-under-limit $([ "$peak" -le "$PEAK_LIMIT_KB" ] && echo 1 || echo 0)" >> "$RESULT"

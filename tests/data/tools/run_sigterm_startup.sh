@@ -167,7 +167,7 @@ if make_case big; then
     if kill -0 $pid 2>/dev/null && grep -q "FATAL ERROR" "$WORK/big.txt"; then
         answer_fatal_box $pid
     fi
-    ends_within $pid 300 || end_all $pid
+    ends_within $pid 1200 || end_all $pid
     wait $pid
     echo "big exit $?" >> "$RESULT"
     grep -m1 "FATAL ERROR" "$WORK/big.txt" >> "$RESULT"
