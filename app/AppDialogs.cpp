@@ -6,6 +6,7 @@
 #include "app/Common.h"
 #include "app/KavoAppBase.h"
 #include "platform/Desktop.h"
+#include "platform/Time.h"
 #include "platform/Window.h"
 #include "resources/ResourceManager.h"
 #include "widgets/Dialog.h"
@@ -98,6 +99,14 @@ void KavoAppBase::ShowPostedBoxes() {
         boxes.swap(mPostedBoxes);
     }
     for (const PostedBox& box : boxes) {
+        // A fatal error posted by the loading thread is shown once that thread
+        // has finished (a while at most): the box is drawn by a process forked
+        // from this one, and a thread still freeing what it built could hold
+        // the allocator's lock in the new process for good.
+        for (int waited = 0; box.popup && mLoadingThreadStarted && waited < 10000 &&
+                             !mLoadingThreadCompleted.load(std::memory_order_acquire);
+             waited += 20)
+            plat::Sleep(20);
         FlipToGDISurface();
         if (!box.popup || (!mShutdown && plat::VideoAvailable()))
             plat::MessageBox(mHWnd, box.text, box.caption, box.type);
